@@ -1,0 +1,166 @@
+#include "annotate/entries.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+
+#include "main/run_state.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (n < 0) return {};
+  if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(args, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, args);
+  va_end(args);
+  big.resize(static_cast<std::size_t>(n));
+  return big;
+}
+
+const char* weekday_name(int weekday) { return kWeekdays[static_cast<std::size_t>(weekday % 7)]; }
+const char* month_name(int month) { return kMonths[static_cast<std::size_t>((month + 11) % 12)]; }
+
+}  // namespace
+
+std::string format_entry(std::string_view text, int header, std::string_view code,
+                         const platform::ClockStamp& t, const EntryStyle& style) {
+  const char sep = style.time_separator;
+  const int text_len = static_cast<int>(text.size());
+  const char* txt = text.data();
+  const int short_year = t.year - 1900;
+  if (code == "FD") {
+    if (header == 1)
+      return format("\n----------  %s %02i %s %i, %.*s\n", weekday_name(t.weekday), t.day,
+                    month_name(t.month), short_year, text_len, txt);
+    return format("& %02i%c%02i%c%02i  %.*s\n", t.hour, sep, t.minute, sep, t.second, text_len, txt);
+  }
+  if (code == "DB") {
+    if (style.dbridge_hundredths)
+      return format("%02i/%02i/%i %02i%c%02i%c%02i.%02i  %.*s\n", t.month, t.day, short_year, t.hour,
+                    sep, t.minute, sep, t.second, t.hundredths, text_len, txt);
+    return format("%02i/%02i/%i %02i%c%02i  %.*s\n", t.month, t.day, short_year, t.hour, sep, t.minute,
+                  text_len, txt);
+  }
+  if (code == "TI")
+    return format("  %02i %s %02i%c%02i%c%02i LOGWEED %.*s\n", t.day, month_name(t.month), t.hour, sep,
+                  t.minute, sep, t.second, text_len, txt);
+  if (code == "BK")
+    return format("# %02i %s %02i%c%02i%c%02i LWEED %.*s\n", t.day, month_name(t.month), t.hour, sep,
+                  t.minute, sep, t.second, text_len, txt);
+  if (code == "EZ") {
+    if (header == 1)
+      return format("\n----------  %02i-%s-%i, %.*s\n", t.day, month_name(t.month), t.year, text_len, txt);
+    return format("> %02i%c%02i%c%02i  %.*s\n", t.hour, sep, t.minute, sep, t.second, text_len, txt);
+  }
+  return {};
+}
+
+void write_entry(platform::OutFile& file, std::string_view text, int header, std::string_view code,
+                 const EntryStyle& style) {
+  file.write_text(format_entry(text, header, code, platform::read_clock(), style));
+}
+
+std::int32_t percentage_of(std::int64_t count, std::int64_t size) {
+  if (size == 0) return 0;
+  const long double quotient = static_cast<long double>(count) / static_cast<long double>(size);
+  const long double share = quotient * 100.0L;
+  if (share >= 2147483647.0L) return 2147483647;
+  if (share <= -2147483648.0L) return -2147483647 - 1;
+  return static_cast<std::int32_t>(share);
+}
+
+std::string_view entry_code(int log_type) {
+  switch (log_type) {
+    case 1: return "DB";
+    case 2: case 3: case 4: case 5: return "FD";
+    case 6: return "TI";
+    case 7: return "EZ";
+    case 8: return "BK";
+    default: return {};
+  }
+}
+
+namespace {
+const char* family_log_name(int log_type) {
+  switch (log_type) {
+    case 2: return "FrontDoor";
+    case 3: return "RemoteAccess";
+    case 4: return "TosScan";
+    case 5: return "FileMgr";
+    case 7: return "EzyCom";
+    default: return "";
+  }
+}
+}  // namespace
+
+std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint32_t free_memory) {
+  const int type = static_cast<int>(run.log_type);
+  std::vector<EntryText> out;
+  if (entry_code(type).empty()) return out;
+  if (phase != 0) {
+    if (run.log_type == LogType::DB) {
+      out.push_back({format("%s v%s; Trimming D'Bridge log", kProgramName, kVersion), 0, false});
+    } else if (run.log_type == LogType::TI || run.log_type == LogType::BK) {
+      out.push_back({"", 0, true});
+      out.push_back({format("Version %s; processing log file ...", kVersion), 0, false});
+    } else {
+      out.push_back({format("%s v%s; %s log trimming mode", kProgramName, kVersion, family_log_name(type)),
+                     1, false});
+    }
+    std::string modes = run.days_to_keep == 1 ? std::string("Modes: Trim 1 day")
+                                              : format("Modes: Trim %i days", run.days_to_keep);
+    if (run.archiving) modes += ", archiving";
+    if (run.screen.desqview_present) modes += ", DESQview detected";
+    if (run.masking == MaskingMode::On) modes += ", masking";
+    if (run.masking == MaskingMode::Disabled) modes += ", masking disabled";
+    out.push_back({modes, 0, false});
+    if (run.archiving) {
+      out.push_back({format("Memory: %lu bytes desired, %lu bytes available",
+                            static_cast<unsigned long>(run.archiver_memory),
+                            static_cast<unsigned long>(free_memory)),
+                     0, false});
+    } else {
+      out.push_back({format("Memory: %lu bytes available", static_cast<unsigned long>(free_memory)), 0, false});
+    }
+    return out;
+  }
+  if (run.bytes_saved == 0) {
+    out.push_back({"Log trimming did nothing.", 0, false});
+  } else {
+    out.push_back({format("Log trimming saved %lld bytes, %ld%%", static_cast<long long>(run.bytes_saved),
+                          static_cast<long>(percentage_of(run.bytes_saved, run.starting_size))),
+                   0, false});
+  }
+  if (run.bytes_masked != 0) {
+    out.push_back({format("Masked %lld bytes, %ld%%", static_cast<long long>(run.bytes_masked),
+                          static_cast<long>(percentage_of(run.bytes_masked, run.starting_size))),
+                   0, false});
+  }
+  return out;
+}
+
+void annotate_run(RunState& run, int phase) {
+  const std::string_view code = entry_code(static_cast<int>(run.log_type));
+  const EntryStyle style{run.screen.time_separator, run.dbridge_hundredths};
+  const std::uint32_t free_memory = phase != 0 ? platform::free_memory() : 0;
+  for (const EntryText& entry : phase_entries(run, phase, free_memory)) {
+    if (entry.bare_line) {
+      run.entries_tmp.write_text("\n");
+    } else {
+      write_entry(run.entries_tmp, entry.text, entry.header, code, style);
+    }
+  }
+}

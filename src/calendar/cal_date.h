@@ -1,0 +1,12 @@
+// A calendar date with the year written in full.
+#pragma once
+
+#include <cstdint>
+
+struct CalDate {
+  std::int16_t day = 0;
+  std::int16_t month = 0;  // 1 to 12
+  std::int16_t year = 0;   // in full, e.g. 1994
+
+  friend bool operator==(const CalDate&, const CalDate&) = default;
+};

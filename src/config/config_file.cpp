@@ -1,0 +1,107 @@
+#include "config/config_file.h"
+
+#include <cctype>
+
+#include "main/fatal.h"
+#include "main/run_state.h"
+#include "platform/fs.h"
+
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+constexpr std::size_t kMaxOptionText = 20;
+
+}  // namespace
+
+std::vector<std::string> config_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+    } else if (c != '\r' && c != 0x1A) {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
+                                         std::string_view key, LookupMode mode) {
+  for (const std::string& line : lines) {
+    std::size_t start = 0;
+    while (start < line.size() && is_space(line[start])) ++start;
+    std::size_t end = start;
+    while (end < line.size() && !is_space(line[end])) ++end;
+    const std::string_view word = std::string_view(line).substr(start, end - start);
+    if (word.empty() || word.front() == ';' || !equal_ignoring_case(word, key)) continue;
+    if (mode == LookupMode::Presence) return std::string(word);
+    // Only the key word at the line's start goes: a path that holds the
+    // same word keeps it.
+    std::size_t value = end;
+    while (value < line.size() && static_cast<unsigned char>(line[value]) >= 1 &&
+           static_cast<unsigned char>(line[value]) <= 32)
+      ++value;
+    return line.substr(value);
+  }
+  return std::nullopt;
+}
+
+std::uint32_t parse_memory_value(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size() && is_space(value[i])) ++i;
+  if (i < value.size() && value[i] == '+') ++i;
+  std::uint64_t n = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    n = n * 10 + static_cast<std::uint64_t>(value[i] - '0');
+    if (n > 0xFFFFFFFFull) return 0xFFFFFFFFu;  // saturates like the C library
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+bool parse_yes(std::string_view value) { return equal_ignoring_case(value, "YES"); }
+
+ArchiverSetting split_archiver_value(std::string_view value) {
+  ArchiverSetting s;
+  const std::size_t blank = value.find_first_of(" \t");
+  s.program = std::string(value.substr(0, blank));
+  if (blank != std::string_view::npos) s.options = std::string(value.substr(blank + 1, kMaxOptionText));
+  return s;
+}
+
+void read_config(RunState& run) {
+  const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
+  if (!path) fatal_stop(run, 4);
+  const auto text = platform::read_whole_file(*path);
+  if (!text) fatal_stop(run, 4);
+  const std::vector<std::string> lines = config_lines(*text);
+
+  const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
+  if (!archiver) fatal_stop(run, 6);
+  run.archiver_value = *archiver;
+  const ArchiverSetting setting = split_archiver_value(*archiver);
+  const auto program = platform::path_search(setting.program, platform::SearchFor::Executable);
+  if (!program) fatal_stop(run, 5);
+  run.archiver_path = *program;
+  run.archiver_options = setting.options;
+
+  if (config_lookup(lines, "NOMASK", LookupMode::Presence)) run.masking = MaskingMode::Disabled;
+  if (const auto memory = config_lookup(lines, "MEMORY", LookupMode::Value))
+    run.archiver_memory = parse_memory_value(*memory);
+  if (const auto exploding = config_lookup(lines, "EXPLODING", LookupMode::Value))
+    run.exploding = parse_yes(*exploding);
+  if (const auto counter = config_lookup(lines, "COUNTER", LookupMode::Value))
+    run.live_counter = parse_yes(*counter);
+}

@@ -1,0 +1,40 @@
+// LOGWEED.CFG: the program's settings, one key word and its value a line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RunState;
+
+enum class LookupMode { Presence = 1, Value = 2 };
+
+// The text of a configuration file as lines, line ends and CR bytes dropped.
+std::vector<std::string> config_lines(std::string_view text);
+
+// Finds the first line whose key word (its first word; ";" starts a comment)
+// equals the key in any case. Presence gives the key word as written, Value
+// the line less its key word and the blanks and control characters after it
+// (trailing blanks stay). Only the first such line counts.
+std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
+                                         std::string_view key, LookupMode mode);
+
+// MEMORY: digits after leading white space; a minus sign or no digits give 0.
+std::uint32_t parse_memory_value(std::string_view value);
+
+// EXPLODING and COUNTER: "YES" in any case switches on, anything else off.
+bool parse_yes(std::string_view value);
+
+// The ARCHIVER value split into the program (before the first blank or tab)
+// and the option text (after it, at most 20 characters).
+struct ArchiverSetting {
+  std::string program;
+  std::string options;
+};
+ArchiverSetting split_archiver_value(std::string_view value);
+
+// Finds and reads LOGWEED.CFG (current directory, then PATH) into the run's
+// settings; a missing file or archiver ends the program through fatal_stop.
+void read_config(RunState& run);

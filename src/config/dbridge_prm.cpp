@@ -1,0 +1,91 @@
+#include "config/dbridge_prm.h"
+
+#include <cctype>
+
+#include "main/fatal.h"
+#include "main/run_state.h"
+#include "platform/fs.h"
+
+namespace {
+
+// Reads DBRIDGE.PRM the way D'Bridge's own reader does: whole lines, then
+// numbers and a word that may be preceded by any white space, line ends too.
+struct Cursor {
+  std::string_view text;
+  std::size_t pos = 0;
+
+  bool at_end() const { return pos >= text.size(); }
+  void skip_line() {
+    const std::size_t lf = text.find('\n', pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  void skip_space() {
+    while (!at_end() && std::isspace(static_cast<unsigned char>(text[pos])) != 0) ++pos;
+  }
+  // A decimal of at most width characters, sign included; false when there is none.
+  bool number(int width, long& value) {
+    skip_space();
+    std::size_t p = pos;
+    const std::size_t limit = pos + static_cast<std::size_t>(width);
+    bool negative = false;
+    if (p < text.size() && p < limit && (text[p] == '+' || text[p] == '-')) {
+      negative = text[p] == '-';
+      ++p;
+    }
+    long v = 0;
+    std::size_t digits = 0;
+    while (p < text.size() && p < limit && text[p] >= '0' && text[p] <= '9') {
+      v = v * 10 + (text[p] - '0');
+      ++p;
+      ++digits;
+    }
+    if (digits == 0) return false;
+    pos = p;
+    value = negative ? -v : v;
+    return true;
+  }
+  std::string word() {
+    skip_space();
+    const std::size_t start = pos;
+    while (!at_end() && std::isspace(static_cast<unsigned char>(text[pos])) == 0) ++pos;
+    return std::string(text.substr(start, pos - start));
+  }
+};
+
+constexpr int kNumberWidth = 7;
+
+}  // namespace
+
+DbridgeParams parse_dbridge_prm(std::string_view text) {
+  std::string clean;  // text mode: CR and 0x1A bytes dropped
+  clean.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r' && c != 0x1A) clean.push_back(c);
+  }
+  DbridgeParams params;
+  Cursor in{clean};
+  for (int line = 1; line <= 19; ++line) in.skip_line();
+  long format = 0;
+  long unused = 0;
+  long days = 0;
+  if (in.number(kNumberWidth, format) && in.number(kNumberWidth, unused) &&
+      in.number(kNumberWidth, days)) {
+    params.days_to_keep = static_cast<std::int16_t>(days);
+  }
+  params.hundredths = format == 3;
+  in.skip_line();  // the rest of line 20
+  for (int line = 21; line <= 40; ++line) in.skip_line();
+  params.log_file_name = in.word();
+  return params;
+}
+
+void read_dbridge_prm(RunState& run) {
+  if (!platform::is_regular_file("DBRIDGE.PRM")) fatal_stop(run, 7);
+  const auto text = platform::read_whole_file("DBRIDGE.PRM");
+  if (!text) fatal_stop(run, 10);
+  const DbridgeParams params = parse_dbridge_prm(*text);
+  run.days_to_keep = params.days_to_keep;
+  run.dbridge_hundredths = params.hundredths;
+  run.log_file_name = params.log_file_name;
+  run.log_display_name = params.log_file_name;
+}

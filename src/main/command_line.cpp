@@ -1,0 +1,92 @@
+#include "main/command_line.h"
+
+#include <array>
+#include <cctype>
+
+#include "platform/fs.h"
+
+namespace {
+constexpr std::array<std::string_view, 8> kTypeCodes = {"DB", "FD", "RA", "TS", "FM", "TI", "EZ", "BK"};
+
+bool is_switch(char c, char switch_char) { return c == switch_char || c == '-'; }
+}  // namespace
+
+int get_option(OptionParser& parser, int argc, const char* const* argv, std::string_view letters) {
+  if (parser.switch_char == 0) parser.switch_char = platform::switch_character();
+  if (parser.next_index >= argc) return -1;
+  const std::string_view arg = argv[parser.next_index];
+  if (arg.empty() || !is_switch(arg[0], parser.switch_char)) return -1;
+  if (arg.size() == 1 || is_switch(arg[1], parser.switch_char)) {
+    ++parser.next_index;
+    return -1;
+  }
+  const char letter = arg[1];
+  const std::size_t at = letters.find(letter);
+  if (letter == ':' || at == std::string_view::npos) return 63;
+  const bool needs_argument = at + 1 < letters.size() && letters[at + 1] == ':';
+  ++parser.next_index;
+  if (needs_argument) {
+    if (arg.size() > 2) {
+      parser.option_argument = std::string(arg.substr(2));
+    } else if (parser.next_index < argc) {
+      parser.option_argument = argv[parser.next_index++];
+    } else {
+      return 63;
+    }
+  }
+  return static_cast<unsigned char>(letter);
+}
+
+std::optional<LogType> select_log_type(std::string_view code) {
+  const std::string upper = upper_case_ascii(code.substr(0, 3));
+  for (std::size_t i = 0; i < kTypeCodes.size(); ++i) {
+    if (upper == kTypeCodes[i]) return static_cast<LogType>(i + 1);
+  }
+  return std::nullopt;
+}
+
+std::string_view log_type_code(LogType type) {
+  return kTypeCodes[static_cast<std::size_t>(static_cast<int>(type) - 1)];
+}
+
+std::int16_t convert_days(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;  // 16-bit wrap-around, as the DOS library gave
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = (value * 10 + static_cast<std::uint32_t>(text[i] - '0')) & 0xFFFFu;
+  if (negative) value = (0x10000u - value) & 0xFFFFu;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+std::string upper_case_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+ParsedArguments parse_arguments(int argc, const char* const* argv) {
+  ParsedArguments parsed;
+  const int count = argc - 1;
+  if (count == 0 || count > 4) return parsed;
+  OptionParser parser;
+  const int letter = get_option(parser, argc, argv, "a:A:");
+  const bool option = letter != -1 && letter != 63;
+  if (option && count != 4 && count != 2) return parsed;
+  if (!option && count != 3 && count != 1) return parsed;
+  parsed.archiving = option;
+  const int first = option ? 2 : 1;  // the option, when present, is always first
+  parsed.type = argv[argc - 1];
+  if (count - (option ? 1 : 0) == 1) {
+    parsed.form = ArgumentForm::Dbridge;
+  } else {
+    parsed.form = ArgumentForm::Plain;
+    parsed.days = argv[first];
+    parsed.log_name = argv[first + 1];
+  }
+  return parsed;
+}

@@ -1,0 +1,48 @@
+// Reading the command line: the option, the four argument forms, the log
+// type code and the days to keep.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/run_state.h"
+
+// The option parser's state for the whole run.
+struct OptionParser {
+  char switch_char = 0;  // asked of the host the first time
+  int next_index = 1;
+  std::string option_argument;
+};
+
+// Returns the option letter read, -1 when the next argument is no option,
+// or 63 ('?') for a letter that is not allowed or lacks its argument. Both
+// the host's switch character "/" and "-" mark an option.
+int get_option(OptionParser& parser, int argc, const char* const* argv, std::string_view letters);
+
+// The log type for a code given in either case ("bK" is BK); nothing for
+// any other text.
+std::optional<LogType> select_log_type(std::string_view code);
+std::string_view log_type_code(LogType type);
+
+// The days argument as the C library's atoi reads it, kept in 16 bits:
+// leading white space, an optional sign, digits; no digits give 0.
+std::int16_t convert_days(std::string_view text);
+
+// Upper-cases the letters a to z only.
+std::string upper_case_ascii(std::string_view text);
+
+enum class ArgumentForm { Usage, Plain, Dbridge };
+
+struct ParsedArguments {
+  ArgumentForm form = ArgumentForm::Usage;
+  bool archiving = false;
+  std::string days;      // plain form
+  std::string log_name;  // plain form
+  std::string type;      // every form
+};
+
+// Decides the argument form from the arguments after the program name.
+ParsedArguments parse_arguments(int argc, const char* const* argv);

@@ -1,0 +1,82 @@
+// LOGWEED: keeps the last N days of a FidoNet mailer's or BBS tool's
+// activity log, archiving what it trims off.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "config/config_file.h"
+#include "config/dbridge_prm.h"
+#include "main/command_line.h"
+#include "main/fatal.h"
+#include "main/run_state.h"
+#include "platform/signals.h"
+#include "screen/toolkit.h"
+#include "trim/trim_run.h"
+
+namespace {
+
+bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+int run_trim(RunState& run) {
+  switch (run.log_type) {
+    case LogType::DB: return trim_dbridge(run);
+    case LogType::FD: case LogType::RA: case LogType::TS: case LogType::FM: return trim_frontdoor(run);
+    case LogType::TI: case LogType::BK: return trim_binkley(run);
+    case LogType::EZ: return trim_ezycom(run);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunState run;
+  // Answered before the configuration is read, so they work on a machine
+  // that has none yet.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("%s %s\n", kProgramName, kVersion);
+    return 0;
+  }
+  std::vector<const char*> args(argv, argv + argc);
+  if (args.size() > 1 && std::string_view(args[1]) == "--dry-run") {
+    run.dry_run = true;
+    args.erase(args.begin() + 1);
+  }
+  const int count = static_cast<int>(args.size());
+
+  TcxlInit(run.screen);
+  platform::install_stop_signals();
+  if (run.screen.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
+  if (count == 2 && is_help(args[1])) show_usage(run, true);
+
+  run.masking = MaskingMode::Off;
+  read_config(run);
+
+  const ParsedArguments parsed = parse_arguments(count, args.data());
+  if (parsed.form == ArgumentForm::Usage) show_usage(run, true);
+  run.archiving = parsed.archiving;
+  const auto type = select_log_type(parsed.type);
+  if (!type) {
+    show_usage(run, false);
+    fatal_stop(run, kErrWrongType);
+  }
+  run.log_type = *type;
+  if (parsed.form == ArgumentForm::Dbridge) {
+    if (run.log_type != LogType::DB) {
+      show_usage(run, false);
+      fatal_stop(run, kErrOnlyDb);
+    }
+    read_dbridge_prm(run);
+  } else {
+    run.log_file_name = parsed.log_name;
+    run.log_display_name = upper_case_ascii(parsed.log_name);
+    run.days_to_keep = convert_days(parsed.days);
+  }
+
+  run.today = read_today();
+  if (run.archiving) run.archive_name = archive_file_name(run.today, log_type_code(run.log_type));
+  run.save_date = shift_date(run.today, run.days_to_keep);
+
+  end_program(run, run_trim(run));
+}

@@ -1,0 +1,27 @@
+// The local clock, with hundredths of a second.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct ClockStamp {
+  int year = 0;  // in full
+  int month = 0;  // 1 to 12
+  int day = 0;
+  int weekday = 0;  // 0 = Sunday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+ClockStamp read_clock();
+
+// Milliseconds on a clock that never jumps, for pacing the display.
+std::int64_t monotonic_ms();
+
+// Waits; returns early on no signal.
+void sleep_ms(int milliseconds);
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/fs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool is_candidate(const std::string& path, SearchFor what) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return what != SearchFor::Executable || ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string absolute_of(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  return p.lexically_normal().string();
+}
+
+}  // namespace
+
+std::optional<std::string> path_search(std::string_view name, SearchFor what) {
+  if (name.empty() || name.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  if (name.back() == '/') return std::nullopt;
+  const std::string where(name);
+  if (is_candidate(where, what)) return absolute_of(where);
+
+  const std::string_view file = name.substr(name.rfind('/') + 1);  // npos + 1 == 0
+  const char* path_env = std::getenv("PATH");
+  if (path_env == nullptr) return std::nullopt;
+  std::string_view dirs(path_env);
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";  // an empty entry is the current directory
+    std::string candidate = dir + "/" + std::string(file);
+    if (is_candidate(candidate, what)) return absolute_of(candidate);
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::uint64_t> file_length(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::uint64_t> file_length(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+namespace {
+std::optional<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
+  // Every number once; a directory full of TMPn.$$$ files gives up.
+  for (int tries = 0; tries < 65535; ++tries) {
+    ++counter;
+    if (counter == 0) ++counter;
+    char name[32];
+    std::snprintf(name, sizeof name, "TMP%u.$$$", static_cast<unsigned>(counter));
+    std::string path = dir_prefix + name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return TempFile{path, fd};
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<TempFile> make_temp_file(std::uint16_t& counter) { return make_temp_in("", counter); }
+
+std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter) {
+  const std::size_t slash = path.rfind('/');
+  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return make_temp_in(prefix, counter);
+}
+
+char switch_character() { return '/'; }
+
+}  // namespace platform
+
+namespace platform {
+std::optional<std::string> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;  // a directory, or a read error
+    }
+  }
+  ::close(fd);
+  return text;
+}
+}  // namespace platform

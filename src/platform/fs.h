@@ -1,0 +1,53 @@
+// Files and directories of the host: the path search, regular-file lookup,
+// temporary names, lengths, deletion and renaming.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class SearchFor { ReadableFile, Executable };
+
+// Finds a file the way the program has always looked for its files: the name
+// where it says (relative names from the current directory), then its file
+// name in each directory of PATH (":" separated), in order. Only regular
+// files count (symbolic links followed); for an executable a file that may
+// not be executed is passed over. Names with a wildcard ("*" or "?") or with
+// no file name part are never found. Returns an absolute path.
+std::optional<std::string> path_search(std::string_view name, SearchFor what);
+
+// True for a regular file (symbolic links followed).
+bool is_regular_file(const std::string& path);
+
+// Length on disk in bytes.
+std::optional<std::uint64_t> file_length(const std::string& path);
+std::optional<std::uint64_t> file_length(int fd);
+
+bool remove_file(const std::string& path);
+
+// A temporary file TMPn.$$$ in the current directory, created exclusively
+// with mode 0600 and never through a symbolic link: a name already in use is
+// passed over without a race. The counter starts at 0, is raised before each
+// name and wraps after 65535, passing over 0.
+struct TempFile {
+  std::string name;
+  int fd = -1;
+};
+std::optional<TempFile> make_temp_file(std::uint16_t& counter);
+
+// The same beside another file (in that file's directory), for building a
+// replacement on the file system it lives on.
+std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter);
+
+// The switch character that marks an option on the command line.
+char switch_character();
+
+}  // namespace platform
+
+namespace platform {
+// A whole file as raw bytes; nothing when it cannot be read.
+std::optional<std::string> read_whole_file(const std::string& path);
+}  // namespace platform

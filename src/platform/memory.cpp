@@ -1,0 +1,42 @@
+#include "platform/memory.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace platform {
+
+std::uint64_t mem_available_from(std::string_view meminfo) {
+  const std::string_view key = "MemAvailable:";
+  std::size_t at = meminfo.find(key);
+  if (at == std::string_view::npos) return 0;
+  at += key.size();
+  while (at < meminfo.size() && (meminfo[at] == ' ' || meminfo[at] == '\t')) ++at;
+  std::uint64_t kb = 0;
+  bool any = false;
+  while (at < meminfo.size() && meminfo[at] >= '0' && meminfo[at] <= '9') {
+    if (kb < (std::uint64_t{1} << 50)) kb = kb * 10 + static_cast<std::uint64_t>(meminfo[at] - '0');
+    any = true;
+    ++at;
+  }
+  return any ? kb * 1024 : 0;
+}
+
+std::uint32_t free_memory() {
+  std::uint64_t bytes = 0;
+  if (FILE* f = std::fopen("/proc/meminfo", "re")) {
+    std::string text(8192, '\0');
+    const std::size_t n = std::fread(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    text.resize(n);
+    bytes = mem_available_from(text);
+  }
+  if (bytes == 0) {
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && size > 0) bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
+  }
+  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
+}  // namespace platform

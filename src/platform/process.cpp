@@ -1,0 +1,174 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// A pty that stays quiet this long is reported to the sink as quiet.
+constexpr int kQuietMs = 50;
+// After the child has ended, output may still come from a grandchild that
+// holds the terminal open; we stop once it has been silent this long.
+constexpr int kDrainMs = 200;
+
+std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
+// Starts the child with no signal blocked and, beyond what the file actions
+// set up, only descriptors 0 to 2. Returns 0 or the errno of the failure.
+int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions,
+                pid_t& pid) {
+  if (argv.empty()) return EINVAL;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Our descriptors are opened close-on-exec; this also covers any that a
+  // library opened without it.
+  if (int err = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3); err != 0) return err;
+#endif
+  posix_spawnattr_t attr;
+  if (int err = ::posix_spawnattr_init(&attr); err != 0) return err;
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+
+  std::fflush(nullptr);  // what we printed comes before what the child prints
+  std::vector<char*> args = c_arguments(argv);
+  const int err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
+  return err;
+}
+
+// Waits for the child, through interrupted calls, and reaps it.
+int wait_for_child(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;  // reaped elsewhere (SIGCHLD ignored): nothing to tell
+  }
+  return spawn_result_from_wait_status(status);
+}
+
+bool child_has_ended(pid_t pid, int& result) {
+  int status = 0;
+  pid_t done = 0;
+  do {
+    done = ::waitpid(pid, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return false;
+  result = done == pid ? spawn_result_from_wait_status(status) : 0;
+  return true;
+}
+
+// Hands the pty's output to sink until the child has ended and nothing more
+// comes. Returns true, with the result, when the child has been reaped.
+bool pump_pty(int master, pid_t pid, const OutputSink& sink, int& result) {
+  char buffer[4096];
+  bool ended = false;
+  for (;;) {
+    if (!ended) ended = child_has_ended(pid, result);
+    pollfd ready{master, POLLIN, 0};
+    const int n_ready = ::poll(&ready, 1, ended ? kDrainMs : kQuietMs);
+    if (n_ready < 0) {
+      if (errno == EINTR) continue;
+      return ended;
+    }
+    if (n_ready == 0) {
+      if (ended) return true;
+      sink({});
+      continue;
+    }
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      sink(std::string_view(buffer, static_cast<std::size_t>(n)));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // End of file, or EIO on Linux: every writer has closed the terminal,
+      // and the kernel hands over what was written before it says so.
+      return ended;
+    }
+  }
+}
+
+void set_close_on_exec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+}  // namespace
+
+int spawn_result_from_wait_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const Termination how = sig == SIGINT ? Termination::Interrupted : Termination::Signalled;
+  return static_cast<int>(how) * 256 + (sig & 0xFF);
+}
+
+std::string signal_description(int signal) {
+  const char* text = ::strsignal(signal);
+  return text != nullptr ? text : "signal " + std::to_string(signal);
+}
+
+SpawnResult run_program(const std::vector<std::string>& argv) {
+  posix_spawn_file_actions_t actions;
+  if (int err = ::posix_spawn_file_actions_init(&actions); err != 0) return {-1, err};
+  pid_t pid = 0;
+  const int err = spawn_child(argv, actions, pid);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return {-1, err};
+  return {wait_for_child(pid), 0};
+}
+
+SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
+                               const OutputSink& sink) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(size.rows);
+  ws.ws_col = static_cast<unsigned short>(size.cols);
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return {-1, errno};
+  // openpty cannot open close-on-exec; we are single-threaded, so nothing
+  // can spawn between the open and this.
+  set_close_on_exec(master);
+  set_close_on_exec(slave);
+
+  posix_spawn_file_actions_t actions;
+  int err = ::posix_spawn_file_actions_init(&actions);
+  pid_t pid = 0;
+  if (err == 0) {
+    err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+    if (err == 0) err = spawn_child(argv, actions, pid);
+    ::posix_spawn_file_actions_destroy(&actions);
+  }
+  // Only the child may hold the terminal's slave side, or reading would
+  // never see it closed.
+  ::close(slave);
+  if (err != 0) {
+    ::close(master);
+    return {-1, err};
+  }
+
+  int result = 0;
+  const bool reaped = pump_pty(master, pid, sink, result);
+  // Closed before a remaining wait, so that a child still writing gets an
+  // error instead of blocking on a terminal nobody reads.
+  ::close(master);
+  if (!reaped) result = wait_for_child(pid);
+  return {result, 0};
+}
+
+}  // namespace platform

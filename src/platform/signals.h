@@ -1,0 +1,30 @@
+// Ending a run on SIGINT, SIGTERM or SIGHUP like an error stop: the work
+// files deleted, the terminal restored, exit code 128 + the signal's number.
+//
+// The handler can only use what is safe inside a signal, so the names of the
+// files to delete and the bytes that restore the terminal are kept here, in
+// fixed storage, by the code that makes them.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int kTrackedFiles = 4;
+
+void install_stop_signals();
+
+// Remembers a file to delete if a signal ends the run (slot 0 to 3); an
+// empty name forgets it.
+void track_work_file(int slot, std::string_view path);
+
+// The bytes written to standard output when a signal ends the run while the
+// terminal shows the display; empty when nothing is drawn.
+void set_terminal_restore(std::string_view bytes);
+
+// Holds the stop signals back while the log is being replaced, so that the
+// replacement is all or nothing; the signal is acted on when released.
+void hold_stop_signals();
+void release_stop_signals();
+
+}  // namespace platform

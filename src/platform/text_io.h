@@ -1,0 +1,122 @@
+// Buffered files in the DOS text mode that the logs were written in.
+//
+// Reading: every CR byte is dropped and so is every 0x1A byte. DOS ended a
+// text file at its first 0x1A; here a 0x1A ends the file only when nothing
+// but 0x1A bytes follows it, which comes to the same as dropping them all, so
+// a line appended behind an old end byte is not lost.
+// Writing: every LF goes out as CR LF.
+//
+// Lines are handed out raw (as they stand on disk, up to and including the
+// LF) so that the common CR LF line can be copied without translation; see
+// line_body() for the text form.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::size_t kIoBufferSize = 1 << 20;
+
+class InFile {
+ public:
+  InFile() = default;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  ~InFile();
+
+  // Opens for reading; false with errno set on failure.
+  bool open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void close();
+
+  // The next line as it stands on disk, up to and including its LF (a last
+  // line may have none). The view stays valid until the next call. False at
+  // the end of the file or on a read error (see failed()).
+  bool next_line(std::string_view& raw);
+  // File offset where the line last returned begins.
+  std::uint64_t line_start() const { return line_start_; }
+  // File offset right behind the line last returned.
+  std::uint64_t position() const { return buf_offset_ + begin_; }
+  // Moves the read position to a file offset; false on failure.
+  bool seek(std::uint64_t offset);
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+  // Reads on after the end of the file was met, for lines appended since.
+  void resume() { eof_ = false; }
+
+ private:
+  bool fill();
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buf_;
+  std::size_t cap_ = 0;
+  std::size_t begin_ = 0;  // next unread byte
+  std::size_t end_ = 0;    // end of valid data
+  std::uint64_t buf_offset_ = 0;  // file offset of buf_[0]
+  std::uint64_t line_start_ = 0;
+  bool eof_ = false;
+  int error_ = 0;
+};
+
+class OutFile {
+ public:
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  // Takes over an open descriptor (positioned at its end).
+  void adopt(int fd, std::uint64_t already_written = 0);
+  // Creates or empties the file; false with errno set on failure.
+  bool open_truncate(const std::string& path, unsigned mode = 0666);
+  // Counts what would be written and writes nothing (for a dry run).
+  void open_counting();
+  bool is_open() const { return fd_ >= 0 || counting_; }
+  int fd() const { return fd_; }
+
+  // Bytes exactly as given.
+  void write_raw(std::string_view bytes);
+  // Text: every LF goes out as CR LF.
+  void write_text(std::string_view text);
+  void put_byte(char c) { write_raw(std::string_view(&c, 1)); }
+
+  // Bytes handed to this file since it was opened (buffered or not).
+  std::uint64_t bytes_written() const { return written_; }
+
+  bool flush();
+  bool sync();  // flush, then fsync
+  bool close();  // flush and close; false if anything failed since opening
+  // Drops the buffer and closes without writing it out.
+  void abandon();
+  // Cuts the file to a length and goes on writing there.
+  bool truncate_to(std::uint64_t length);
+
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ private:
+  void ensure_buffer();
+  void drain(const char* data, std::size_t n);
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
+  int error_ = 0;
+  bool counting_ = false;
+};
+
+// True when a raw line is in the clean CR LF form (its only CR stands right
+// before its LF, no 0x1A), so that writing it raw equals writing its text.
+bool is_clean_crlf(std::string_view raw);
+
+// The line's text without its line end, CR and 0x1A bytes dropped. Points
+// into raw when it can, else into scratch. has_lf tells whether it ended in
+// a line feed.
+std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf);
+
+}  // namespace platform

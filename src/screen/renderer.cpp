@@ -1,0 +1,166 @@
+// Drawing the virtual screen on the terminal with ANSI/VT sequences.
+#include "screen/renderer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/clock.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "screen/cp437.h"
+
+namespace {
+
+// About 30 frames a second: a run that changes a field for every log line
+// must not spend its time on the terminal.
+constexpr std::int64_t kFrameIntervalMs = 33;
+
+constexpr int kStdout = 1;
+
+constexpr std::string_view kResetColours = "\x1b[0m";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+// Row 999 stands for the bottom row of any terminal; the new line then moves
+// the display up by one so that the shell prompt comes below it.
+constexpr std::string_view kRestoreSequence = "\x1b[0m\x1b[?25h\x1b[999;1H\r\n";
+
+// PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) to ANSI ones (red 1, green 2, ...).
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+void append_cursor_to(std::string& out, int row, int col) {
+  out += "\x1b[";
+  append_number(out, row + 1);
+  out += ';';
+  append_number(out, col + 1);
+  out += 'H';
+}
+
+// A cell that shows nothing: a blank, NUL or 0xFF on a black background.
+bool shows_nothing(const Cell& cell) {
+  return (cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF) && (cell.attr & 0x70) == 0;
+}
+
+int visible_rows(const Toolkit& tk) { return std::min(tk.screen_rows, tk.term_rows); }
+int visible_cols(const Toolkit& tk) { return std::min(tk.screen_cols, tk.term_cols); }
+
+}  // namespace
+
+std::string sgr_for(unsigned char attr) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  std::string sgr = "\x1b[0;";
+  if (attr & 0x80) sgr += "5;";
+  append_number(sgr, (fg < 8 ? 30 : 90) + kAnsiColour[static_cast<std::size_t>(fg & 7)]);
+  sgr += ';';
+  append_number(sgr, 40 + kAnsiColour[static_cast<std::size_t>(bg)]);
+  sgr += 'm';
+  return sgr;
+}
+
+void render_frame(Toolkit& tk) {
+  std::string& out = tk.out;
+  out.clear();
+  const bool full = tk.shown.size() != tk.cells.size();
+  if (full) {
+    out += kResetColours;
+    out += kClearScreen;
+    tk.shown.assign(tk.cells.size(), Cell{});
+  }
+  const int rows = visible_rows(tk);
+  const int cols = visible_cols(tk);
+  int pen_row = -1, pen_col = -1;  // where the terminal's cursor stands, -1 unknown
+  int pen_attr = -1;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(tk.screen_cols) +
+                            static_cast<std::size_t>(col);
+      const Cell& cell = tk.cells[i];
+      if (!full && cell == tk.shown[i]) continue;
+      if (row != pen_row || col != pen_col) append_cursor_to(out, row, col);
+      if (cell.attr != pen_attr) {
+        out += sgr_for(cell.attr);
+        pen_attr = cell.attr;
+      }
+      append_cp437_utf8(out, cell.ch);
+      tk.shown[i] = cell;
+      pen_row = row;
+      // In the last column the terminal waits to wrap; place it anew after that.
+      pen_col = col + 1 < cols ? col + 1 : -1;
+    }
+  }
+  if (pen_attr >= 0) out += kResetColours;
+  if (tk.bell_pending) {
+    out += '\a';
+    tk.bell_pending = false;
+  }
+  if (tk.cursor_visible) {
+    append_cursor_to(out, std::clamp(tk.cursor_row, 0, rows - 1), std::clamp(tk.cursor_col, 0, cols - 1));
+    if (tk.shown_cursor != 1) out += kShowCursor;
+    tk.shown_cursor = 1;
+  } else if (tk.shown_cursor != 0) {
+    out += kHideCursor;
+    tk.shown_cursor = 0;
+  }
+  tk.dirty = false;
+}
+
+std::string leave_sequence(const Toolkit& tk) {
+  const int rows = visible_rows(tk);
+  int below = 0;  // first row under everything the display holds
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < visible_cols(tk); ++col) {
+      if (!shows_nothing(screen_cell(tk, row, col))) {
+        below = row + 1;
+        break;
+      }
+    }
+  }
+  // The cursor placed last counts too: it marks where the program wanted the
+  // prompt, as under the usage screen.
+  below = std::max(below, tk.cursor_row);
+  std::string out(kResetColours);
+  out += kShowCursor;
+  if (below < tk.term_rows) {
+    append_cursor_to(out, below, 0);
+  } else {
+    append_cursor_to(out, tk.term_rows - 1, 0);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string_view toolkit_restore_sequence() { return kRestoreSequence; }
+
+void screen_refresh(Toolkit& tk, bool force) {
+  if (!tk.terminal || !tk.dirty) return;
+  const std::int64_t now = platform::monotonic_ms();
+  if (!force && tk.last_frame_ms >= 0 && now - tk.last_frame_ms < kFrameIntervalMs) return;
+  const platform::TerminalSize size = platform::terminal_size();
+  if (size.rows != tk.term_rows || size.cols != tk.term_cols) {
+    // A resized terminal lost its picture: draw it whole again.
+    tk.term_rows = size.rows;
+    tk.term_cols = size.cols;
+    tk.shown.clear();
+  }
+  if (!tk.started) {
+    // From the first frame on, a stop signal must leave the terminal usable too.
+    platform::set_terminal_restore(toolkit_restore_sequence());
+    tk.started = true;
+  }
+  render_frame(tk);
+  platform::write_all(kStdout, tk.out);
+  tk.last_frame_ms = now;
+}
+
+void toolkit_shutdown(Toolkit& tk) {
+  if (!tk.started) return;  // nothing drawn, or already shut down
+  screen_refresh(tk, true);
+  platform::write_all(kStdout, leave_sequence(tk));
+  platform::set_terminal_restore({});
+  tk.started = false;
+  tk.shown.clear();
+  tk.shown_cursor = -1;
+}

@@ -1,0 +1,206 @@
+// The status display: its layout, its colours and the field operations.
+#include "screen/status_screen.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "main/run_state.h"
+#include "screen/toolkit.h"
+
+namespace {
+
+constexpr std::string_view kCredit = "Copyright (c) the LOGWEED authors";
+constexpr std::string_view kTagline = "The one-and-only universal log trimmer";
+
+// Colours of the display.
+constexpr unsigned char kBackground = 0x0F;
+constexpr unsigned char kShadow = 0x08;
+constexpr unsigned char kTitleInterior = 0x1A;
+constexpr unsigned char kHeading = 0x1B;  // banner, "Statistics", "Activity"
+constexpr unsigned char kTaglineAttr = 0x1C;
+constexpr unsigned char kBoxText = 0x1D;  // masking and DESQview boxes
+constexpr unsigned char kFrame = 0x1E;    // borders, Statistics interior, divider, labels
+constexpr unsigned char kValue = 0x1F;
+constexpr unsigned char kBlinkingValue = 0x9F;
+
+constexpr unsigned char kShadeChar = 0xB0;
+constexpr int kExploding = 128;
+constexpr int kSingleLine = 0;
+constexpr int kDoubleLine = 1;
+
+// The Statistics window, on the same rows and columns whatever the screen size.
+constexpr int kStatsTop = 11, kStatsLeft = 0, kStatsBottom = 22, kStatsRight = 79;
+constexpr int kDividerRow = 5;
+
+constexpr int kArchiverCells = 18;
+constexpr int kFlashCycles = 12;
+constexpr int kFlashStepMs = 100;
+
+struct FieldLayout {
+  std::string_view label;
+  int label_row, label_col;
+  int value_row, value_col;
+};
+
+// In the order of enum Field; labels are painted in this order too.
+constexpr std::array<FieldLayout, 13> kFields = {{
+    {"Log Filename:", 0, 1, 0, 15},
+    {"Current Date:", 1, 1, 1, 15},
+    {"Save Date:", 2, 4, 2, 15},
+    {"Days to save:", 3, 1, 3, 15},
+    {"Recalc Date:", 4, 2, 4, 15},
+    {"Log type:", 0, 50, 0, 60},
+    {"Log size:", 1, 50, 1, 60},
+    {"Trimmed size:", 2, 46, 2, 60},
+    {"Gain:", 3, 54, 3, 60},
+    {"Archiving:", 4, 49, 4, 60},
+    {"Search:", 7, 1, 7, 9},
+    {"Recalc(s):", 7, 49, 7, 60},
+    {"Status:", 9, 1, 9, 9},
+}};
+
+const FieldLayout& layout(Field field) { return kFields[static_cast<std::size_t>(field)]; }
+
+constexpr std::array<std::string_view, 8> kLogTypeNames = {
+    "D'Bridge", "FrontDoor", "RemoteAccess", "TosScan", "FileMgr", "Tick", "EzyCom", "BinkleyTerm",
+};
+
+std::string_view log_type_name(LogType type) {
+  const int n = static_cast<int>(type);
+  return n >= 1 && n <= 8 ? kLogTypeNames[static_cast<std::size_t>(n - 1)] : std::string_view{};
+}
+
+// D'Bridge writes its dates month first; the other logs day first. Years
+// count from 1900, so 2003 shows as 103.
+void write_date(Toolkit& tk, LogType type, const CalDate& date) {
+  const int year = date.year - 1900;
+  if (type == LogType::DB) window_printf(tk, "%02d/%02d/%d", date.month, date.day, year);
+  else window_printf(tk, "%02d/%02d/%d", date.day, date.month, year);
+}
+
+void draw_title_window(RunState& run) {
+  Toolkit& tk = run.screen;
+  const std::string_view banner = banner_text();
+  const int length = static_cast<int>(banner.size());
+  window_open_centred(tk, 0, 0, 6, length + 3, kDoubleLine | (run.exploding ? kExploding : 0), kFrame,
+                      kTitleInterior);
+  window_centre_at(tk, 0, kHeading, banner);
+  window_centre_at(tk, 3, kTaglineAttr, kTagline);
+  window_shadow(tk, kShadow);
+  window_release(tk);  // the title stays as part of the picture
+}
+
+void draw_statistics_frame(RunState& run) {
+  Toolkit& tk = run.screen;
+  window_open(tk, kStatsTop, kStatsLeft, kStatsBottom, kStatsRight,
+              kSingleLine | (run.exploding ? kExploding : 0), kFrame, kFrame);
+  window_divider(tk, kDividerRow, 0, 79, kSingleLine, kFrame);
+  window_title(tk, "Statistics", kHeading);
+  window_goto(tk, kDividerRow, 1);
+  set_window_attr(tk, kHeading);
+  window_centre_line(tk, "Activity");
+  set_window_attr(tk, kValue);
+  for (const FieldLayout& f : kFields) window_text_at(tk, f.label_row, f.label_col, kFrame, f.label);
+
+  switch (run.masking) {
+    case MaskingMode::Off: window_border_text(tk, " Masking: Off ", 64, kBoxText); break;
+    case MaskingMode::On: window_border_text(tk, " Masking: On ", 64, kBoxText); break;
+    case MaskingMode::Disabled: window_border_text(tk, " Masking: Disabled ", 59, kBoxText); break;
+  }
+  const std::string desqview =
+      std::string(" DESQview: ") + (tk.desqview_present ? "Installed" : "Not Installed") + " ";
+  window_border_text(tk, desqview, 3, kBoxText);
+}
+
+void draw_values(RunState& run) {
+  Toolkit& tk = run.screen;
+  window_text_at(tk, 0, 15, kValue, run.log_display_name);
+  window_goto(tk, 1, 15);
+  write_date(tk, run.log_type, run.today);
+  window_goto(tk, 2, 15);
+  write_date(tk, run.log_type, run.save_date);
+  window_goto(tk, 3, 15);
+  window_printf(tk, "%d", run.days_to_keep);
+  window_goto(tk, 4, 15);
+  write_date(tk, run.log_type, run.save_date);
+  window_goto(tk, 0, 60);
+  window_write(tk, log_type_name(run.log_type));
+  window_printf_at(tk, 1, 60, kValue, "%lld bytes", static_cast<long long>(run.starting_size));
+  window_text_at(tk, 2, 60, kBlinkingValue, "Working ...");
+  window_text_at(tk, 3, 60, kBlinkingValue, "Working ...");
+  window_goto(tk, 4, 60);
+  if (run.archiving) window_write_width(tk, run.archiver_value, kArchiverCells);
+  else window_write(tk, "Off");
+  show_recalc_count(run, 0);
+}
+
+}  // namespace
+
+std::string_view banner_text() {
+  static const std::string banner = std::string(kProgramName) + " v" + kVersion + " " + std::string(kCredit);
+  return banner;
+}
+
+void draw_status_screen(RunState& run) {
+  Toolkit& tk = run.screen;
+  screen_fill(tk, 0, 0, tk.screen_rows - 1, tk.screen_cols - 1, kShadeChar, kBackground);
+  draw_title_window(run);
+  draw_statistics_frame(run);
+  draw_values(run);
+  screen_refresh(tk, true);  // painted once per run: show it whole at once
+}
+
+void show_status(RunState& run, std::string_view text) {
+  Toolkit& tk = run.screen;
+  window_goto(tk, 9, 9);
+  window_clear_eol(tk);
+  window_write(tk, text);
+  screen_refresh(tk);
+}
+
+void show_search(RunState& run, std::string_view text) {
+  Toolkit& tk = run.screen;
+  window_goto(tk, 7, 9);
+  window_write(tk, text);
+  screen_refresh(tk);
+}
+
+void show_recalc_count(RunState& run, int n) {
+  Toolkit& tk = run.screen;
+  window_printf_at(tk, 7, 60, kValue, "%d", n);
+  screen_refresh(tk);
+}
+
+void put_field(RunState& run, Field field, const char* format, ...) {
+  char text[160];  // a window position holds at most 159 characters
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  const FieldLayout& f = layout(field);
+  window_text_at(run.screen, f.value_row, f.value_col, kValue, text);
+  screen_refresh(run.screen);
+}
+
+void clear_field(RunState& run, Field field) {
+  const FieldLayout& f = layout(field);
+  window_goto(run.screen, f.value_row, f.value_col);
+  window_clear_eol(run.screen);
+  screen_refresh(run.screen);
+}
+
+void flash_field(RunState& run, Field field, std::string_view text) {
+  Toolkit& tk = run.screen;
+  const FieldLayout& f = layout(field);
+  for (int cycle = 0; cycle < kFlashCycles; ++cycle) {
+    pause_ms(tk, kFlashStepMs);
+    window_text_at(tk, f.value_row, f.value_col, kValue, text);
+    pause_ms(tk, kFlashStepMs);
+    window_repeat_at(tk, f.value_row, f.value_col, kValue, ' ', static_cast<int>(text.size()));
+  }
+  window_text_at(tk, f.value_row, f.value_col, kBlinkingValue, text);
+  screen_refresh(tk, true);  // the final state must not wait for the next change
+}

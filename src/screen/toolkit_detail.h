@@ -1,0 +1,67 @@
+// Cell and window helpers shared by the toolkit's source files; callers use
+// toolkit.h.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+#include "screen/toolkit.h"
+
+namespace toolkit_detail {
+
+// Code page 437 box characters.
+inline constexpr unsigned char kBlank = ' ';
+inline constexpr unsigned char kShade = 0xB0;
+
+struct BoxChars {
+  unsigned char top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+};
+inline constexpr BoxChars kSingleBox = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
+inline constexpr BoxChars kDoubleBox = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
+// Box 1 is the double line; every other box number draws the single line.
+inline const BoxChars& box_chars(int box) { return box == 1 ? kDoubleBox : kSingleBox; }
+
+inline bool on_screen(const Toolkit& tk, int row, int col) {
+  return row >= 0 && row < tk.screen_rows && col >= 0 && col < tk.screen_cols;
+}
+
+inline Cell& cell_ref(Toolkit& tk, int row, int col) {
+  return tk.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(tk.screen_cols) +
+                  static_cast<std::size_t>(col)];
+}
+
+// Writes one cell; positions off the screen are dropped. Only a real change
+// marks the screen dirty, so rewriting the same text costs no frame.
+inline void put_cell(Toolkit& tk, int row, int col, unsigned char ch, unsigned char attr) {
+  if (!on_screen(tk, row, col)) return;
+  Cell& cell = cell_ref(tk, row, col);
+  if (cell.ch == ch && cell.attr == attr) return;
+  cell.ch = ch;
+  cell.attr = attr;
+  tk.dirty = true;
+}
+
+inline Window* current_window(Toolkit& tk) { return tk.windows.empty() ? nullptr : &tk.windows.back(); }
+inline const Window* current_window(const Toolkit& tk) {
+  return tk.windows.empty() ? nullptr : &tk.windows.back();
+}
+
+// Interior size; a window too small for an interior has 0.
+inline int interior_width(const Window& w) { return std::max(0, w.right - w.left - 1); }
+inline int interior_height(const Window& w) { return std::max(0, w.bottom - w.top - 1); }
+
+// Writes text on one interior row from a window column, in one attribute,
+// cut at the interior's edges. Returns the column after the last cell written.
+inline int put_interior_text(Toolkit& tk, const Window& w, int row, int col, unsigned char attr,
+                             std::string_view text) {
+  const int width = interior_width(w);
+  if (row < 0 || row >= interior_height(w)) return col;
+  for (const char c : text) {
+    if (col >= width) break;
+    if (col >= 0) put_cell(tk, w.top + 1 + row, w.left + 1 + col, static_cast<unsigned char>(c), attr);
+    ++col;
+  }
+  return col;
+}
+
+}  // namespace toolkit_detail

@@ -1,0 +1,185 @@
+// Windows as frames on the screen: opening, releasing, moving, and what is
+// drawn on and around the border.
+#include <algorithm>
+
+#include "screen/toolkit.h"
+#include "screen/toolkit_detail.h"
+
+using namespace toolkit_detail;
+
+namespace {
+
+constexpr int kExplodingFlag = 128;
+constexpr int kExplodeStepMs = 20;
+
+struct Rect {
+  int top, left, bottom, right;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+Rect rect_of(const Window& w) { return {w.top, w.left, w.bottom, w.right}; }
+
+// The cells of a rectangle, row by row; off-screen cells read as blanks.
+std::vector<Cell> copy_cells(const Toolkit& tk, const Rect& r) {
+  std::vector<Cell> cells;
+  cells.reserve(static_cast<std::size_t>(std::max(0, (r.bottom - r.top + 1) * (r.right - r.left + 1))));
+  for (int row = r.top; row <= r.bottom; ++row) {
+    for (int col = r.left; col <= r.right; ++col) cells.push_back(screen_cell(tk, row, col));
+  }
+  return cells;
+}
+
+void paste_cells(Toolkit& tk, const Rect& r, const std::vector<Cell>& cells) {
+  std::size_t i = 0;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    for (int col = r.left; col <= r.right; ++col, ++i) {
+      if (i < cells.size()) put_cell(tk, row, col, cells[i].ch, cells[i].attr);
+    }
+  }
+}
+
+// A bordered box with its interior cleared.
+void draw_box(Toolkit& tk, const Rect& r, const BoxChars& box, unsigned char border_attr,
+              unsigned char text_attr) {
+  for (int row = r.top; row <= r.bottom; ++row) {
+    const bool edge_row = row == r.top || row == r.bottom;
+    for (int col = r.left; col <= r.right; ++col) {
+      const bool edge_col = col == r.left || col == r.right;
+      unsigned char ch = kBlank;
+      if (edge_row && edge_col) {
+        if (row == r.top) ch = col == r.left ? box.top_left : box.top_right;
+        else ch = col == r.left ? box.bottom_left : box.bottom_right;
+      } else if (edge_row) {
+        ch = box.horizontal;
+      } else if (edge_col) {
+        ch = box.vertical;
+      }
+      put_cell(tk, row, col, ch, edge_row || edge_col ? border_attr : text_attr);
+    }
+  }
+}
+
+// The opening effect: a box growing from the window's centre, a row and two
+// columns on each side per step, until one step short of the full window.
+void explode(Toolkit& tk, const Rect& full, const BoxChars& box, unsigned char border_attr,
+             unsigned char text_attr) {
+  const int centre_row = (full.top + full.bottom) / 2;
+  const int centre_col = (full.left + full.right) / 2;
+  for (int step = 1;; ++step) {
+    const Rect r{std::max(full.top, centre_row - step), std::max(full.left, centre_col - 2 * step),
+                 std::min(full.bottom, centre_row + step), std::min(full.right, centre_col + 2 * step)};
+    if (r == full) return;
+    draw_box(tk, r, box, border_attr, text_attr);
+    pause_ms(tk, kExplodeStepMs);
+  }
+}
+
+// The tee that joins a horizontal line of one box kind to a side border.
+unsigned char tee(bool left_side, int border_box, int line_box) {
+  const bool double_border = border_box == 1;
+  const bool double_line = line_box == 1;
+  if (left_side) {
+    if (double_border) return double_line ? 0xCC : 0xC7;  // ╠ ╟
+    return double_line ? 0xC6 : 0xC3;                     // ╞ ├
+  }
+  if (double_border) return double_line ? 0xB9 : 0xB6;  // ╣ ╢
+  return double_line ? 0xB5 : 0xB4;                     // ╡ ┤
+}
+
+void put_border_text(Toolkit& tk, const Window& w, int col, std::string_view text, unsigned char attr) {
+  for (const char c : text) put_cell(tk, w.top, col++, static_cast<unsigned char>(c), attr);
+}
+
+}  // namespace
+
+void window_open(Toolkit& tk, int top, int left, int bottom, int right, int box,
+                 unsigned char border_attr, unsigned char text_attr) {
+  Window w;
+  w.top = top;
+  w.left = left;
+  w.bottom = bottom;
+  w.right = right;
+  w.box = box & ~kExplodingFlag;
+  w.border_attr = border_attr;
+  w.text_attr = text_attr;
+  w.under = copy_cells(tk, rect_of(w));
+  const BoxChars& chars = box_chars(w.box);
+  if (box & kExplodingFlag) explode(tk, rect_of(w), chars, border_attr, text_attr);
+  draw_box(tk, rect_of(w), chars, border_attr, text_attr);
+  tk.windows.push_back(std::move(w));
+}
+
+void window_open_centred(Toolkit& tk, int top, int left, int bottom, int right, int box,
+                         unsigned char border_attr, unsigned char text_attr) {
+  const int span = right - left;
+  const int centred_left = (tk.screen_cols - span - 1) / 2;
+  window_open(tk, top, centred_left, bottom, centred_left + span, box, border_attr, text_attr);
+}
+
+void window_release(Toolkit& tk) {
+  if (!tk.windows.empty()) tk.windows.pop_back();
+}
+
+void window_move(Toolkit& tk, int row, int col) {
+  Window* w = current_window(tk);
+  if (!w) return;
+  const Rect from = rect_of(*w);
+  const std::vector<Cell> image = copy_cells(tk, from);
+  paste_cells(tk, from, w->under);
+  w->bottom += row - w->top;
+  w->right += col - w->left;
+  w->top = row;
+  w->left = col;
+  // Read what lies beneath only now, so that an overlap with the old place
+  // is kept as the screen was before the window.
+  w->under = copy_cells(tk, rect_of(*w));
+  paste_cells(tk, rect_of(*w), image);
+}
+
+void window_title(Toolkit& tk, std::string_view text, unsigned char attr) {
+  const Window* w = current_window(tk);
+  if (!w) return;
+  const int room = w->right - w->left - 1;  // the corners stay
+  if (room <= 0) return;
+  text = text.substr(0, static_cast<std::size_t>(room));
+  const int width = w->right - w->left + 1;
+  put_border_text(tk, *w, w->left + (width - static_cast<int>(text.size())) / 2, text, attr);
+}
+
+void window_border_text(Toolkit& tk, std::string_view text, int offset, unsigned char attr) {
+  const Window* w = current_window(tk);
+  if (!w || offset < 0) return;
+  const int start = w->left + offset;
+  if (start + static_cast<int>(text.size()) - 1 > w->right) return;
+  put_border_text(tk, *w, start, text, attr);
+}
+
+void window_shadow(Toolkit& tk, unsigned char attr) {
+  const Window* w = current_window(tk);
+  if (!w) return;
+  // A drop shadow: the window's outline moved one row down and two columns
+  // right, of which the two columns at the right and the row below show.
+  auto recolour = [&tk, attr](int row, int col) {
+    if (on_screen(tk, row, col)) put_cell(tk, row, col, screen_cell(tk, row, col).ch, attr);
+  };
+  for (int row = w->top + 1; row <= w->bottom + 1; ++row) {
+    recolour(row, w->right + 1);
+    recolour(row, w->right + 2);
+  }
+  for (int col = w->left + 2; col <= w->right; ++col) recolour(w->bottom + 1, col);
+}
+
+void window_divider(Toolkit& tk, int row, int col, int length, int box, unsigned char attr) {
+  const Window* w = current_window(tk);
+  if (!w || row < 0 || row >= interior_height(*w) || length <= 0) return;
+  const int width = interior_width(*w);
+  const int first = std::max(col, 0);
+  const int last = std::min(col + length - 1, width - 1);
+  if (first > last) return;
+  const int screen_row = w->top + 1 + row;
+  const unsigned char line = box_chars(box).horizontal;
+  for (int c = first; c <= last; ++c) put_cell(tk, screen_row, w->left + 1 + c, line, attr);
+  // A line that reaches a side of the interior is joined to that border.
+  if (first == 0) put_cell(tk, screen_row, w->left, tee(true, w->box, box), attr);
+  if (last == width - 1) put_cell(tk, screen_row, w->right, tee(false, w->box, box), attr);
+}

@@ -1,0 +1,169 @@
+// Text inside the current window: the window cursor with its control
+// characters, wrapping and scrolling, and the writes at fixed positions.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "screen/toolkit.h"
+#include "screen/toolkit_detail.h"
+
+using namespace toolkit_detail;
+
+namespace {
+
+constexpr int kTabStop = 8;
+constexpr std::size_t kPrintfRoom = 256;    // window_printf: at most 255 characters
+constexpr std::size_t kPrintfAtRoom = 160;  // window_printf_at: at most 159
+
+// Moves the interior up one row, the last row blanked in the window's text attribute.
+void scroll_up(Toolkit& tk, const Window& w) {
+  const int width = interior_width(w);
+  const int height = interior_height(w);
+  for (int row = 0; row + 1 < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const Cell& below = screen_cell(tk, w.top + 2 + row, w.left + 1 + col);
+      put_cell(tk, w.top + 1 + row, w.left + 1 + col, below.ch, below.attr);
+    }
+  }
+  for (int col = 0; col < width; ++col) put_cell(tk, w.top + height, w.left + 1 + col, kBlank, w.text_attr);
+}
+
+void line_feed(Toolkit& tk, Window& w) {
+  if (w.cur_row + 1 < interior_height(w)) ++w.cur_row;
+  else scroll_up(tk, w);
+}
+
+// A cell at the cursor. The cursor may stand just past the last column after
+// a write there; the wrap happens only when the next cell comes, so a text
+// that exactly fills the last row does not scroll the window.
+void put_at_cursor(Toolkit& tk, Window& w, unsigned char ch) {
+  if (w.cur_col >= interior_width(w)) {
+    w.cur_col = 0;
+    line_feed(tk, w);
+  }
+  put_cell(tk, w.top + 1 + w.cur_row, w.left + 1 + w.cur_col, ch, w.text_attr);
+  ++w.cur_col;
+}
+
+void put_char(Toolkit& tk, Window& w, unsigned char ch) {
+  switch (ch) {
+    case '\r':
+      w.cur_col = 0;
+      break;
+    case '\n':
+      w.cur_col = 0;
+      line_feed(tk, w);
+      break;
+    case '\b':
+      if (w.cur_col > 0) --w.cur_col;
+      break;
+    case '\t': {
+      // Blanks up to the next stop, as the DOS console expands a tab.
+      if (w.cur_col >= interior_width(w)) {
+        w.cur_col = 0;
+        line_feed(tk, w);
+      }
+      const int stop = std::min((w.cur_col / kTabStop + 1) * kTabStop, interior_width(w));
+      while (w.cur_col < stop) put_at_cursor(tk, w, kBlank);
+      break;
+    }
+    case '\a':
+      tk.bell_pending = true;
+      tk.dirty = true;
+      break;
+    default:
+      put_at_cursor(tk, w, ch);
+      break;
+  }
+}
+
+// The usable window, or null when there is none or it has no interior.
+Window* text_window(Toolkit& tk) {
+  Window* w = current_window(tk);
+  return w && interior_width(*w) > 0 && interior_height(*w) > 0 ? w : nullptr;
+}
+
+std::string_view format_into(char* buf, std::size_t room, const char* format, va_list args) {
+  const int n = std::vsnprintf(buf, room, format, args);
+  if (n < 0) return {};
+  return {buf, std::min(static_cast<std::size_t>(n), room - 1)};
+}
+
+}  // namespace
+
+void window_goto(Toolkit& tk, int row, int col) {
+  Window* w = text_window(tk);
+  if (!w) return;
+  w->cur_row = std::clamp(row, 0, interior_height(*w) - 1);
+  w->cur_col = std::clamp(col, 0, interior_width(*w) - 1);
+}
+
+void window_clear_eol(Toolkit& tk) {
+  Window* w = text_window(tk);
+  if (!w) return;
+  for (int col = w->cur_col; col < interior_width(*w); ++col)
+    put_cell(tk, w->top + 1 + w->cur_row, w->left + 1 + col, kBlank, w->text_attr);
+}
+
+void window_write(Toolkit& tk, std::string_view text) {
+  Window* w = text_window(tk);
+  if (!w) return;
+  for (const char c : text) put_char(tk, *w, static_cast<unsigned char>(c));
+}
+
+void window_printf(Toolkit& tk, const char* format, ...) {
+  char buf[kPrintfRoom];
+  va_list args;
+  va_start(args, format);
+  const std::string_view text = format_into(buf, sizeof buf, format, args);
+  va_end(args);
+  window_write(tk, text);
+}
+
+void window_putc(Toolkit& tk, unsigned char ch) {
+  if (Window* w = text_window(tk)) put_char(tk, *w, ch);
+}
+
+void window_write_width(Toolkit& tk, std::string_view text, int n) {
+  Window* w = text_window(tk);
+  if (!w) return;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    put_char(tk, *w, at < text.size() ? static_cast<unsigned char>(text[at]) : kBlank);
+  }
+}
+
+void window_centre_line(Toolkit& tk, std::string_view text) {
+  Window* w = text_window(tk);
+  if (!w) return;
+  const int col = std::max(0, (interior_width(*w) - 1 - static_cast<int>(text.size())) / 2);
+  w->cur_col = put_interior_text(tk, *w, w->cur_row, col, w->text_attr, text);
+  w->cur_col = std::min(w->cur_col, interior_width(*w));
+}
+
+void window_centre_at(Toolkit& tk, int row, unsigned char attr, std::string_view text) {
+  const Window* w = text_window(tk);
+  const int length = static_cast<int>(text.size());
+  if (!w || length > interior_width(*w)) return;
+  put_interior_text(tk, *w, row, interior_width(*w) / 2 - length / 2, attr, text);
+}
+
+void window_text_at(Toolkit& tk, int row, int col, unsigned char attr, std::string_view text) {
+  if (const Window* w = text_window(tk)) put_interior_text(tk, *w, row, col, attr, text);
+}
+
+void window_printf_at(Toolkit& tk, int row, int col, unsigned char attr, const char* format, ...) {
+  char buf[kPrintfAtRoom];
+  va_list args;
+  va_start(args, format);
+  const std::string_view text = format_into(buf, sizeof buf, format, args);
+  va_end(args);
+  window_text_at(tk, row, col, attr, text);
+}
+
+void window_repeat_at(Toolkit& tk, int row, int col, unsigned char attr, unsigned char ch, int n) {
+  const Window* w = text_window(tk);
+  if (!w || row < 0 || row >= interior_height(*w)) return;
+  const int last = std::min(col + n, interior_width(*w));
+  for (int c = std::max(col, 0); c < last; ++c) put_cell(tk, w->top + 1 + row, w->left + 1 + c, ch, attr);
+}

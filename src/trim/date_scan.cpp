@@ -1,0 +1,157 @@
+#include "trim/date_scan.h"
+
+#include <cstring>
+
+#include "calendar/calendar.h"
+
+void ShortWord::assign(std::string_view word) {
+  longer = word.size() > kRoom;
+  len = static_cast<std::uint8_t>(longer ? kRoom : word.size());
+  std::memcpy(text, word.data(), len);
+}
+
+namespace {
+
+// The C library's scanf, for the few directives the log formats use. A scan
+// ends with an input failure (the line ran out) or a matching failure (a
+// character that does not fit); both stop it, and a scan that ran out before
+// its first conversion reports -1.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view s) : s_(s) {}
+
+  bool at_end() const { return i_ >= s_.size(); }
+  void skip_space() {
+    while (i_ < s_.size() && is_space(s_[i_])) ++i_;
+  }
+  // A literal: true when it is there.
+  bool literal(std::string_view lit) {
+    if (s_.substr(i_, lit.size()) != lit) {
+      ran_out_ = s_.size() - i_ < lit.size() && lit.substr(0, s_.size() - i_) == s_.substr(i_);
+      return false;
+    }
+    i_ += lit.size();
+    return true;
+  }
+  // "%d" with an optional width (0 for none): white space skipped, then an
+  // optionally signed decimal.
+  bool number(std::size_t width, int& out) {
+    skip_space();
+    if (at_end()) return fail_end();
+    const std::size_t limit = width == 0 ? s_.size() : std::min(s_.size(), i_ + width);
+    std::size_t p = i_;
+    bool negative = false;
+    if (p < limit && (s_[p] == '+' || s_[p] == '-')) negative = s_[p++] == '-';
+    long long v = 0;
+    const std::size_t digits_from = p;
+    while (p < limit && s_[p] >= '0' && s_[p] <= '9') {
+      if (v < kSaturate) v = v * 10 + (s_[p] - '0');
+      ++p;
+    }
+    if (p == digits_from) return false;
+    i_ = p;
+    if (v > kSaturate) v = kSaturate;
+    out = static_cast<int>(negative ? -v : v);
+    return true;
+  }
+  // "%s": white space skipped, then a run of other characters.
+  bool word(ShortWord& out) {
+    skip_space();
+    if (at_end()) return fail_end();
+    const std::size_t from = i_;
+    while (i_ < s_.size() && !is_space(s_[i_])) ++i_;
+    out.assign(s_.substr(from, i_ - from));
+    return true;
+  }
+  // "%[^-]": one or more characters up to the next dash; nothing skipped.
+  bool up_to_dash(ShortWord& out) {
+    if (at_end()) return fail_end();
+    const std::size_t from = i_;
+    while (i_ < s_.size() && s_[i_] != '-') ++i_;
+    if (i_ == from) return false;
+    out.assign(s_.substr(from, i_ - from));
+    return true;
+  }
+  // "%*c": any one character.
+  bool any_char() {
+    if (at_end()) return fail_end();
+    ++i_;
+    return true;
+  }
+  bool ran_out() const { return ran_out_; }
+
+ private:
+  static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  bool fail_end() {
+    ran_out_ = true;
+    return false;
+  }
+  static constexpr long long kSaturate = 999999999;
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  bool ran_out_ = false;
+};
+
+// The scan's result: the count of conversions, or -1 when the line ran out
+// before the first.
+int result(int converted, const Scanner& in) { return converted == 0 && in.ran_out() ? -1 : converted; }
+
+constexpr std::string_view kTenDashes = "----------";
+
+void set_month_number(ScannedDate& date) { date.month = month_number(date.month_name.longer ? std::string_view() : date.month_name.view()); }
+
+}  // namespace
+
+int scan_dbridge(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  int n = 0;
+  if (!in.number(2, date.month)) return result(n, in);
+  ++n;
+  if (!in.literal("/") || !in.number(2, date.day)) return result(n, in);
+  ++n;
+  if (!in.literal("/") || !in.number(0, date.year)) return result(n, in);
+  date.year_read = true;
+  return ++n;
+}
+
+int scan_frontdoor(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  int n = 0;
+  if (!in.literal(kTenDashes)) return result(n, in);
+  if (!in.word(date.weekday)) return result(n, in);
+  ++n;
+  if (!in.number(0, date.day)) return result(n, in);
+  ++n;
+  if (!in.word(date.month_name)) return result(n, in);
+  set_month_number(date);
+  ++n;
+  if (!in.number(0, date.year)) return result(n, in);
+  date.year_read = true;
+  return ++n;
+}
+
+int scan_binkley(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  int n = 0;
+  if (!in.any_char() || !in.any_char()) return result(n, in);
+  if (!in.number(2, date.day)) return result(n, in);
+  ++n;
+  if (!in.word(date.month_name)) return result(n, in);
+  set_month_number(date);
+  return ++n;
+}
+
+int scan_ezycom(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  int n = 0;
+  if (!in.literal(kTenDashes)) return result(n, in);
+  if (!in.number(0, date.day)) return result(n, in);
+  ++n;
+  if (!in.literal("-") || !in.up_to_dash(date.month_name)) return result(n, in);
+  set_month_number(date);
+  ++n;
+  if (!in.literal("-") || !in.number(0, date.year)) return result(n, in);
+  date.year_read = true;
+  return ++n;
+}

@@ -1,0 +1,178 @@
+#include "trim/log_family.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "calendar/calendar.h"
+
+namespace {
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(buf, std::min(static_cast<std::size_t>(n), sizeof buf - 1));
+}
+
+// A month's name for the stop texts; a log that gave no month has none.
+const char* name_of_month(int month) {
+  return month >= 1 && month <= 12 ? month_names[static_cast<std::size_t>(month - 1)] : "???";
+}
+
+// The words as the line wrote them, for the Search field.
+int word_len(const ShortWord& w) { return static_cast<int>(w.len); }
+
+// The year of a line in full; before any line gave one it is the date zero's.
+int year_in_full(const ScannedDate& d, int date_zero_year) {
+  return d.year_read ? full_year(d.year) : date_zero_year;
+}
+
+std::int64_t serial_if_real(int day, int month, int year) {
+  return is_real_date(day, month, year) ? day_serial(day, month, year) : -1;
+}
+
+CalDate cal(int day, int month, int year) {
+  return CalDate{static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                 static_cast<std::int16_t>(year)};
+}
+
+std::string day_first(const CalDate& d) { return format("%02d/%02d/%d", d.day, d.month, d.year - 1900); }
+
+std::string not_written_prefix() {
+  return "\nError: Sorry, but it appears that your log file has not been written to";
+}
+
+// --- D'Bridge: "MM/DD/YY" at the start of every line.
+
+std::int64_t db_line_key(const ScannedDate& d) {
+  if (!d.year_read) return -1;
+  return serial_if_real(d.day, d.month, full_year(d.year));
+}
+std::int64_t serial_key(const CalDate& s) { return day_serial(s); }
+CalDate db_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 1900)); }
+// The end-of-log test puts today's year in place of the line's own.
+CalDate db_last_for_test(const ScannedDate& d, const CalDate& today) { return cal(d.day, d.month, today.year); }
+bool same_date(const CalDate& a, const CalDate& b) { return a == b; }
+std::string db_working_on(const ScannedDate& d) {
+  return format("Working on ... %02d/%02d/%d           ", d.month, d.day, d.year);
+}
+std::string db_found_at(const ScannedDate& d) {
+  return format("Found at %02d/%02d/%d                ", d.month, d.day, d.year);
+}
+std::string db_recalc(const CalDate& s) { return format("%02d/%02d/%d       ", s.month, s.day, s.year - 1900); }
+std::string db_flash(const CalDate& s) { return format("%02d/%02d/%d", s.month, s.day, s.year - 1900); }
+std::string db_not_written(const CalDate& first, const ScannedDate&) {
+  return not_written_prefix() +
+         format("\nsince %02d/%02d/%d.  Because of this I cannot do anything with your log file.", first.month,
+                first.day, first.year - 1900);
+}
+std::string db_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
+  return format("\nYou are trying to trim your log from %02d/%02d/%d when the last time it", save.month, save.day,
+                save.year - 1900) +
+         format("\nwas written to was %02d/%02d/%d.", last.month, last.day, year_in_full(last, 1900) - 1900);
+}
+
+// --- FrontDoor family: "----------  Www DD Mmm YY" headers open each day.
+
+std::int64_t named_line_key(const ScannedDate& d) {
+  if (!d.year_read || d.month == 0) return -1;
+  return serial_if_real(d.day, d.month, full_year(d.year));
+}
+CalDate fd_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 1900)); }
+std::string fd_working_on(const ScannedDate& d) {
+  return format("Working on ... %.*s %d %.*s %d            ", word_len(d.weekday), d.weekday.text, d.day,
+                word_len(d.month_name), d.month_name.text, d.year);
+}
+std::string fd_found_at(const ScannedDate& d) {
+  return format("Found at %.*s %d %.*s %d               ", word_len(d.weekday), d.weekday.text, d.day,
+                word_len(d.month_name), d.month_name.text, d.year);
+}
+std::string fd_not_written(const CalDate& first, const ScannedDate&) {
+  return not_written_prefix() +
+         format("\nsince %02d/%02d/%d.  Because of this I cannot do anything with your log file.", first.day,
+                first.month, first.year - 1900);
+}
+std::string fd_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
+  return format("\nYou are trying to trim your log from %d %s %d when the last time it", save.day,
+                name_of_month(save.month), save.year) +
+         format("\nwas written to was %d %s %d.", last.day, name_of_month(last.month), year_in_full(last, 1900));
+}
+
+// --- BinkleyTerm family: "C DD Mmm" on every line, no year.
+
+std::int64_t bk_line_key(const ScannedDate& d) {
+  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return -1;
+  return d.month * 32 + d.day;
+}
+std::int64_t bk_save_key(const CalDate& s) { return s.month * 32 + s.day; }
+// A line without a year is taken in the year that puts it on or before
+// today, so lines from before a year end count as older than a January
+// save date instead of later than it.
+CalDate bk_line_date(const ScannedDate& d, const CalDate& today) {
+  const bool after_today = d.month > today.month || (d.month == today.month && d.day > today.day);
+  return cal(d.day, d.month, after_today ? today.year - 1 : today.year);
+}
+bool same_day_and_month(const CalDate& a, const CalDate& b) { return a.day == b.day && a.month == b.month; }
+std::string bk_working_on(const ScannedDate& d) {
+  return format("Working on ... %02d %.*s              ", d.day, word_len(d.month_name), d.month_name.text);
+}
+std::string bk_found_at(const ScannedDate& d) {
+  return format("Found at %02d %.*s               ", d.day, word_len(d.month_name), d.month_name.text);
+}
+std::string bk_not_written(const CalDate&, const ScannedDate& last) {
+  return not_written_prefix() +
+         format("\nsince %02d %.*s.  Because of this I cannot do anything with your log file.", last.day,
+                word_len(last.month_name), last.month_name.text);
+}
+std::string bk_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
+  return format("\nYou are trying to trim your log from %02d %s when the last time it", save.day,
+                name_of_month(save.month)) +
+         format("\nwas written to was %02d %s.", last.day, name_of_month(last.month));
+}
+
+// --- EzyCom: "----------  DD-Mmm-YYYY" headers open each day.
+
+CalDate ez_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 0)); }
+std::string ez_working_on(const ScannedDate& d) {
+  return format("Working on ... %d-%.*s-%d            ", d.day, word_len(d.month_name), d.month_name.text, d.year);
+}
+std::string ez_found_at(const ScannedDate& d) {
+  return format("Found at %d-%.*s-%d            ", d.day, word_len(d.month_name), d.month_name.text, d.year);
+}
+std::string ez_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
+  return format("\nYou are trying to trim your log from %d %s %d when the last time it", save.day,
+                name_of_month(save.month), save.year) +
+         format("\nwas written to was %d %s %d.", last.day, name_of_month(last.month), year_in_full(last, 0));
+}
+
+}  // namespace
+
+bool is_real_date(int day, int month, int year) {
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  if (month == 2 && year % 4 != 0) return day <= 28;
+  return day <= kDays[month - 1];
+}
+
+const LogFamily kDbridgeFamily = {
+    scan_dbridge, 3, db_line_key, serial_key, db_line_date, db_last_for_test, same_date,
+    db_working_on, db_found_at, db_recalc, db_flash, db_not_written, db_older, true,
+};
+
+const LogFamily kFrontdoorFamily = {
+    scan_frontdoor, 4, named_line_key, serial_key, fd_line_date, fd_line_date, same_date,
+    fd_working_on, fd_found_at, day_first, day_first, fd_not_written, fd_older, false,
+};
+
+const LogFamily kBinkleyFamily = {
+    scan_binkley, 2, bk_line_key, bk_save_key, bk_line_date, bk_line_date, same_day_and_month,
+    bk_working_on, bk_found_at, day_first, day_first, bk_not_written, bk_older, true,
+};
+
+const LogFamily kEzycomFamily = {
+    scan_ezycom, 3, named_line_key, serial_key, ez_line_date, ez_line_date, same_date,
+    ez_working_on, ez_found_at, day_first, day_first, fd_not_written, ez_older, false,
+};

@@ -1,0 +1,49 @@
+// What sets the four trim runs apart: how a line is dated, when it carries
+// the date searched for, and the texts the run shows and prints. The run
+// itself is one pattern for all of them (trim_run.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "calendar/cal_date.h"
+#include "trim/date_scan.h"
+
+struct LogFamily {
+  int (*scan)(std::string_view line, ScannedDate& date);
+  int full_fields;  // a scan that converts this many fields dates the line whatever came before
+
+  // The search compares a line's date with the save date through a key:
+  // equal keys match. -1: the line's date can never equal a save date.
+  std::int64_t (*line_key)(const ScannedDate& date);
+  std::int64_t (*save_key)(const CalDate& save);
+
+  // The date of a line in full, for the archive test (today decides the
+  // year where lines carry none).
+  CalDate (*line_date)(const ScannedDate& date, const CalDate& today);
+  // The last date read as the end-of-log test sees it.
+  CalDate (*last_date_for_test)(const ScannedDate& date, const CalDate& today);
+  // The save date has run up to today without a find.
+  bool (*reached_today)(const CalDate& save, const CalDate& today);
+
+  // Texts of the Search and Recalc Date fields and of the two stops.
+  std::string (*working_on)(const ScannedDate& date);
+  std::string (*found_at)(const ScannedDate& date);
+  std::string (*recalc_date)(const CalDate& save);
+  std::string (*flash_date)(const CalDate& save);
+  std::string (*not_written_stop)(const CalDate& first_save, const ScannedDate& last);
+  std::string (*older_stop)(const CalDate& save, const ScannedDate& last, const CalDate& today);
+  // The final Trimmed size is written with four trailing blanks (D'Bridge
+  // and the BinkleyTerm family) or none.
+  bool trimmed_size_blanks;
+};
+
+extern const LogFamily kDbridgeFamily;
+extern const LogFamily kFrontdoorFamily;
+extern const LogFamily kBinkleyFamily;
+extern const LogFamily kEzycomFamily;
+
+// True for a real calendar date (any year divisible by 4 is a leap year, as
+// the day numbers count them).
+bool is_real_date(int day, int month, int year);

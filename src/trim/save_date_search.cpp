@@ -1,0 +1,193 @@
+#include "trim/save_date_search.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "calendar/calendar.h"
+#include "main/fatal.h"
+#include "main/run_state.h"
+#include "screen/status_screen.h"
+#include "screen/toolkit.h"
+#include "trim/log_family.h"
+#include "trim/work_files.h"
+
+namespace {
+
+constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();
+
+// Where a date first appears behind the first fully dated line.
+struct FirstSeen {
+  std::uint64_t offset;
+  std::uint64_t archive_bytes;  // the archive's length before this line
+  ScannedDate date;
+};
+
+struct Search {
+  Search(RunState& r, const LogFamily& f) : run(r), family(f) {}
+
+  RunState& run;
+  const LogFamily& family;
+  std::string scratch;
+  ScannedDate state;                // the date of the last dated line; carries over between passes
+  std::int64_t save_serial = 0;     // the limit of the archive: the first save date
+  std::int64_t search_key = 0;
+  bool reset_seen = false;          // a fully dated line has been read
+  std::uint64_t reset_offset = 0;   // where it stands
+  ScannedDate end_state;            // the date at the end of the log, behind that line
+  std::optional<std::uint64_t> first_unarchived;  // the first line the first pass kept out of the archive
+  std::unordered_map<std::int64_t, FirstSeen> first_seen;
+  ScannedDate shown;                // the date the Search field shows
+  bool shown_any = false;
+};
+
+// The log could not be read on: nothing has been changed yet.
+void check_log_read(Search& s) {
+  if (s.run.log_file.failed()) fatal_stop(s.run, kErrLogOpen);
+}
+
+void show_working_on(Search& s) {
+  if (s.shown_any && s.shown == s.state) return;
+  s.shown = s.state;
+  s.shown_any = true;
+  show_search(s.run, s.family.working_on(s.state));
+}
+
+// Archives a line as it was read (less its CR bytes, in text mode).
+void archive_line(RunState& run, std::string_view raw, std::string_view body, bool has_lf) {
+  if (platform::is_clean_crlf(raw)) {
+    run.archive_file.write_raw(raw);
+  } else {
+    run.archive_file.write_raw(body);
+    if (has_lf) run.archive_file.write_raw("\r\n");
+  }
+}
+
+// The archive of a completed run holds exactly the lines before the found
+// entry, in log order. The first pass archives the lines dated before the
+// save date; when that was every line before the entry, the archive is cut
+// behind them, else it is written again from the log.
+void settle_archive(Search& s, const SearchResult& found, std::optional<std::uint64_t> archive_bytes) {
+  RunState& run = s.run;
+  if (!run.archiving) return;
+  if (archive_bytes && (!s.first_unarchived || found.offset <= *s.first_unarchived)) {
+    check_work_file(run, run.archive_file.truncate_to(*archive_bytes));
+    return;
+  }
+  check_work_file(run, run.archive_file.truncate_to(0));
+  run.log_file.resume();
+  check_log_read(s);
+  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen);
+  std::string_view raw;
+  while (run.log_file.next_line(raw) && run.log_file.line_start() < found.offset) {
+    bool has_lf = false;
+    archive_line(run, raw, platform::line_body(raw, s.scratch, has_lf), has_lf);
+  }
+  check_log_read(s);
+  check_work_file(run, !run.archive_file.failed());
+}
+
+[[noreturn]] void search_stop(RunState& run, const std::string& text) {
+  show_usage(run, false);
+  print_stop_text(run, text + "\n");
+  end_program(run, 0);
+}
+
+// The first pass: reads the whole log (or up to the find), archives the
+// lines dated before the save date and notes where each date first appears.
+std::optional<SearchResult> first_pass(Search& s) {
+  RunState& run = s.run;
+  const LogFamily& fam = s.family;
+  std::int64_t last_key = kNoKey;
+  std::string_view raw;
+  while (run.log_file.next_line(raw)) {
+    bool has_lf = false;
+    const std::string_view body = platform::line_body(raw, s.scratch, has_lf);
+    const int fields = fam.scan(body, s.state);
+    const std::uint64_t at = run.log_file.line_start();
+    if (fields >= 1) {
+      show_working_on(s);
+      const std::int64_t key = fam.line_key(s.state);
+      if (key == s.search_key) return SearchResult{at, s.state, 0};
+      if (!s.reset_seen && fields >= fam.full_fields) {
+        s.reset_seen = true;
+        s.reset_offset = at;
+        last_key = kNoKey;
+      }
+      if (s.reset_seen && key != last_key && key != -1)
+        s.first_seen.try_emplace(key, FirstSeen{at, run.archive_file.bytes_written(), s.state});
+      last_key = key;
+    }
+    if (run.archiving) {
+      if (day_serial(fam.line_date(s.state, run.today)) < s.save_serial) {
+        archive_line(run, raw, body, has_lf);
+      } else if (!s.first_unarchived) {
+        s.first_unarchived = at;
+      }
+    }
+  }
+  check_log_read(s);
+  return std::nullopt;
+}
+
+// A later pass, for a save date moved later: the lines before the first
+// fully dated line are read again with the date carried over; behind it the
+// first pass has seen every date already. archive_bytes tells the archive's
+// length at a find the first pass has noted.
+std::optional<SearchResult> later_pass(Search& s, std::optional<std::uint64_t>& archive_bytes) {
+  RunState& run = s.run;
+  const LogFamily& fam = s.family;
+  archive_bytes.reset();
+  run.log_file.resume();
+  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen);
+  std::string_view raw;
+  while ((!s.reset_seen || run.log_file.position() < s.reset_offset) && run.log_file.next_line(raw)) {
+    bool has_lf = false;
+    const std::string_view body = platform::line_body(raw, s.scratch, has_lf);
+    if (fam.scan(body, s.state) >= 1 && fam.line_key(s.state) == s.search_key)
+      return SearchResult{run.log_file.line_start(), s.state, 0};
+  }
+  check_log_read(s);
+  if (!s.reset_seen) return std::nullopt;  // the whole log was read again
+  const auto it = s.first_seen.find(s.search_key);
+  if (it != s.first_seen.end()) {
+    s.state = it->second.date;
+    archive_bytes = it->second.archive_bytes;
+    return SearchResult{it->second.offset, it->second.date, 0};
+  }
+  s.state = s.end_state;
+  return std::nullopt;
+}
+
+}  // namespace
+
+SearchResult search_save_date(RunState& run, const LogFamily& family) {
+  Search s(run, family);
+  s.save_serial = day_serial(run.save_date);
+  s.search_key = family.save_key(run.save_date);
+  std::optional<SearchResult> found = first_pass(s);
+  std::optional<std::uint64_t> archive_bytes;
+  if (found) archive_bytes = run.archive_file.bytes_written();
+  s.end_state = s.state;
+  int recalculations = 0;
+  while (!found) {
+    ++recalculations;
+    const ScannedDate last = s.state;
+    show_status(run, "Couldn't find save date, recalculating ...");
+    show_recalc_count(run, recalculations);
+    if (family.reached_today(run.save_date, run.today)) {
+      run.save_date = shift_date(run.today, run.days_to_keep);
+      search_stop(run, family.not_written_stop(run.save_date, last));
+    }
+    if (day_serial(run.save_date) > day_serial(family.last_date_for_test(last, run.today)))
+      search_stop(run, family.older_stop(run.save_date, last, run.today));
+    run.save_date = shift_date(run.save_date, -1);
+    put_field(run, Field::RecalcDate, "%s", family.recalc_date(run.save_date).c_str());
+    s.search_key = family.save_key(run.save_date);
+    found = later_pass(s, archive_bytes);
+  }
+  found->recalculations = recalculations;
+  settle_archive(s, *found, archive_bytes);
+  return *found;
+}

@@ -1,0 +1,106 @@
+#include "trim/trim_run.h"
+
+#include <cstdio>
+
+#include "annotate/entries.h"
+#include "archive/launch_archiver.h"
+#include "main/fatal.h"
+#include "main/run_state.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "screen/status_screen.h"
+#include "screen/toolkit.h"
+#include "trim/dry_run.h"
+#include "trim/log_family.h"
+#include "trim/masks.h"
+#include "trim/save_date_search.h"
+#include "trim/work_files.h"
+
+namespace {
+
+constexpr unsigned char kBlinkingText = 0x9F;
+constexpr unsigned char kValueText = 0x1F;
+
+// The live counter follows the copy at the display's pace, not per line.
+struct LiveCounter {
+  bool on = false;
+  unsigned lines = 0;
+  std::int64_t last_ms = 0;
+
+  void tick(RunState& run) {
+    if (!on || (++lines & 1023u) != 0) return;
+    const std::int64_t now = platform::monotonic_ms();
+    if (now - last_ms < 33) return;
+    last_ms = now;
+    put_field(run, Field::TrimmedSize, "%lld bytes    ",
+              static_cast<long long>(run.new_log_tmp.bytes_written()));
+  }
+};
+
+// Copies the found entry and everything behind it through the masks.
+void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from) {
+  run.log_file.resume();
+  if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen);
+  LiveCounter counter{run.live_counter && run.screen.terminal};
+  if (counter.on) put_field(run, Field::TrimmedSize, "%lld bytes    ", 0LL);
+  std::string_view raw;
+  while (run.log_file.next_line(raw)) {
+    counter.tick(run);
+    copy_kept_line(run, masks, raw);
+  }
+  if (run.log_file.failed()) fatal_stop(run, kErrLogOpen);
+}
+
+void drop_archive(RunState& run) {
+  run.archive_file.abandon();
+  if (!run.dry_run) platform::remove_file(run.archive_name);
+  run.archiving = false;
+}
+
+}  // namespace
+
+int trim_log(RunState& run, const LogFamily& family) {
+  Toolkit& tk = run.screen;
+  open_work_files(run);
+  MaskMatcher masks;
+  if (run.masking != MaskingMode::Disabled) load_masks(run, masks);
+  cursor_hide(tk);
+  draw_status_screen(run);
+  annotate_run(run, 1);
+
+  set_window_attr(tk, kBlinkingText);
+  show_status(run, "Searching for save date ...");
+  set_window_attr(tk, kValueText);
+  const SearchResult found = search_save_date(run, family);
+  show_search(run, family.found_at(found.date));
+  flash_field(run, Field::RecalcDate, family.flash_date(run.save_date));
+  show_status(run, "Writing log file ...");
+  copy_kept_part(run, masks, found.offset);
+
+  clear_field(run, Field::TrimmedSize);
+  check_work_file(run, run.new_log_tmp.flush());
+  run.trimmed_size = static_cast<std::int64_t>(run.new_log_tmp.bytes_written());
+  put_field(run, Field::TrimmedSize, family.trimmed_size_blanks ? "%lld bytes    " : "%lld bytes",
+            static_cast<long long>(run.trimmed_size));
+  run.bytes_saved = run.starting_size - run.trimmed_size;
+  annotate_run(run, 0);
+  clear_field(run, Field::Gain);
+  // An archive that holds lines is kept, even when the log came out as long
+  // as before (bare line feeds written back as CR LF).
+  if (run.archiving && run.archive_file.bytes_written() == 0) drop_archive(run);
+  if (run.bytes_saved != 0) {
+    window_printf(tk, "%lld bytes", static_cast<long long>(run.bytes_saved));
+  } else {
+    window_write(tk, "Served no purpose");
+  }
+  if (run.dry_run) return report_dry_run(run, found, masks);
+  show_status(run, "All files closed.");
+  finish_log(run, masks);
+  if (run.archiving) return launch_archiver(run);
+  return 0;
+}
+
+int trim_dbridge(RunState& run) { return trim_log(run, kDbridgeFamily); }
+int trim_frontdoor(RunState& run) { return trim_log(run, kFrontdoorFamily); }
+int trim_binkley(RunState& run) { return trim_log(run, kBinkleyFamily); }
+int trim_ezycom(RunState& run) { return trim_log(run, kEzycomFamily); }

@@ -1,0 +1,30 @@
+// The work files of a trim run and the replacement of the log.
+//
+// The log is never edited in place: the kept part goes into a new file, the
+// program's entries into a second one, the trimmed-off part (when
+// archiving) into the archive file, and the new file takes the log's place
+// in one rename once it is complete and on disk.
+#pragma once
+
+#include <string_view>
+
+struct RunState;
+class MaskMatcher;
+
+// Checks the log and opens it, the two temporary files and, when archiving,
+// the archive file, and sets the starting size; or ends the program through
+// fatal_stop. A dry run opens the log alone.
+void open_work_files(RunState& run);
+
+// Appends the entries (and for D'Bridge the end byte 0x1A) to the new log,
+// puts it in the log's place and closes every file. Lines that a mailer
+// appended to the log during the run are carried over first. Any failure
+// stops the run with the log as it was.
+void finish_log(RunState& run, const MaskMatcher& masks);
+
+// Copies one kept line into the new log unless a mask drops it.
+void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view raw);
+
+// Stops the run with error 11 (a work file could not be written) when a
+// work file has failed.
+void check_work_file(RunState& run, bool ok);

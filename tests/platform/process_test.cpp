@@ -1,0 +1,213 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using platform::SpawnResult;
+using platform::Termination;
+
+enum class Way { Inheriting, OnPty };
+
+std::ostream& operator<<(std::ostream& out, Way way) {
+  return out << (way == Way::Inheriting ? "inheriting" : "on a pty");
+}
+
+struct Captured {
+  SpawnResult result;
+  std::string output;  // what reached the pty; empty when inheriting
+};
+
+Captured run(Way way, const std::vector<std::string>& argv, platform::PtySize size = {}) {
+  Captured captured;
+  if (way == Way::Inheriting) {
+    captured.result = platform::run_program(argv);
+  } else {
+    captured.result = platform::run_program_on_pty(
+        argv, size, [&captured](std::string_view piece) { captured.output.append(piece); });
+  }
+  return captured;
+}
+
+std::vector<std::string> sh(const std::string& script) { return {"/bin/sh", "-c", script}; }
+
+// Every child has been reaped: nothing is left for a wait to find.
+void expect_no_children_left() {
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// Alive and not a zombie waiting for a reaper.
+bool is_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t after_name = line.rfind(") ");
+  return after_name != std::string::npos && line.size() > after_name + 2 &&
+         line[after_name + 2] != 'Z' && line[after_name + 2] != 'X';
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  // A test runner started in the background may pass SIGINT on ignored, and
+  // a child cannot be interrupted then; the child inherits our default.
+  void SetUp() override { old_sigint_ = std::signal(SIGINT, SIG_DFL); }
+  void TearDown() override { std::signal(SIGINT, old_sigint_); }
+
+  static constexpr Way kWays[] = {Way::Inheriting, Way::OnPty};
+
+ private:
+  void (*old_sigint_)(int) = SIG_DFL;
+};
+
+TEST_F(ProcessTest, SpawnResultTellsHowTheChildEnded) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    int value;
+    Termination termination;
+    int code;
+  };
+  const Case cases[] = {
+      {"exit 0", sh("exit 0"), 0, Termination::Normal, 0},
+      {"exit 3", sh("exit 3"), 3, Termination::Normal, 3},
+      {"exit 255", sh("exit 255"), 255, Termination::Normal, 255},
+      {"SIGKILL", sh("kill -KILL $$"), 2 * 256 + SIGKILL, Termination::Signalled, SIGKILL},
+      {"SIGTERM", sh("kill -TERM $$"), 2 * 256 + SIGTERM, Termination::Signalled, SIGTERM},
+      {"SIGINT", sh("kill -INT $$"), 1 * 256 + SIGINT, Termination::Interrupted, SIGINT},
+  };
+  for (Way way : kWays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << way);
+      const SpawnResult result = run(way, c.argv).result;
+      EXPECT_EQ(result.value, c.value);
+      EXPECT_TRUE(result.started());
+      EXPECT_EQ(result.succeeded(), c.value == 0);
+      EXPECT_EQ(result.termination(), c.termination);
+      EXPECT_EQ(result.code(), c.code);
+      expect_no_children_left();
+    }
+  }
+}
+
+TEST_F(ProcessTest, MissingProgramIsNotStarted) {
+  for (Way way : kWays) {
+    SCOPED_TRACE(::testing::Message() << way);
+    const SpawnResult result = run(way, {"/nonexistent/archiver", "a"}).result;
+    EXPECT_EQ(result.value, -1);
+    EXPECT_FALSE(result.started());
+    EXPECT_EQ(result.start_error, ENOENT);
+    expect_no_children_left();
+  }
+}
+
+TEST_F(ProcessTest, SignalDescriptionIsTheSystemsName) {
+  EXPECT_EQ(platform::signal_description(SIGKILL), "Killed");
+  EXPECT_EQ(platform::signal_description(SIGINT), "Interrupt");
+}
+
+TEST_F(ProcessTest, PtyOutputLargerThanAPipeBufferArrivesCompleteAndInOrder) {
+  constexpr int kLines = 30000;  // about 170 KB, well past a 64 KiB pipe
+  std::string expected;
+  for (int i = 1; i <= kLines; ++i) expected += std::to_string(i) + "\r\n";
+
+  const Captured captured = run(Way::OnPty, {"/usr/bin/seq", "1", std::to_string(kLines)});
+  EXPECT_EQ(captured.result.value, 0);
+  ASSERT_EQ(captured.output.size(), expected.size());
+  EXPECT_TRUE(captured.output == expected) << "output differs from seq's lines";
+  expect_no_children_left();
+}
+
+TEST_F(ProcessTest, PtyIsTheChildsTerminalWithTheGivenSize) {
+  const Captured captured =
+      run(Way::OnPty, sh("test -t 1 && test -t 2 && stty size <&1 && echo err >&2"), {8, 78});
+  EXPECT_EQ(captured.result.value, 0);
+  EXPECT_EQ(captured.output, "8 78\r\nerr\r\n");
+}
+
+TEST_F(ProcessTest, PtyReaderReturnsWhenTheChildEndsThoughABackgroundProcessHoldsIt) {
+  // The grandchild keeps the terminal open; waiting for its end would let it
+  // finish before we return.
+  const Captured captured = run(Way::OnPty, sh("sleep 30 & echo $!"));
+  EXPECT_EQ(captured.result.value, 0);
+  const pid_t grandchild = std::stoi(captured.output);
+  EXPECT_TRUE(is_running(grandchild)) << "returned only after the background process ended";
+  ::kill(grandchild, SIGKILL);
+}
+
+TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors) {
+  // A descriptor opened without close-on-exec, as a careless library might.
+  const int stray = ::dup2(STDIN_FILENO, 57);
+  ASSERT_EQ(stray, 57);
+  for (Way way : kWays) {
+    SCOPED_TRACE(::testing::Message() << way);
+    EXPECT_EQ(run(way, sh("test -e /proc/self/fd/57 && exit 1; exit 0")).result.value, 0);
+  }
+  ::close(stray);
+}
+
+class ScratchDir : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("logweed-process-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    ProcessTest::TearDown();
+  }
+  std::filesystem::path dir_;
+};
+
+// Characters a shell would act on.
+const std::string kShellBait = "a b  \"quoted\" 'single' ; echo hi && $(id) `id` $HOME * \\ |x";
+
+TEST_F(ScratchDir, ArgumentReachesTheChildUnchanged) {
+  const Captured printed = run(Way::OnPty, {"/usr/bin/printf", "%s", kShellBait});
+  EXPECT_EQ(printed.result.value, 0);
+  EXPECT_EQ(printed.output, kShellBait);
+
+  const std::filesystem::path file = dir_ / kShellBait;
+  EXPECT_EQ(run(Way::Inheriting, {"/usr/bin/touch", file.string()}).result.value, 0);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator{}),
+            1);
+}
+
+TEST_F(ScratchDir, InheritingChildWritesAfterWhatWeBufferedOnStandardOutput) {
+  const std::filesystem::path file = dir_ / "stdout.txt";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  std::FILE* sink = std::fopen(file.c_str(), "w");
+  ASSERT_NE(sink, nullptr);
+  ::dup2(::fileno(sink), STDOUT_FILENO);
+  std::fputs("ours ", stdout);  // still in stdio's buffer when the child starts
+  const SpawnResult result = platform::run_program({"/usr/bin/printf", "child's"});
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::fclose(sink);
+
+  EXPECT_EQ(result.value, 0);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "ours child's");
+}
+
+}  // namespace
