@@ -5,7 +5,6 @@
 #include "screen/toolkit.h"
 #include "screen_probe.h"
 
-using screen_probe::attr_at;
 using screen_probe::attrs_are;
 using screen_probe::text_at;
 
@@ -172,7 +171,6 @@ TEST_F(WindowFrame, ShadowRecoloursTwoColumnsRightAndTheRowBelow) {
   window_shadow(tk, 0x08);
   for (int row = 1; row <= 7; ++row) {
     EXPECT_TRUE(attrs_are(tk, row, 65, 2, 0x08)) << "row " << row;
-    EXPECT_EQ(text_at(tk, row, 65, 2), text_at(Toolkit{tk}, row, 65, 2));
     EXPECT_EQ(screen_cell(tk, row, 65).ch, before[row * 80 + 65].ch) << "characters stay";
   }
   EXPECT_TRUE(attrs_are(tk, 7, 17, 50, 0x08));
@@ -203,7 +201,6 @@ TEST_F(WindowFrame, DividerIsCutToTheInteriorAndJoinedToTheBorders) {
     EXPECT_EQ(screen_cell(tk, 17, 0).ch, c.left_tee);
     EXPECT_EQ(screen_cell(tk, 17, 79).ch, c.right_tee);
     EXPECT_EQ(text_at(tk, 17, 1, 78), std::string(78, static_cast<char>(c.line)));
-    EXPECT_EQ(screen_cell(tk, 17, 80 - 1 + 1), screen_cell(tk, 17, 80)) << "nothing past the border";
   }
 }
 

@@ -1,0 +1,214 @@
+#include "archive/launch_archiver.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cerrno>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "archive_fixture.h"
+
+namespace {
+
+using archive_test::ArchiveRun;
+using archive_test::kArchiveName;
+using archive_test::kArchiveText;
+using archive_test::read_file;
+using platform::SpawnResult;
+
+TEST(ArchiverArguments, OptionTextIsSplitAtBlanksAndTabsWithoutQuoting) {
+  struct Case {
+    const char* options;
+    std::vector<std::string> between;  // what comes between the path and OLDLOG
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"-q", {"-q"}},
+      {"-q -9", {"-q", "-9"}},
+      {"  a\t-y  -r ", {"a", "-y", "-r"}},
+      {"\"a b\" 'c'", {"\"a", "b\"", "'c'"}},
+      {"-x;rm", {"-x;rm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "options [" << c.options << "]");
+    std::vector<std::string> expected{"/usr/bin/zip"};
+    expected.insert(expected.end(), c.between.begin(), c.between.end());
+    expected.insert(expected.end(), {"OLDLOG", "221226.BK"});
+    EXPECT_EQ(archiver_arguments("/usr/bin/zip", c.options, "221226.BK"), expected);
+  }
+}
+
+TEST(ArchiverWay, DirectOnlyWithStrictlyMoreMemoryFreeThanRequired) {
+  struct Case {
+    std::uint32_t available, required;
+    bool direct;
+  };
+  const Case cases[] = {
+      {250001, 250000, true},  {250000, 250000, false}, {249999, 250000, false},
+      {1, 0, true},            {0, 0, false},           {4294967295u, 4294967295u, false},
+      {4294967295u, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.available << " free, " << c.required << " required");
+    EXPECT_EQ(enough_memory_beside(c.available, c.required), c.direct);
+  }
+}
+
+TEST(ShellErrorText, SaysPlainlyWhatHappened) {
+  struct Case {
+    const char* path;
+    SpawnResult result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"/usr/bin/zip", {0, 0}, ""},
+      {"/usr/bin/zip", {12, 0}, "LogWeed Shell Error: zip exited with code 12"},
+      {"/usr/bin/zip", {255, 0}, "LogWeed Shell Error: zip exited with code 255"},
+      {"/usr/bin/7z", {2 * 256 + SIGKILL, 0}, "LogWeed Shell Error: 7z was ended by signal 9 (Killed)"},
+      {"/usr/bin/arj", {1 * 256 + SIGINT, 0},
+       "LogWeed Shell Error: arj was ended by signal 2 (Interrupt)"},
+      {"/usr/bin/arj", {-1, ENOENT},
+       "LogWeed Shell Error: cannot start /usr/bin/arj: No such file or directory"},
+      {"/opt/a/rar", {-1, EACCES}, "LogWeed Shell Error: cannot start /opt/a/rar: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.path << " result " << c.result.value);
+    EXPECT_EQ(shell_error_text(c.path, c.result), c.text);
+  }
+}
+
+// The Archiving Window as the direct way leaves it before the archiver
+// writes, on a screen that nobody sees.
+class ArchivingWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit_init_virtual(tk_);
+    screen_fill(tk_, 0, 0, 24, 79, 0xB0, 0x0F);
+    window_open(tk_, 11, 0, 22, 79, 0, 0x1E, 0x1E);  // the Statistics window
+    window_text_at(tk_, 0, 0, 0x1F, "Stats");
+    open_archiving_window(tk_, 250000, 123456);
+  }
+
+  std::string text_at(int row, int col, int length) const {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(screen_cell(tk_, row, col + i).ch);
+    return text;
+  }
+  bool row_is(int row, int from, int to, unsigned char ch, unsigned char attr) const {
+    for (int col = from; col <= to; ++col) {
+      const Cell& cell = screen_cell(tk_, row, col);
+      if (cell.ch != ch || cell.attr != attr) return false;
+    }
+    return true;
+  }
+
+  Toolkit tk_;
+};
+
+TEST_F(ArchivingWindow, StatisticsWindowSlidToTheTopAndReleased) {
+  EXPECT_EQ(text_at(1, 1, 5), "Stats");
+  EXPECT_EQ(screen_cell(tk_, 0, 0).ch, 0xDA);  // its top-left corner
+  EXPECT_TRUE(row_is(12, 0, 79, 0xB0, 0x0F)) << "what lay beneath is uncovered";
+  ASSERT_EQ(tk_.windows.size(), 1u) << "only the Archiving Window is left";
+}
+
+TEST_F(ArchivingWindow, BorderTitleAndMemoryRows) {
+  EXPECT_EQ(screen_cell(tk_, 13, 0).ch, 0xDA);
+  EXPECT_EQ(screen_cell(tk_, 13, 79).ch, 0xBF);
+  EXPECT_EQ(screen_cell(tk_, 22, 0).ch, 0xC0);
+  EXPECT_EQ(screen_cell(tk_, 22, 79).ch, 0xD9);
+  EXPECT_EQ(screen_cell(tk_, 13, 0).attr, 0x1E);
+  EXPECT_EQ(text_at(13, 31, 18), " Archiving Window ");
+  EXPECT_EQ(screen_cell(tk_, 13, 31).attr, 0x1E);
+
+  EXPECT_TRUE(row_is(14, 1, 78, ' ', 0x07)) << "the first interior row stays empty";
+  EXPECT_EQ(text_at(15, 1, 30), "Memory required: 250000 bytes ");
+  EXPECT_EQ(text_at(16, 1, 31), "Memory available: 123456 bytes ");
+  EXPECT_EQ(screen_cell(tk_, 15, 1).attr, 0x07);
+  EXPECT_TRUE(row_is(17, 1, 78, ' ', 0x07)) << "one empty row before the archiver's output";
+
+  const Window& window = tk_.windows.back();
+  EXPECT_EQ(window.cur_row, 4);
+  EXPECT_EQ(window.cur_col, 0);
+}
+
+TEST_F(ArchiveRun, ArchivingOffRunsNothingAndPrintsNothing) {
+  run_.archiving = false;
+  run_.archiver_path = write_script("archiver", "touch ran");
+  const auto output = launch();
+  EXPECT_EQ(output.exit_code, 0);
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
+}
+
+TEST_F(ArchiveRun, ArchiverGetsOptionsOldlogAndTheArchiveFileName) {
+  run_.archiver_path = write_script("archiver", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args");
+  run_.archiver_options = "-a  -b\t-c";
+  EXPECT_EQ(launch().exit_code, 0);
+  EXPECT_EQ(read_file(dir_ / "args"), "-a\n-b\n-c\nOLDLOG\n221226.BK\n");
+}
+
+TEST_F(ArchiveRun, WithoutATerminalMessagesAndArchiverOutputGoToStandardOutput) {
+  struct Case {
+    const char* way;
+    std::uint32_t memory;
+    const char* out;  // a pattern
+  };
+  const Case cases[] = {
+      {"direct", 0, "\nMemory required: 0 bytes\nMemory available: [1-9][0-9]* bytes\n\nsaid\n"},
+      {"swapping", 4294967295u,
+       "\nMemory required: 4294967295 bytes\nMemory available: [1-9][0-9]* bytes\n\nsaid\n\n\n"},
+  };
+  run_.archiver_path = write_script("archiver", "echo said; echo noted >&2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    run_.archiver_memory = c.memory;
+    const auto output = launch();
+    EXPECT_EQ(output.exit_code, 0);
+    EXPECT_TRUE(std::regex_match(output.out, std::regex(c.out))) << output.out;
+    EXPECT_EQ(output.err, "noted\n");
+  }
+}
+
+TEST_F(ArchiveRun, FailedArchiverIsReportedOnStandardErrorAndTheArchiveFileStays) {
+  const std::string removed = (dir_ / "removed").string();
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"exit 1", write_script("failing", "exit 1"),
+       "LogWeed Shell Error: failing exited with code 1\n"},
+      {"killed", write_script("killed", "kill -KILL $$"),
+       "LogWeed Shell Error: killed was ended by signal 9 (Killed)\n"},
+      {"removed after configuration", write_script("removed", "exit 0"),
+       "LogWeed Shell Error: cannot start " + removed + ": No such file or directory\n"},
+  };
+  std::filesystem::remove(removed);
+  for (std::uint32_t memory : {0u, 4294967295u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", MEMORY " << memory);
+      run_.archiver_path = c.path;
+      run_.archiver_memory = memory;
+      const auto output = launch();
+      EXPECT_EQ(output.exit_code, kArchiverFailedExit);
+      EXPECT_EQ(output.err, c.err);
+      EXPECT_EQ(read_file(kArchiveName), kArchiveText);
+    }
+  }
+}
+
+TEST_F(ArchiveRun, SucceedingArchiverReportsNothing) {
+  run_.archiver_path = write_script("archiver", "exit 0");
+  const auto output = launch();
+  EXPECT_EQ(output.exit_code, 0);
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(read_file(kArchiveName), kArchiveText);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The archivers people configure, run over an archive file and asked
+// afterwards, with their own extraction, what they stored.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "archive/launch_archiver.h"
+#include "archive_fixture.h"
+#include "platform/fs.h"
+
+namespace {
+
+using archive_test::ArchiveRun;
+using archive_test::kArchiveName;
+using archive_test::kArchiveText;
+using archive_test::read_file;
+
+struct Archiver {
+  const char* program;
+  const char* options;
+  const char* archive;    // what it makes of "OLDLOG"
+  const char* extractor;  // the program that reads it back
+  const char* extract;    // its command line, extracting into out/
+};
+
+const Archiver kArchivers[] = {
+    {"zip", "-q", "OLDLOG.zip", "unzip", "unzip -qq -o OLDLOG.zip -d out"},
+    {"7z", "a", "OLDLOG.7z", "7z", "7z x -y -oout OLDLOG.7z"},
+    {"arj", "a", "OLDLOG.arj", "arj", "arj e -y OLDLOG.arj out/"},
+};
+
+std::ostream& operator<<(std::ostream& out, const Archiver& archiver) {
+  return out << archiver.program;
+}
+
+class RealArchiver : public ArchiveRun, public ::testing::WithParamInterface<Archiver> {};
+
+TEST_P(RealArchiver, StoresTheArchiveFileByteForByte) {
+  const Archiver& archiver = GetParam();
+  const auto program = platform::path_search(archiver.program, platform::SearchFor::Executable);
+  const auto extractor = platform::path_search(archiver.extractor, platform::SearchFor::Executable);
+  if (!program || !extractor) GTEST_SKIP() << archiver.program << " is not installed";
+
+  run_.archiver_path = *program;
+  run_.archiver_options = archiver.options;
+  const auto output = launch();
+  ASSERT_EQ(output.exit_code, 0) << output.out << output.err;
+  ASSERT_TRUE(std::filesystem::exists(archiver.archive)) << output.out;
+  EXPECT_EQ(read_file(kArchiveName), kArchiveText) << "the archive file stays as it was";
+
+  const std::string extract = std::string(archiver.extract) + " >extract.log 2>&1";
+  ASSERT_EQ(std::system(extract.c_str()), 0) << read_file("extract.log");
+  EXPECT_EQ(read_file(dir_ / "out" / kArchiveName), kArchiveText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archivers, RealArchiver, ::testing::ValuesIn(kArchivers),
+                         [](const auto& info) { return std::string(info.param.program); });
+
+}  // namespace

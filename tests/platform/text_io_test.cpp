@@ -1,0 +1,126 @@
+#include "platform/text_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lw-textio-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string dir_;
+};
+
+// The lines of a file in text form: CR and 0x1A dropped, line ends kept as LF.
+std::vector<std::string> text_lines(const std::string& path) {
+  platform::InFile in;
+  EXPECT_TRUE(in.open(path));
+  std::vector<std::string> out;
+  std::string_view raw;
+  std::string scratch;
+  while (in.next_line(raw)) {
+    bool lf = false;
+    std::string line(platform::line_body(raw, scratch, lf));
+    if (lf) line += '\n';
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+using TextIo = TempDir;
+
+TEST_F(TextIo, ReadsLinesInTextMode) {
+  struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"crlf", "a\r\nbb\r\n", {"a\n", "bb\n"}},
+      {"lf", "a\nbb\n", {"a\n", "bb\n"}},
+      {"no end", "a\r\nlast", {"a\n", "last"}},
+      {"cr inside", "a\rb\r\r\n", {"ab\n"}},
+      {"end byte", "a\r\n\x1a", {"a\n"}},
+      {"end bytes", "a\r\n\x1a\x1a\x1a", {"a\n"}},
+      {"appended behind end byte", "a\r\n\x1a" "b\r\n", {"a\n", "b\n"}},
+      {"cr only", "a\rb\rc\r", {"abc"}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_lines(write("f", c.bytes)), c.lines) << c.name;
+  }
+}
+
+TEST_F(TextIo, LineLongerThanTheBufferComesWhole) {
+  const std::string big(platform::kIoBufferSize * 3 + 17, 'x');
+  const auto lines = text_lines(write("big", "head\n" + big + "\r\ntail\n"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], big + "\n");
+  EXPECT_EQ(lines[2], "tail\n");
+}
+
+TEST_F(TextIo, SeekAndOffsetsNameLineStarts) {
+  const std::string path = write("f", "one\r\ntwo\r\nthree\r\n");
+  platform::InFile in;
+  ASSERT_TRUE(in.open(path));
+  std::string_view raw;
+  ASSERT_TRUE(in.next_line(raw));
+  ASSERT_TRUE(in.next_line(raw));
+  EXPECT_EQ(in.line_start(), 5u);
+  EXPECT_EQ(in.position(), 10u);
+  ASSERT_TRUE(in.seek(0));
+  ASSERT_TRUE(in.next_line(raw));
+  EXPECT_EQ(raw, "one\r\n");
+}
+
+TEST_F(TextIo, WriterTurnsLineFeedsIntoCrLfAndCounts) {
+  const std::string path = dir_ + "/out";
+  platform::OutFile out;
+  ASSERT_TRUE(out.open_truncate(path));
+  out.write_text("a\nb\n");
+  out.write_raw("raw\r\n");
+  EXPECT_EQ(out.bytes_written(), 11u);
+  ASSERT_TRUE(out.truncate_to(6));
+  out.write_text("c\n");
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(read(path), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(TextIo, WriteFailureIsKept) {
+  platform::OutFile out;
+  ASSERT_TRUE(out.open_truncate("/dev/full"));
+  out.write_raw("x");
+  EXPECT_FALSE(out.flush());
+  EXPECT_TRUE(out.failed());
+  EXPECT_FALSE(out.close());
+}
+
+TEST(TextForm, CleanLinesAreRecognised) {
+  EXPECT_TRUE(platform::is_clean_crlf("abc\r\n"));
+  EXPECT_FALSE(platform::is_clean_crlf("abc\n"));
+  EXPECT_FALSE(platform::is_clean_crlf("a\rbc\r\n"));
+  EXPECT_FALSE(platform::is_clean_crlf("a\x1a" "bc\r\n"));
+  EXPECT_FALSE(platform::is_clean_crlf("abc"));
+}
+
+}  // namespace
