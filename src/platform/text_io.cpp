@@ -76,6 +76,14 @@ bool InFile::next_line(std::string_view& raw) {
     scan_from = begin_ + scanned;
   }
   if (begin_ == end_) return false;
+  // A last piece of nothing but CR and 0x1A bytes holds no text: no line.
+  bool text = false;
+  for (std::size_t i = begin_; i < end_ && !text; ++i) text = buf_[i] != '\r' && buf_[i] != 0x1A;
+  if (!text) {
+    line_start_ = buf_offset_ + begin_;
+    begin_ = end_;
+    return false;
+  }
   raw = std::string_view(buf_.get() + begin_, end_ - begin_);
   line_start_ = buf_offset_ + begin_;
   begin_ = end_;

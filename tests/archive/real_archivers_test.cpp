@@ -55,6 +55,6 @@ TEST_P(RealArchiver, StoresTheArchiveFileByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archivers, RealArchiver, ::testing::ValuesIn(kArchivers),
-                         [](const auto& info) { return std::string(info.param.program); });
+                         [](const auto& tested) { return std::string(tested.param.program); });
 
 }  // namespace

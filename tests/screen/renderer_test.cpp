@@ -2,6 +2,7 @@
 // cells that changed and the cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "screen/cp437.h"
@@ -42,7 +43,7 @@ TEST(Cp437, EveryByteHasItsOwnCharacter) {
 
 TEST(Cp437, EncodesAsUtf8) {
   std::string out;
-  for (const unsigned char ch : {0x41, 0x80, 0xB0, 0xFF}) append_cp437_utf8(out, ch);
+  for (const int ch : {0x41, 0x80, 0xB0, 0xFF}) append_cp437_utf8(out, static_cast<unsigned char>(ch));
   EXPECT_EQ(out, "A\u00C7\u2591\u00A0");
 }
 
@@ -118,7 +119,7 @@ TEST_F(Frames, CellsOutsideASmallerTerminalAreNotSent) {
   screen_text_at(tk, 0, 75, 0x07, "y");
   screen_text_at(tk, 23, 69, 0x07, "z");
   render_frame(tk);
-  EXPECT_EQ(tk.out, "\x1b[24;70Hz\x1b[0m\x1b[1;1H");
+  EXPECT_EQ(tk.out, "\x1b[24;70H\x1b[0;37;40mz\x1b[0m\x1b[1;1H");
 }
 
 TEST_F(Frames, TheCursorIsHiddenAndShownOnlyWhenThatChanges) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "screen/cp437.h"
 #include "screen/toolkit.h"
 
 namespace screen_probe {
@@ -16,6 +17,13 @@ inline std::string text_at(const Toolkit& tk, int row, int col, int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += static_cast<char>(screen_cell(tk, row, col + i).ch);
   return text;
+}
+
+// Code page 437 text in UTF-8, for readable failure messages.
+inline std::string unicode(const std::string& cp437) {
+  std::string out;
+  for (const char c : cp437) append_cp437_utf8(out, static_cast<unsigned char>(c));
+  return out;
 }
 
 inline unsigned char attr_at(const Toolkit& tk, int row, int col) { return screen_cell(tk, row, col).attr; }

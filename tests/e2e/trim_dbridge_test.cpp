@@ -1,0 +1,267 @@
+// A D'Bridge log trimmed from end to end, byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+using e2e::crlf;
+using e2e::Scratch;
+
+const std::vector<std::string> kOld = {
+    "12/10/126 08:00  Old line a",
+    "12/14/126 23:59  Old line b",
+    "   an undated continuation",
+};
+const std::vector<std::string> kKept = {
+    "12/15/126 00:01  First kept",
+    "12/16/126 10:00  Second kept, Connect 2400",
+    "12/22/126 09:00  Last line",
+};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string entries(const std::string& modes, long long saved, int percent, const std::string& masked = "") {
+  std::string s = crlf({"12/22/126 12:00  LOGWEED v1.3; Trimming D'Bridge log", "12/22/126 12:00  " + modes,
+                        std::string("12/22/126 12:00  Memory: ") +
+                            (modes.find("archiving") != std::string::npos ? "# bytes desired, " : "") +
+                            "# bytes available"});
+  s += crlf({saved == 0 ? "12/22/126 12:00  Log trimming did nothing."
+                        : "12/22/126 12:00  Log trimming saved " + std::to_string(saved) + " bytes, " +
+                              std::to_string(percent) + "%"});
+  if (!masked.empty()) s += crlf({"12/22/126 12:00  " + masked});
+  return s;
+}
+
+std::vector<std::string> no_work_files(const Scratch& s) {
+  std::vector<std::string> left;
+  for (const auto& n : s.listing())
+    if (n.rfind("TMP", 0) == 0) left.push_back(n);
+  return left;
+}
+
+TEST(TrimDbridge, KeepsFromTheSaveDateAndArchivesEveryLineBefore) {
+  Scratch s;
+  s.configure();
+  const std::string log = crlf(kOld + kKept);
+  s.write("MAIL.LOG", log);
+  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const long long kept = static_cast<long long>(crlf(kKept).size());
+  const long long saved = static_cast<long long>(log.size()) - kept;
+  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+            crlf(kKept) + entries("Modes: Trim 7 days, archiving", saved, static_cast<int>(saved * 100 / log.size())) +
+                "\x1a");
+  EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
+  EXPECT_TRUE(no_work_files(s).empty());
+}
+
+TEST(TrimDbridge, RecalculatesPastDaysWithoutLines) {
+  Scratch s;
+  s.configure();
+  const std::vector<std::string> later = {"12/18/126 07:00  After the gap", "12/19/126 07:00  More"};
+  const std::string log = crlf(kOld + later);
+  s.write("MAIL.LOG", log);
+  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "db"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const long long saved = static_cast<long long>(log.size() - crlf(later).size());
+  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+            crlf(later) + entries("Modes: Trim 7 days, archiving", saved, static_cast<int>(saved * 100 / log.size())) +
+                "\x1a");
+  EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
+}
+
+TEST(TrimDbridge, ArchiveHoldsLinesBeforeTheFoundEntryEvenWhenTheClockJumped) {
+  Scratch s;
+  s.configure();
+  // A line dated after the save date above the found entry: it leaves the
+  // log, so it must reach the archive.
+  const std::vector<std::string> before = {"12/10/126 08:00  Old", "12/20/126 08:00  Clock jumped ahead",
+                                           "12/11/126 08:00  Clock set back"};
+  s.write("MAIL.LOG", crlf(before + kKept));
+  ASSERT_EQ(e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"}).exit_code, 0);
+  EXPECT_EQ(s.read("2212126.DB"), crlf(before));
+  EXPECT_EQ(s.read("MAIL.LOG").substr(0, crlf(kKept).size()), crlf(kKept));
+}
+
+TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
+  Scratch s;
+  s.configure();
+  const std::string log = crlf(kOld);
+  s.write("MAIL.LOG", log);
+  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("Usage: LOGWEED [options] days logfilename logtype"), std::string::npos);
+  EXPECT_NE(r.out.find("\nYou are trying to trim your log from 12/15/126 when the last time it\n"
+                       "was written to was 12/14/126.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(s.read("MAIL.LOG"), log);
+  EXPECT_EQ(s.read("2212126.DB"), log);  // every line is older than the save date
+  EXPECT_TRUE(no_work_files(s).empty());
+}
+
+TEST(TrimDbridge, StopsWhenNothingWasWrittenSinceTheSaveDate) {
+  Scratch s;
+  s.configure();
+  const std::string log = crlf(kOld + std::vector<std::string>{"12/21/126 23:00  Yesterday"});
+  s.write("MAIL.LOG", log);
+  const auto r = e2e::run(s, {"0", "MAIL.LOG", "DB"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\nError: Sorry, but it appears that your log file has not been written to\n"
+                       "since 12/22/126.  Because of this I cannot do anything with your log file.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(s.read("MAIL.LOG"), log);
+  EXPECT_TRUE(no_work_files(s).empty());
+}
+
+TEST(TrimDbridge, MasksDropKeptLinesAndAreCounted) {
+  Scratch s;
+  s.configure();
+  s.write("LOGWEED.MSK", "Connect 2400\r\nnever matches\r\n");
+  const std::string log = crlf(kOld + kKept);
+  s.write("MAIL.LOG", log);
+  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  const std::vector<std::string> kept = {kKept[0], kKept[2]};
+  const long long masked = static_cast<long long>(kKept[1].size() + 1);
+  const long long saved = static_cast<long long>(log.size() - crlf(kept).size());
+  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+            crlf(kept) +
+                entries("Modes: Trim 7 days, masking", saved, static_cast<int>(saved * 100 / log.size()),
+                        "Masked " + std::to_string(masked) + " bytes, " +
+                            std::to_string(masked * 100 / static_cast<long long>(log.size())) + "%") +
+                "\x1a");
+}
+
+TEST(TrimDbridge, TextModeLineEndsAndEndBytes) {
+  struct {
+    const char* name;
+    std::string log;
+  } cases[] = {
+      {"bare line feeds", "12/14/126 23:59  Old\n12/15/126 00:01  First kept\n12/22/126 09:00  Last line\n"},
+      {"end byte", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line\r\n\x1a"},
+      {"end byte inside",
+       "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n\x1a" "12/22/126 09:00  Last line\r\n"},
+      {"no last line end", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line"},
+  };
+  const std::string kept = crlf({"12/15/126 00:01  First kept", "12/22/126 09:00  Last line"});
+  for (const auto& c : cases) {
+    Scratch s;
+    s.configure();
+    s.write("MAIL.LOG", c.log);
+    ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0) << c.name;
+    const std::string after = s.read("MAIL.LOG");
+    EXPECT_EQ(after.substr(0, kept.size()), kept) << c.name;
+    EXPECT_EQ(after.substr(kept.size(), 17), "12/22/126 12:00  ") << c.name;
+    EXPECT_EQ(after.find('\x1a'), after.size() - 1) << c.name;
+  }
+}
+
+TEST(TrimDbridge, LongLinesStayWhole) {
+  Scratch s;
+  s.configure();
+  const std::string long_old = "12/14/126 23:59  " + std::string(300000, 'o');
+  const std::string long_kept = "12/15/126 00:01  " + std::string(300000, 'k');
+  s.write("MAIL.LOG", crlf({long_old, long_kept, "12/22/126 09:00  Last line"}));
+  ASSERT_EQ(e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"}).exit_code, 0);
+  EXPECT_EQ(s.read("MAIL.LOG").substr(0, long_kept.size() + 2), long_kept + "\r\n");
+  EXPECT_EQ(s.read("2212126.DB"), crlf({long_old}));
+}
+
+TEST(TrimDbridge, PassesOverATemporaryNameInUse) {
+  Scratch s;
+  s.configure();
+  s.write("TMP1.$$$", "someone else's");
+  s.write("MAIL.LOG", crlf(kOld + kKept));
+  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  EXPECT_EQ(s.read("TMP1.$$$"), "someone else's");
+  EXPECT_EQ(no_work_files(s), std::vector<std::string>{"TMP1.$$$"});
+}
+
+TEST(TrimDbridge, KeepsPermissionsAndReplacesASymlinkedLogAtItsTarget) {
+  Scratch s;
+  s.configure();
+  ::mkdir(s.path("logs").c_str(), 0755);
+  s.write("logs/mail.log", crlf(kOld + kKept));
+  ::chmod(s.path("logs/mail.log").c_str(), 0640);
+  ASSERT_EQ(::symlink("logs/mail.log", s.path("MAIL.LOG").c_str()), 0);
+  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  struct stat link {};
+  ASSERT_EQ(::lstat(s.path("MAIL.LOG").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  struct stat target {};
+  ASSERT_EQ(::stat(s.path("logs/mail.log").c_str(), &target), 0);
+  EXPECT_EQ(target.st_mode & 07777, 0640u);
+  EXPECT_EQ(s.read("logs/mail.log").substr(0, crlf(kKept).size()), crlf(kKept));
+}
+
+// A small file system of our own, for a full disk or a log elsewhere.
+class MountedScratch : public ::testing::Test {
+ protected:
+  void mount_tmpfs(const std::string& where, const std::string& options) {
+    ::mkdir(where.c_str(), 0755);
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    mounted_.push_back(where);
+  }
+  void TearDown() override {
+    for (const auto& m : mounted_) ::umount2(m.c_str(), MNT_DETACH);
+  }
+  Scratch s;  // outlives the mounts inside it
+  std::vector<std::string> mounted_;
+};
+
+TEST_F(MountedScratch, FullDiskStopsWithTheLogUnchanged) {
+  mount_tmpfs(s.path("small"), "size=64k");
+  if (IsSkipped()) return;
+  ::mkdir(s.path("small/bin").c_str(), 0755);
+  // Work in the small file system: the log fits, its copy does not.
+  std::vector<std::string> lines = {"12/14/126 23:59  Old"};
+  for (int i = 0; i < 800; ++i) lines.push_back("12/15/126 00:01  A kept line of some length, number " + std::to_string(i));
+  const std::string log = crlf(lines);
+  s.write("small/LOGWEED.CFG", "ARCHIVER /bin/true\n");
+  s.write("small/MAIL.LOG", log);
+  const auto r = e2e::run_in(s.path("small"), {"7", "MAIL.LOG", "DB"});
+  EXPECT_EQ(r.exit_code, 12) << r.out << r.err;
+  EXPECT_NE(r.err.find("Error: Could not write a work file; the log is unchanged."), std::string::npos) << r.err;
+  EXPECT_EQ(s.read("small/MAIL.LOG"), log);
+  for (const auto& n : s.listing()) EXPECT_EQ(n.rfind("TMP", 0), std::string::npos);
+}
+
+TEST_F(MountedScratch, LogOnAnotherFileSystemIsReplacedThere) {
+  s.configure();
+  mount_tmpfs(s.path("other"), "size=1m");
+  if (IsSkipped()) return;
+  const std::string log = crlf(kOld + kKept);
+  s.write("other/mail.log", log);
+  ::chmod(s.path("other/mail.log").c_str(), 0604);
+  ASSERT_EQ(e2e::run(s, {"7", "other/mail.log", "DB"}).exit_code, 0);
+  EXPECT_EQ(s.read("other/mail.log").substr(0, crlf(kKept).size()), crlf(kKept));
+  struct stat st {};
+  ASSERT_EQ(::stat(s.path("other/mail.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_TRUE(no_work_files(s).empty());
+}
+
+TEST_F(MountedScratch, ReadOnlyLogDirectoryStopsWithTheLogUnchanged) {
+  s.configure();
+  mount_tmpfs(s.path("ro"), "size=1m");
+  if (IsSkipped()) return;
+  const std::string log = crlf(kOld + kKept);
+  s.write("ro/mail.log", log);
+  ASSERT_EQ(::mount(nullptr, s.path("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const auto r = e2e::run(s, {"7", "ro/mail.log", "DB"});
+  EXPECT_EQ(r.exit_code, 12) << r.out << r.err;
+  EXPECT_EQ(s.read("ro/mail.log"), log);
+  EXPECT_TRUE(no_work_files(s).empty());
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The status display as a grid of cell texts and colours for sample runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "main/run_state.h"
+#include "screen/status_screen.h"
+#include "screen/toolkit.h"
+#include "screen_probe.h"
+
+using screen_probe::attrs_are;
+using screen_probe::text_at;
+
+namespace {
+
+// Statistics window positions: window row r is screen row 12 + r, window
+// column k screen column 1 + k.
+constexpr int srow(int r) { return 12 + r; }
+constexpr int scol(int k) { return 1 + k; }
+
+class StatusScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit_init_virtual(run.screen);
+    run.log_type = LogType::FD;
+    run.days_to_keep = 7;
+    run.log_display_name = "FD.LOG";
+    run.today = {15, 6, 1993};
+    run.save_date = {8, 6, 1993};
+    run.starting_size = 123456;
+    run.archiver_value = "PKZIP.EXE -ex";
+    run.exploding = false;
+  }
+  void draw() { draw_status_screen(run); }
+  // Text at a window position of the Statistics window.
+  std::string field_text(int r, int k, int n) const { return text_at(run.screen, srow(r), scol(k), n); }
+
+  RunState run;
+};
+
+struct Expected {
+  int row, col;  // screen position
+  std::string text;
+  unsigned char attr;
+};
+
+void expect_cells(const Toolkit& tk, const std::vector<Expected>& cells) {
+  for (const Expected& e : cells) {
+    const int n = static_cast<int>(e.text.size());
+    EXPECT_EQ(screen_probe::unicode(text_at(tk, e.row, e.col, n)), screen_probe::unicode(e.text))
+        << "at (" << e.row << ", " << e.col << ")";
+    EXPECT_TRUE(attrs_are(tk, e.row, e.col, n, e.attr)) << screen_probe::unicode(e.text);
+  }
+}
+
+TEST(Banner, FitsTheTitleWindowAndNamesTheProgram) {
+  EXPECT_TRUE(banner_text().starts_with("LOGWEED v1.3 "));
+  EXPECT_LE(banner_text().size(), 76u);
+  EXPECT_GE(banner_text().size(), 36u) << "the tagline must fit under it";
+}
+
+TEST_F(StatusScreen, PaintsTheTitleWindowOverTheShadedBackground) {
+  draw();
+  const Toolkit& tk = run.screen;
+  const int length = static_cast<int>(banner_text().size());
+  const int left = (80 - length - 4) / 2;
+  const int right = left + length + 3;
+  expect_cells(tk, {
+                       {0, 0, "\xB0\xB0\xB0", 0x0F},
+                       {24, 0, std::string(80, '\xB0'), 0x0F},
+                       {10, 0, std::string(80, '\xB0'), 0x0F},
+                       {0, left, "\xC9\xCD", 0x1E},
+                       {0, right, "\xBB", 0x1E},
+                       {3, left, "\xBA", 0x1E},
+                       {6, left, "\xC8", 0x1E},
+                       {6, right, "\xBC", 0x1E},
+                       {1, left + 1, " ", 0x1A},
+                       {1, left + 2, std::string(banner_text()), 0x1B},
+                       {1, right - 1, " ", 0x1A},
+                       {2, left + 1, std::string(static_cast<std::size_t>(length + 2), ' '), 0x1A},
+                       {4, left + 1 + (length + 2) / 2 - 19, "The one-and-only universal log trimmer", 0x1C},
+                       // The drop shadow, characters kept.
+                       {1, right + 1, "\xB0\xB0", 0x08},
+                       {7, right + 1, "\xB0\xB0", 0x08},
+                       {7, left + 2, std::string(static_cast<std::size_t>(length + 2), '\xB0'), 0x08},
+                       {0, right + 1, "\xB0", 0x0F},
+                       {7, left + 1, "\xB0", 0x0F},
+                   });
+}
+
+TEST_F(StatusScreen, PaintsTheStatisticsWindowFrame) {
+  draw();
+  const Toolkit& tk = run.screen;
+  expect_cells(tk, {
+                       {11, 0, "\xDA\xC4\xC4", 0x1E},
+                       {11, 3, " DESQview: Not Installed ", 0x1D},
+                       {11, 28, "\xC4", 0x1E},
+                       {11, 35, "Statistics", 0x1B},
+                       {11, 64, " Masking: Off ", 0x1D},
+                       {11, 78, "\xC4\xBF", 0x1E},
+                       {12, 0, "\xB3", 0x1E},
+                       {12, 79, "\xB3", 0x1E},
+                       {17, 0, "\xC3" + std::string(34, '\xC4'), 0x1E},
+                       {17, 35, "Activity", 0x1B},
+                       {17, 43, std::string(36, '\xC4') + "\xB4", 0x1E},
+                       {22, 0, "\xC0" + std::string(78, '\xC4') + "\xD9", 0x1E},
+                   });
+  EXPECT_TRUE(attrs_are(tk, 18, 1, 78, 0x1E)) << "the interior is cleared in 0x1E";
+  // Painting leaves the Statistics window current, writing in 0x1F.
+  ASSERT_EQ(tk.windows.size(), 1u);
+  EXPECT_EQ(tk.windows.back().top, 11);
+  EXPECT_EQ(window_attr(tk), 0x1F);
+}
+
+TEST_F(StatusScreen, PaintsEveryLabelAndValue) {
+  draw();
+  expect_cells(run.screen, {
+                               {srow(0), scol(1), "Log Filename: ", 0x1E},
+                               {srow(1), scol(1), "Current Date: ", 0x1E},
+                               {srow(2), scol(4), "Save Date: ", 0x1E},
+                               {srow(3), scol(1), "Days to save: ", 0x1E},
+                               {srow(4), scol(2), "Recalc Date: ", 0x1E},
+                               {srow(0), scol(50), "Log type: ", 0x1E},
+                               {srow(1), scol(50), "Log size: ", 0x1E},
+                               {srow(2), scol(46), "Trimmed size: ", 0x1E},
+                               {srow(3), scol(54), "Gain: ", 0x1E},
+                               {srow(4), scol(49), "Archiving: ", 0x1E},
+                               {srow(7), scol(1), "Search: ", 0x1E},
+                               {srow(7), scol(49), "Recalc(s): ", 0x1E},
+                               {srow(9), scol(1), "Status: ", 0x1E},
+                               {srow(0), scol(15), "FD.LOG", 0x1F},
+                               {srow(1), scol(15), "15/06/93", 0x1F},
+                               {srow(2), scol(15), "08/06/93", 0x1F},
+                               {srow(3), scol(15), "7", 0x1F},
+                               {srow(4), scol(15), "08/06/93", 0x1F},
+                               {srow(0), scol(60), "FrontDoor", 0x1F},
+                               {srow(1), scol(60), "123456 bytes", 0x1F},
+                               {srow(2), scol(60), "Working ...", 0x9F},
+                               {srow(3), scol(60), "Working ...", 0x9F},
+                               {srow(4), scol(60), "Off", 0x1F},
+                               {srow(7), scol(60), "0", 0x1F},
+                               // Search and Status start empty.
+                               {srow(7), scol(8), std::string(41, ' '), 0x1E},
+                               {srow(9), scol(8), std::string(70, ' '), 0x1E},
+                           });
+}
+
+TEST_F(StatusScreen, GrowingWindowsEndInTheSamePicture) {
+  draw();
+  const std::vector<Cell> at_once = run.screen.cells;
+  run.exploding = true;
+  toolkit_init_virtual(run.screen);
+  draw();
+  EXPECT_EQ(run.screen.cells, at_once);
+}
+
+TEST_F(StatusScreen, MaskingBoxTellsTheModeAndEndsNearTheRightCorner) {
+  struct Case {
+    MaskingMode mode;
+    std::string text;
+    int col;
+  };
+  const Case cases[] = {
+      {MaskingMode::Off, " Masking: Off ", 64},
+      {MaskingMode::On, " Masking: On ", 64},
+      {MaskingMode::Disabled, " Masking: Disabled ", 59},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    run.masking = c.mode;
+    draw();
+    const int end = c.col + static_cast<int>(c.text.size());
+    expect_cells(run.screen, {{11, c.col - 1, "\xC4", 0x1E}, {11, c.col, c.text, 0x1D}, {11, end, "\xC4", 0x1E}});
+    EXPECT_EQ(text_at(run.screen, 11, 79, 1), "\xBF");
+  }
+}
+
+TEST_F(StatusScreen, DesqviewBoxTellsWhetherItIsInstalled) {
+  run.screen.desqview_present = true;
+  draw();
+  expect_cells(run.screen, {{11, 3, " DESQview: Installed ", 0x1D}, {11, 24, "\xC4", 0x1E}});
+}
+
+TEST_F(StatusScreen, DatesAreMonthFirstForDBridgeAndDayFirstOtherwise) {
+  struct Case {
+    LogType type;
+    CalDate today, save;
+    std::string today_text, save_text;
+  };
+  const Case cases[] = {
+      {LogType::DB, {7, 6, 1993}, {31, 5, 1993}, "06/07/93", "05/31/93"},
+      {LogType::FD, {7, 6, 1993}, {31, 5, 1993}, "07/06/93", "31/05/93"},
+      {LogType::BK, {1, 1, 2000}, {25, 12, 1999}, "01/01/100", "25/12/99"},
+      {LogType::DB, {9, 3, 2003}, {2, 3, 2003}, "03/09/103", "03/02/103"},
+      {LogType::EZ, {9, 3, 2003}, {2, 3, 2003}, "09/03/103", "02/03/103"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    run.log_type = c.type;
+    run.today = c.today;
+    run.save_date = c.save;
+    draw();
+    EXPECT_EQ(field_text(1, 15, 10), c.today_text + std::string(10 - c.today_text.size(), ' '));
+    EXPECT_EQ(field_text(2, 15, 10), c.save_text + std::string(10 - c.save_text.size(), ' '));
+    EXPECT_EQ(field_text(4, 15, 10), c.save_text + std::string(10 - c.save_text.size(), ' '));
+  }
+}
+
+TEST_F(StatusScreen, LogTypeNames) {
+  const char* names[] = {"D'Bridge", "FrontDoor", "RemoteAccess", "TosScan",
+                         "FileMgr",  "Tick",      "EzyCom",       "BinkleyTerm"};
+  for (int type = 1; type <= 8; ++type) {
+    SetUp();
+    run.log_type = static_cast<LogType>(type);
+    draw();
+    const std::string name = names[type - 1];
+    EXPECT_EQ(field_text(0, 60, static_cast<int>(name.size()) + 1), name + " ") << type;
+  }
+}
+
+TEST_F(StatusScreen, LongLogNameRunsOverTheLabelAndIsCutAtTheEdge) {
+  std::string name;
+  for (int i = 0; i < 70; ++i) name += static_cast<char>('A' + i % 26);
+  run.log_display_name = name;
+  draw();
+  EXPECT_EQ(field_text(0, 15, 35), name.substr(0, 35));
+  EXPECT_EQ(field_text(0, 50, 10), name.substr(35, 10)) << "over \"Log type:\"";
+  EXPECT_EQ(field_text(0, 60, 10), "FrontDoor" + name.substr(54, 1));
+  EXPECT_EQ(field_text(0, 69, 9), name.substr(54, 9));
+  EXPECT_TRUE(attrs_are(run.screen, srow(0), scol(15), 63, 0x1F));
+  EXPECT_EQ(text_at(run.screen, srow(0), 79, 1), "\xB3");
+  EXPECT_EQ(field_text(1, 0, 14), " Current Date:") << "nothing wrapped";
+}
+
+TEST_F(StatusScreen, ArchiverValueFillsExactlyEighteenCells) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"C:\\UTIL\\PKZIP.EXE -ex -a -whatever", "C:\\UTIL\\PKZIP.EXE "},
+      {"LHA.EXE a", "LHA.EXE a         "},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    run.archiving = true;
+    run.archiver_value = c.value;
+    draw();
+    expect_cells(run.screen, {{srow(4), scol(60), c.shown, 0x1F}, {srow(4), 79, "\xB3", 0x1E}});
+    EXPECT_EQ(field_text(5, 0, 3), "\xC4\xC4\xC4") << "nothing wrapped onto the divider";
+  }
+}
+
+TEST_F(StatusScreen, WiderAndTallerScreensKeepTheStatisticsWindowInPlace) {
+  toolkit_init_virtual(run.screen, 50, 132);
+  draw();
+  const Toolkit& tk = run.screen;
+  const int left = (132 - static_cast<int>(banner_text().size()) - 4) / 2;
+  expect_cells(tk, {
+                       {49, 0, std::string(132, '\xB0'), 0x0F},
+                       {0, left, "\xC9", 0x1E},
+                       {11, 0, "\xDA", 0x1E},
+                       {11, 79, "\xBF", 0x1E},
+                       {11, 80, "\xB0", 0x0F},
+                       {22, 79, "\xD9", 0x1E},
+                       {22, 80, "\xB0", 0x0F},
+                       {23, 0, "\xB0", 0x0F},
+                   });
+}
+
+class StatusFields : public StatusScreen {
+ protected:
+  void SetUp() override {
+    StatusScreen::SetUp();
+    draw();
+  }
+};
+
+TEST_F(StatusFields, PutFieldWritesAtTheFieldsValuePosition) {
+  struct Case {
+    Field field;
+    int r, k;
+  };
+  const Case cases[] = {
+      {Field::LogFilename, 0, 15}, {Field::CurrentDate, 1, 15}, {Field::SaveDate, 2, 15},
+      {Field::DaysToSave, 3, 15},  {Field::RecalcDate, 4, 15},  {Field::LogType, 0, 60},
+      {Field::LogSize, 1, 60},     {Field::TrimmedSize, 2, 60}, {Field::Gain, 3, 60},
+      {Field::Archiving, 4, 60},   {Field::Search, 7, 9},       {Field::Recalcs, 7, 60},
+      {Field::Status, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    window_goto(run.screen, 8, 3);
+    put_field(run, c.field, "%s=%d", "v", 42);
+    expect_cells(run.screen, {{srow(c.r), scol(c.k), "v=42", 0x1F}});
+    EXPECT_EQ(run.screen.windows.back().cur_row, 8) << "the cursor stays";
+    EXPECT_EQ(run.screen.windows.back().cur_col, 3);
+  }
+}
+
+TEST_F(StatusFields, ClearFieldLeavesTheCursorForTheNewValue) {
+  clear_field(run, Field::TrimmedSize);
+  EXPECT_EQ(field_text(2, 60, 18), std::string(18, ' '));
+  EXPECT_TRUE(attrs_are(run.screen, srow(2), scol(60), 18, 0x1F));
+  window_printf(run.screen, "%d bytes", 1000);
+  expect_cells(run.screen, {{srow(2), scol(60), "1000 bytes ", 0x1F}});
+}
+
+TEST_F(StatusFields, SearchKeepsAnOlderTailWhileStatusBlanksIt) {
+  show_search(run, "Looking at line 123456");
+  show_search(run, "Line 7");
+  EXPECT_EQ(field_text(7, 9, 22), "Line 7g at line 123456");
+  show_status(run, "Searching for save date ...");
+  show_status(run, "Done");
+  EXPECT_EQ(field_text(9, 9, 27), "Done" + std::string(23, ' '));
+}
+
+TEST_F(StatusFields, BlinkingStatusTextUsesTheWindowAttribute) {
+  set_window_attr(run.screen, 0x9F);
+  show_status(run, "Searching for save date ...");
+  set_window_attr(run.screen, 0x1F);
+  expect_cells(run.screen, {{srow(9), scol(9), "Searching for save date ...", 0x9F}});
+  show_status(run, "Copying");
+  expect_cells(run.screen, {{srow(9), scol(9), "Copying" + std::string(20, ' '), 0x1F}});
+}
+
+TEST_F(StatusFields, StatusTextFillingItsRoomDoesNotScroll) {
+  const std::string full(69, '=');
+  show_status(run, full);
+  EXPECT_EQ(field_text(9, 9, 69), full);
+  EXPECT_EQ(field_text(0, 1, 13), "Log Filename:");
+}
+
+TEST_F(StatusFields, RecalcCountOverwritesInPlace) {
+  show_recalc_count(run, 12);
+  show_recalc_count(run, 3);
+  expect_cells(run.screen, {{srow(7), scol(60), "32", 0x1F}});
+}
+
+TEST_F(StatusFields, FlashEndsWithTheTextBlinkingInTheField) {
+  flash_field(run, Field::RecalcDate, "09/06/93%d");
+  expect_cells(run.screen, {{srow(4), scol(15), "09/06/93%d", 0x9F}});
+  EXPECT_EQ(window_attr(run.screen), 0x1F);
+}
+
+TEST_F(StatusFields, RewritingTheSameSearchTextChangesNothing) {
+  show_search(run, "Line 1   ");
+  run.screen.dirty = false;
+  show_search(run, "Line 1   ");
+  EXPECT_FALSE(run.screen.dirty);
+  show_search(run, "Line 2   ");
+  EXPECT_TRUE(run.screen.dirty);
+}
+
+}  // namespace
