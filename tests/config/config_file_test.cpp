@@ -1,0 +1,270 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "main/run_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (static_cast<unsigned char>(c) < 32) {
+      out += "\\x" + std::to_string(static_cast<int>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(ConfigLines, TextModeLinesWithOrWithoutAFinalLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"ARCHIVER packer -a", {"ARCHIVER packer -a"}},
+      {"ARCHIVER packer -a\r\nNOMASK\r\n", {"ARCHIVER packer -a", "NOMASK"}},
+      {"\n\nMEMORY 5\n", {"", "", "MEMORY 5"}},
+      {"COUNTER NO\n\x1A", {"COUNTER NO"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(config_lines(c.text), c.lines) << '"' << shown(c.text) << '"';
+  }
+}
+
+TEST(ConfigLookup, FindsTheFirstLineWithTheKeyWord) {
+  struct Case {
+    std::string text;
+    const char* key;
+    LookupMode mode;
+    std::optional<std::string> expected;
+  };
+  const std::string long_comment = ";" + std::string(77, '-') + "NOMASK";  // NOMASK at column 79
+  const std::string long_line = "EXPLODING " + std::string(68, 'x') + "COUNTER NO";
+  const Case cases[] = {
+      {"ARCHIVER D:\\UTIL\\PACKER.EXE -a\n", "ARCHIVER", LookupMode::Value,
+       "D:\\UTIL\\PACKER.EXE -a"},
+      {"archiver d:\\util\\packer.exe -a\n", "ARCHIVER", LookupMode::Value,
+       "d:\\util\\packer.exe -a"},
+      // Only the key word at the start goes; the path keeps its directory.
+      {"ARCHIVER /opt/ARCHIVER/zip -q\n", "ARCHIVER", LookupMode::Value, "/opt/ARCHIVER/zip -q"},
+      {"archiver /opt/archiver/zip -q\n", "ARCHIVER", LookupMode::Value, "/opt/archiver/zip -q"},
+      {"ARCHIVER packer  -ex\n", "ARCHIVER", LookupMode::Value, "packer  -ex"},
+      {" \tARCHIVER \t packer -a\r\n", "ARCHIVER", LookupMode::Value, "packer -a"},
+      {"MEMORY\t\x01\x1F 640\n", "MEMORY", LookupMode::Value, "640"},
+      {"COUNTER YES \n", "COUNTER", LookupMode::Value, "YES "},
+      {"COUNTER\n", "COUNTER", LookupMode::Value, ""},
+      {"COUNTER   \n", "COUNTER", LookupMode::Value, ""},
+      {"NOMASK NO\n", "NOMASK", LookupMode::Presence, "NOMASK"},
+      {"nomask\n", "NOMASK", LookupMode::Presence, "nomask"},
+      {"MEMORY 1000\nMEMORY 2000\n", "MEMORY", LookupMode::Value, "1000"},
+      {"\n   \n\t\nARCHIVER p\n", "ARCHIVER", LookupMode::Value, "p"},
+      {";ARCHIVER X.EXE\n", "ARCHIVER", LookupMode::Value, std::nullopt},
+      {"; ARCHIVER X.EXE\n", "ARCHIVER", LookupMode::Value, std::nullopt},
+      {";ARCHIVER X.EXE\nARCHIVER Y\n", "ARCHIVER", LookupMode::Value, "Y"},
+      {"ARCHIVERX packer\n", "ARCHIVER", LookupMode::Value, std::nullopt},
+      {"ARCHIVER=packer\n", "ARCHIVER", LookupMode::Value, std::nullopt},
+      {"X ARCHIVER packer\n", "ARCHIVER", LookupMode::Value, std::nullopt},
+      {"", "ARCHIVER", LookupMode::Value, std::nullopt},
+      // A long line stays one line: what stands behind column 78 is no key.
+      {long_comment + "\n", "NOMASK", LookupMode::Presence, std::nullopt},
+      {long_line + "\n", "COUNTER", LookupMode::Value, std::nullopt},
+      {long_line + "\n", "EXPLODING", LookupMode::Value, std::string(68, 'x') + "COUNTER NO"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(config_lookup(config_lines(c.text), c.key, c.mode), c.expected)
+        << c.key << (c.mode == LookupMode::Value ? " value" : " presence") << " in \""
+        << shown(c.text) << '"';
+  }
+}
+
+TEST(SplitArchiverValue, ProgramBeforeTheFirstBlankOptionsAfterIt) {
+  struct Case {
+    const char* value;
+    const char* program;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"packer -a", "packer", "-a"},
+      {"D:\\UTIL\\PACKER.EXE  -ex", "D:\\UTIL\\PACKER.EXE", " -ex"},
+      {"/opt/ARCHIVER/zip -q -9", "/opt/ARCHIVER/zip", "-q -9"},
+      {"packer -a ", "packer", "-a "},
+      {"packer abcdefghijklmnopqrstuvwxy", "packer", "abcdefghijklmnopqrst"},
+      {"packer abcdefghijklmnopqrst", "packer", "abcdefghijklmnopqrst"},
+      {"packer", "packer", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const ArchiverSetting s = split_archiver_value(c.value);
+    EXPECT_EQ(s.program, c.program) << '"' << c.value << '"';
+    EXPECT_EQ(s.options, c.options) << '"' << c.value << '"';
+  }
+}
+
+TEST(ParseMemoryValue, DigitsUpToTheFirstOtherCharacter) {
+  struct Case {
+    const char* value;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"250000", 250000}, {"640K", 640}, {"  42", 42}, {"-5", 0},  {"lots", 0},
+      {"", 0},            {"0", 0},      {"4294967295", 4294967295u}, {"12 34", 12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_memory_value(c.value), c.expected) << '"' << c.value << '"';
+  }
+}
+
+TEST(ParseYes, OnlyYesInAnyCase) {
+  struct Case {
+    const char* value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"YES", true}, {"yes", true},  {"yEs", true},   {"NO", false},
+      {"YESS", false}, {"", false}, {"YES ", false}, {"Y", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_yes(c.value), c.expected) << '"' << c.value << '"';
+  }
+}
+
+// read_config in a scratch directory that is the current directory, with
+// PATH set to directories of the scratch directory.
+class ReadConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/logweed-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = fs::canonical(tmpl);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    if (const char* path = std::getenv("PATH")) old_path_ = path;
+    fs::create_directory(dir_ / "bin");
+    fs::create_directory(dir_ / "bin2");
+    set_path({"bin", "bin2"});
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    ::setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+
+  void set_path(const std::vector<std::string>& dirs) {
+    std::string path;
+    for (const std::string& d : dirs) path += (path.empty() ? "" : ":") + (dir_ / d).string();
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  void write(const std::string& name, const std::string& text, fs::perms mode = fs::perms(0644)) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    fs::permissions(dir_ / name, mode);
+  }
+  void program(const std::string& name, fs::perms mode = fs::perms(0755)) {
+    write(name, "#!/bin/sh\nexit 0\n", mode);
+  }
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  RunState run;
+
+ private:
+  fs::path old_cwd_;
+  std::string old_path_;
+};
+
+TEST_F(ReadConfig, ArchiverAloneLeavesTheDefaults) {
+  program("bin/packer");
+  write("LOGWEED.CFG", "ARCHIVER packer -a\r\n");
+  read_config(run);
+  EXPECT_EQ(run.archiver_value, "packer -a");
+  EXPECT_EQ(run.archiver_path, at("bin/packer"));
+  EXPECT_EQ(run.archiver_options, "-a");
+  EXPECT_EQ(run.masking, MaskingMode::Off);
+  EXPECT_EQ(run.archiver_memory, 250000u);
+  EXPECT_TRUE(run.exploding);
+  EXPECT_TRUE(run.live_counter);
+}
+
+TEST_F(ReadConfig, EveryKeyInAnyCaseFirstLineCounting) {
+  program("bin/packer");
+  write("LOGWEED.CFG",
+        "; settings\n"
+        "archiver packer  -ex\n"
+        "NoMask NO\n"
+        "MEMORY 640K\n"
+        "MEMORY 100\n"
+        "exploding no\n"
+        "COUNTER yes\n");
+  read_config(run);
+  EXPECT_EQ(run.archiver_path, at("bin/packer"));
+  EXPECT_EQ(run.archiver_options, " -ex");
+  EXPECT_EQ(run.masking, MaskingMode::Disabled);
+  EXPECT_EQ(run.archiver_memory, 640u);
+  EXPECT_FALSE(run.exploding);
+  EXPECT_TRUE(run.live_counter);
+}
+
+TEST_F(ReadConfig, SwitchesOffForAnythingButYes) {
+  program("bin/packer");
+  for (const char* value : {"NO", "YESS", "", "YES "}) {
+    write("LOGWEED.CFG", std::string("ARCHIVER packer\nCOUNTER ") + value + "\nEXPLODING " + value +
+                             "\nMEMORY lots\n");
+    RunState fresh;
+    read_config(fresh);
+    EXPECT_FALSE(fresh.live_counter) << '"' << value << '"';
+    EXPECT_FALSE(fresh.exploding) << '"' << value << '"';
+    EXPECT_EQ(fresh.archiver_memory, 0u) << '"' << value << '"';
+  }
+}
+
+TEST_F(ReadConfig, FoundAlongPathPassingOverADirectoryOfThatName) {
+  program("bin/packer");
+  fs::create_directory(dir_ / "LOGWEED.CFG");
+  write("bin2/LOGWEED.CFG", "ARCHIVER packer -b\n");
+  read_config(run);
+  EXPECT_EQ(run.archiver_options, "-b");
+}
+
+TEST_F(ReadConfig, ArchiverWithoutExecutePermissionIsPassedOver) {
+  program("bin/packer", fs::perms(0644));
+  program("bin2/packer");
+  write("LOGWEED.CFG", "ARCHIVER packer -a\n");
+  read_config(run);
+  EXPECT_EQ(run.archiver_path, at("bin2/packer"));
+}
+
+TEST_F(ReadConfig, ArchiverPathKeepsADirectoryNamedLikeTheKey) {
+  program("tools/ARCHIVER/zip");
+  write("LOGWEED.CFG", "ARCHIVER " + at("tools/ARCHIVER/zip") + " -q -9\n");
+  read_config(run);
+  EXPECT_EQ(run.archiver_path, at("tools/ARCHIVER/zip"));
+  EXPECT_EQ(run.archiver_options, "-q -9");
+}
+
+TEST_F(ReadConfig, RelativeArchiverBecomesAnAbsolutePath) {
+  program("tools/pack");
+  write("LOGWEED.CFG", "ARCHIVER tools/pack -a\n");
+  read_config(run);
+  EXPECT_EQ(run.archiver_path, at("tools/pack"));
+}
+
+}  // namespace

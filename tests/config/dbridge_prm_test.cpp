@@ -1,0 +1,66 @@
+#include "config/dbridge_prm.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+// A DBRIDGE.PRM of `count` lines, each "line n" unless given.
+std::string prm(const std::map<int, std::string>& lines, int count = 45,
+                const char* line_end = "\n") {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    const auto given = lines.find(n);
+    text += given != lines.end() ? given->second : "line " + std::to_string(n);
+    text += line_end;
+  }
+  return text;
+}
+
+TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
+  struct Case {
+    const char* what;
+    std::string text;
+    DbridgeParams expected;
+  };
+  const std::string name = "  D:\\DB\\Mail.Log more text";
+  const Case cases[] = {
+      {"hundredths on", prm({{20, "3 0 14"}, {41, name}}), {14, true, "D:\\DB\\Mail.Log"}},
+      {"hundredths off", prm({{20, "2 0 14"}, {41, name}}), {14, false, "D:\\DB\\Mail.Log"}},
+      {"tabs and trailing text", prm({{20, "\t3\t99\t21 more 5 6"}, {41, "/var/log/db.log"}}),
+       {21, true, "/var/log/db.log"}},
+      {"CR LF line ends", prm({{20, "3 0 14"}, {41, name}}, 45, "\r\n"),
+       {14, true, "D:\\DB\\Mail.Log"}},
+      {"name after blank lines", prm({{20, "3 0 14"}, {41, ""}, {42, "   "}, {43, "mail.log x"}}),
+       {14, true, "mail.log"}},
+      {"7-digit fields", prm({{20, "0000003" "0000000" "0000014"}, {41, "a.log"}}),
+       {14, true, "a.log"}},
+      {"7-digit fields, signs", prm({{20, "-000002+000009-000007"}, {41, "a.log"}}),
+       {-7, false, "a.log"}},
+      {"long fields cut at 7", prm({{20, "30000000" "014"}, {41, "a.log"}}),
+       {14, false, "a.log"}},
+      // Whole lines: a long line among the ones read past moves nothing.
+      {"300 characters on line 5", prm({{5, std::string(300, 'x')}, {20, "3 0 14"}, {41, name}}),
+       {14, true, "D:\\DB\\Mail.Log"}},
+      {"127 characters on line 19", prm({{19, std::string(127, '9')}, {20, "3 0 14"}, {41, name}}),
+       {14, true, "D:\\DB\\Mail.Log"}},
+      {"300 characters ending line 20",
+       prm({{20, "3 0 14 " + std::string(300, '7')}, {41, name}}),
+       {14, true, "D:\\DB\\Mail.Log"}},
+      {"300 characters on line 40", prm({{20, "3 0 14"}, {40, std::string(300, 'y')}, {41, name}}),
+       {14, true, "D:\\DB\\Mail.Log"}},
+      {"ends before line 41", prm({{20, "3 0 14"}}, 40), {14, true, ""}},
+      {"ends after line 20", prm({{20, "3 0 14"}}, 20), {14, true, ""}},
+      {"empty", "", {0, false, ""}},
+  };
+  for (const Case& c : cases) {
+    const DbridgeParams got = parse_dbridge_prm(c.text);
+    EXPECT_EQ(got.days_to_keep, c.expected.days_to_keep) << c.what;
+    EXPECT_EQ(got.hundredths, c.expected.hundredths) << c.what;
+    EXPECT_EQ(got.log_file_name, c.expected.log_file_name) << c.what;
+  }
+}
+
+}  // namespace
