@@ -6,11 +6,11 @@
 # Exit code 77 (skipped) when tmux is not installed.
 set -u
 
-demo=$1
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed"
   exit 77
 fi
+demo=$(realpath "$1")  # the pane starts in the scratch directory
 export LC_ALL=C.UTF-8  # box characters are UTF-8; ${var:offset:length} counts characters
 
 work=$(mktemp -d)

@@ -39,8 +39,7 @@ TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
        {14, true, "a.log"}},
       {"7-digit fields, signs", prm({{20, "-000002+000009-000007"}, {41, "a.log"}}),
        {-7, false, "a.log"}},
-      {"long fields cut at 7", prm({{20, "30000000" "014"}, {41, "a.log"}}),
-       {14, false, "a.log"}},
+      {"third field cut at 7", prm({{20, "3 0 00000014"}, {41, "a.log"}}), {1, true, "a.log"}},
       // Whole lines: a long line among the ones read past moves nothing.
       {"300 characters on line 5", prm({{5, std::string(300, 'x')}, {20, "3 0 14"}, {41, name}}),
        {14, true, "D:\\DB\\Mail.Log"}},

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,7 +150,10 @@ TEST_F(ProcessTest, PtyReaderReturnsWhenTheChildEndsThoughABackgroundProcessHold
 
 TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors) {
   // A descriptor opened without close-on-exec, as a careless library might.
-  const int stray = ::dup2(STDIN_FILENO, 57);
+  const int opened = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(opened, 0);
+  const int stray = ::dup2(opened, 57);
+  ::close(opened);
   ASSERT_EQ(stray, 57);
   for (Way way : kWays) {
     SCOPED_TRACE(::testing::Message() << way);

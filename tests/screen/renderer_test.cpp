@@ -156,6 +156,7 @@ TEST(LeaveSequence, PutsTheCursorBelowTheDisplay) {
       {"usage screen", 21, 22, "\x1b[0m\x1b[?25h\x1b[23;1H"},
       {"error stop", 22, 23, "\x1b[0m\x1b[?25h\x1b[24;1H"},
       {"cursor above the content", 22, 10, "\x1b[0m\x1b[?25h\x1b[24;1H"},
+      {"cursor well below the content", 10, 20, "\x1b[0m\x1b[?25h\x1b[21;1H"},
       {"blank screen", -1, 0, "\x1b[0m\x1b[?25h\x1b[1;1H"},
       {"full screen", 24, 0, "\x1b[0m\x1b[?25h\x1b[25;1H\r\n"},
   };

@@ -1,0 +1,184 @@
+#include "main/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/fatal.h"
+
+namespace {
+
+// The arguments as main receives them, the program name first.
+struct Argv {
+  explicit Argv(std::vector<std::string> args) : words(std::move(args)) {
+    words.insert(words.begin(), "logweed");
+    for (const std::string& w : words) pointers.push_back(w.c_str());
+    pointers.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(words.size()); }
+  const char* const* argv() const { return pointers.data(); }
+
+  std::vector<std::string> words;
+  std::vector<const char*> pointers;
+};
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string out = "[";
+  for (const std::string& a : args) out += (out.size() > 1 ? " " : "") + ("\"" + a + "\"");
+  return out + "]";
+}
+
+TEST(GetOption, OneOptionLetterWithItsArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    int letter;
+    int next_index;
+    const char* option_argument;
+  };
+  const Case cases[] = {
+      {{"/a", "7", "my.log", "DB"}, 'a', 3, "7"},
+      {{"/A", "DB"}, 'A', 3, "DB"},
+      {{"-a", "7"}, 'a', 3, "7"},
+      {{"/a7", "my.log"}, 'a', 2, "7"},
+      {{"/abc"}, 'a', 2, "bc"},
+      {{"/a"}, 63, 2, ""},   // no argument left for the letter
+      {{"/x", "7"}, 63, 1, ""},
+      {{"-3", "my.log"}, 63, 1, ""},  // a negative day count is no option
+      {{"/:", "7"}, 63, 1, ""},
+      {{"7", "/a"}, -1, 1, ""},
+      {{"a"}, -1, 1, ""},
+      {{""}, -1, 1, ""},
+      {{}, -1, 1, ""},
+      {{"/", "/a"}, -1, 2, ""},
+      {{"//a", "7"}, -1, 2, ""},
+      {{"--", "7"}, -1, 2, ""},
+  };
+  for (const Case& c : cases) {
+    const Argv a(c.args);
+    OptionParser parser;
+    EXPECT_EQ(get_option(parser, a.argc(), a.argv(), "a:A:"), c.letter) << joined(c.args);
+    EXPECT_EQ(parser.next_index, c.next_index) << joined(c.args);
+    EXPECT_EQ(parser.option_argument, c.option_argument) << joined(c.args);
+  }
+}
+
+TEST(ParseArguments, TheFourFormsAndEverythingElseIsUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    ArgumentForm form;
+    bool archiving = false;
+    const char* days = "";
+    const char* log_name = "";
+    const char* type = "";
+  };
+  using F = ArgumentForm;
+  const Case cases[] = {
+      {{}, F::Usage},
+      {{"/a", "7", "my.log", "DB", "x"}, F::Usage},
+      {{"1", "2", "3", "4", "5"}, F::Usage},
+      {{"7", "my.log", "fd"}, F::Plain, false, "7", "my.log", "fd"},
+      {{"/a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB"},
+      {{"/A", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB"},
+      {{"-a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB"},
+      {{"/a", "-3", "my.log", "FD"}, F::Plain, true, "-3", "my.log", "FD"},
+      {{"-3", "my.log", "FD"}, F::Plain, false, "-3", "my.log", "FD"},
+      {{"/a7", "my.log", "DB"}, F::Usage},
+      {{"7", "my.log", "DB", "/a"}, F::Usage},
+      {{"/x", "7", "my.log", "DB"}, F::Usage},
+      {{"7", "my.log"}, F::Usage},
+      {{"/a", "7", "my.log"}, F::Usage},
+      // Characters after the letter are ignored: still the option.
+      {{"/a7", "DB"}, F::Dbridge, true, "", "", "DB"},
+      {{"DB"}, F::Dbridge, false, "", "", "DB"},
+      {{"/a", "DB"}, F::Dbridge, true, "", "", "DB"},
+      {{"FD"}, F::Dbridge, false, "", "", "FD"},
+      {{"XX"}, F::Dbridge, false, "", "", "XX"},
+      // No argument follows the letter, so /a is no option but the type.
+      {{"/a"}, F::Dbridge, false, "", "", "/a"},
+      {{"/x", "DB"}, F::Usage},
+  };
+  for (const Case& c : cases) {
+    const Argv a(c.args);
+    const ParsedArguments p = parse_arguments(a.argc(), a.argv());
+    EXPECT_EQ(p.form, c.form) << joined(c.args);
+    if (p.form != F::Usage) {
+      EXPECT_EQ(p.archiving, c.archiving) << joined(c.args);
+      EXPECT_EQ(p.days, c.days) << joined(c.args);
+      EXPECT_EQ(p.log_name, c.log_name) << joined(c.args);
+      EXPECT_EQ(p.type, c.type) << joined(c.args);
+    }
+  }
+}
+
+TEST(SelectLogType, TwoLetterCodesInEitherCase) {
+  struct Case {
+    const char* code;
+    std::optional<LogType> type;
+  };
+  const Case cases[] = {
+      {"DB", LogType::DB}, {"fd", LogType::FD}, {"Ra", LogType::RA}, {"tS", LogType::TS},
+      {"FM", LogType::FM}, {"ti", LogType::TI}, {"EZ", LogType::EZ}, {"bK", LogType::BK},
+      {"DBX", std::nullopt}, {"DBRIDGE", std::nullopt}, {"d", std::nullopt}, {"", std::nullopt},
+      {"XX", std::nullopt}, {"/a", std::nullopt}, {"DB ", std::nullopt}, {"D\xE9", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(select_log_type(c.code), c.type) << '"' << c.code << '"';
+  }
+}
+
+TEST(LogTypeCode, NamesEveryTypeAsItsExtension) {
+  const char* codes[] = {"DB", "FD", "RA", "TS", "FM", "TI", "EZ", "BK"};
+  for (int t = 1; t <= 8; ++t) {
+    EXPECT_EQ(log_type_code(static_cast<LogType>(t)), codes[t - 1]) << "type " << t;
+  }
+}
+
+TEST(ConvertDays, LikeAtoiIntoSixteenBits) {
+  struct Case {
+    const char* text;
+    int days;
+  };
+  const Case cases[] = {
+      {"7", 7},      {"abc", 0},   {"-3", -3},    {"7x", 7},         {" 12", 12},
+      {"\t+5", 5},   {"", 0},      {"-", 0},      {"0014", 14},      {"32767", 32767},
+      {"-32768", -32768}, {"65536", 0}, {"65537", 1}, {"40000", 40000 - 65536},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert_days(c.text), c.days) << '"' << c.text << '"';
+  }
+}
+
+TEST(UpperCaseAscii, OnlyTheLettersAToZ) {
+  EXPECT_EQ(upper_case_ascii("my.log"), "MY.LOG");
+  EXPECT_EQ(upper_case_ascii("d:\\db\\mail-\xe9.log"), "D:\\DB\\MAIL-\xe9.LOG");
+}
+
+TEST(ErrorTable, MessagesAndExitCodes) {
+  struct Case {
+    int n;
+    const char* message;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {0, "Error: The log file specified doesn't exist.", 1},
+      {1, "Error: Could not open log file.", 2},
+      {2, "Error: Could not open temporary file.", 3},
+      {3, "Error: Could not open archiving file.", 4},
+      {4, "Error: Could not find configuration file LOGWEED.CFG!", 5},
+      {5, "Error: Archiving selected, but the archiving program doesn't exist!", 6},
+      {6, "Error: No archiver defined in LOGWEED.CFG!", 7},
+      {7, "Error: Could not find DBRIDGE.PRM file!", 10},
+      {8, "Error: The log type specified is wrong!", 10},
+      {9, "Error: Can only speedcut DB log setups!", 10},
+      {10, "Error: Could not open DBRIDGE.PRM file!", 10},
+      {11, "Error: Could not write a work file; the log is unchanged.", 12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_message(c.n), c.message) << "error " << c.n;
+    EXPECT_EQ(error_exit_code(c.n), c.exit_code) << "error " << c.n;
+  }
+}
+
+}  // namespace
