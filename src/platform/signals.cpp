@@ -53,7 +53,7 @@ void track_work_file(int slot, std::string_view path) {
   ::sigprocmask(SIG_BLOCK, &set, &old);
   char* dst = g_stop.paths[slot];
   const std::size_t n = path.size() < kPathRoom - 1 ? path.size() : kPathRoom - 1;
-  std::memcpy(dst, path.data(), n);
+  if (n > 0) std::memcpy(dst, path.data(), n);
   dst[n] = '\0';
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -63,7 +63,7 @@ void set_terminal_restore(std::string_view bytes) {
   sigset_t old;
   ::sigprocmask(SIG_BLOCK, &set, &old);
   const std::size_t n = bytes.size() < sizeof g_stop.restore ? bytes.size() : sizeof g_stop.restore;
-  std::memcpy(g_stop.restore, bytes.data(), n);
+  if (n > 0) std::memcpy(g_stop.restore, bytes.data(), n);
   g_stop.restore_len = n;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }

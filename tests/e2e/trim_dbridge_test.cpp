@@ -108,6 +108,18 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
   EXPECT_TRUE(no_work_files(s).empty());
 }
 
+TEST(TrimDbridge, ALogWithoutDatedLinesEndsBeforeEverySaveDate) {
+  for (const std::string log : {std::string(), crlf({"", "----------", "   "})}) {
+    Scratch s;
+    s.configure();
+    s.write("MAIL.LOG", log);
+    const auto r = e2e::run(s, {"7", "MAIL.LOG", "DB"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("\nwas written to was 00/00/0.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(s.read("MAIL.LOG"), log);
+  }
+}
+
 TEST(TrimDbridge, StopsWhenNothingWasWrittenSinceTheSaveDate) {
   Scratch s;
   s.configure();

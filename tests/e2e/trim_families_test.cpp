@@ -177,6 +177,18 @@ TEST(TrimBinkley, StopTextsNameTheLastLinesDate) {
   }
 }
 
+TEST(TrimBinkley, GivesUpWhenTheSaveDateReachesTodaysDayAndMonthInAnEarlierYear) {
+  // Keeping 400 days: the save date starts in November 2025 and no line
+  // carries any day from there to 22 December.
+  const Lines log = {"+ 05 Jan 10:00:00 BINK x", "+ 10 Jan 10:00:00 BINK y"};
+  const Trimmed r = trim(log, "BK", "400");
+  EXPECT_EQ(r.result.exit_code, 0);
+  EXPECT_NE(r.result.out.find("\nsince 10 Jan.  Because of this I cannot do anything with your log file.\n"),
+            std::string::npos)
+      << r.result.out;
+  EXPECT_EQ(r.log, crlf(log));
+}
+
 // --- EzyCom.
 
 const Lines kEzOld = {"", "----------  13-Dec-2026, EzyCom v1.10", "> 10:00:00  Old", ""};
