@@ -3,6 +3,7 @@
 // (standard output is never a terminal here).
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,8 +141,10 @@ class Cli : public ::testing::Test {
 
   // Runs the program in dir/work with PATH = dir/bin:dir/bin2 and the
   // system directories, stdout and stderr to files, the clock at kToday
-  // when asked to.
-  Result run(const std::vector<std::string>& args, bool pin_clock = false) {
+  // when asked to. A run by root drops to nobody when asked to, so that a
+  // file's permissions can refuse it.
+  Result run(const std::vector<std::string>& args, bool pin_clock = false,
+             bool unprivileged = false) {
     Result r;
     const std::string faketime = faketime_binary();
     if (pin_clock && faketime.empty()) {
@@ -167,7 +170,11 @@ class Cli : public ::testing::Test {
       const int in = ::open("/dev/null", O_RDONLY);
       const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0 || ::chdir(at("work").c_str()) != 0) ::_exit(126);
+      if (in < 0 || out < 0 || err < 0) ::_exit(126);
+      if (unprivileged && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        ::_exit(126);
+      if (::chdir(at("work").c_str()) != 0) ::_exit(126);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
@@ -197,6 +204,15 @@ class Cli : public ::testing::Test {
     return names;
   }
 
+  // Lets nobody into the scratch directory, for a run that drops root.
+  void open_to_others() {
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms(0755));
+    }
+    fs::permissions(dir_, fs::perms(0755));
+  }
+
+  static constexpr uid_t kNobody = 65534;
   fs::path dir_;
 };
 
@@ -278,10 +294,10 @@ TEST_F(Cli, WrongArgumentFormsAndTypes) {
 }
 
 TEST_F(Cli, UnreadableLog) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   configure();
   write("work/my.log", "01/05/126 10:00 hello\n", fs::perms::none);
-  const Result r = run({"7", "my.log", "db"});
+  open_to_others();
+  const Result r = run({"7", "my.log", "db"}, false, true);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, kLogOpen);
   expect_usage_screen(r.out, "unreadable log");
@@ -425,10 +441,10 @@ TEST_F(Cli, DbridgePrmFaults) {
 }
 
 TEST_F(Cli, UnreadableDbridgePrm) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   configure();
   write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "my.log"}}), fs::perms::none);
-  const Result r = run({"DB"});
+  open_to_others();
+  const Result r = run({"DB"}, false, true);
   EXPECT_EQ(r.exit_code, 10);
   EXPECT_EQ(r.err, kPrmOpen);
   expect_usage_screen(r.out, "unreadable DBRIDGE.PRM");
