@@ -109,7 +109,7 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
 }
 
 TEST(TrimDbridge, ALogWithoutDatedLinesEndsBeforeEverySaveDate) {
-  for (const std::string log : {std::string(), crlf({"", "----------", "   "})}) {
+  for (const std::string& log : {std::string(), crlf({"", "----------", "   "})}) {
     Scratch s;
     s.configure();
     s.write("MAIL.LOG", log);
