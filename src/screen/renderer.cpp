@@ -86,9 +86,10 @@ void render_frame(Toolkit& tk) {
       }
       append_cp437_utf8(out, cell.ch);
       tk.shown[i] = cell;
+      // After the last column the terminal waits to wrap; the next row's
+      // cells are placed anew anyway, since the row differs.
       pen_row = row;
-      // In the last column the terminal waits to wrap; place it anew after that.
-      pen_col = col + 1 < cols ? col + 1 : -1;
+      pen_col = col + 1;
     }
   }
   if (pen_attr >= 0) out += kResetColours;

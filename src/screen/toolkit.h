@@ -93,29 +93,59 @@ void cursor_show(Toolkit& tk);
 std::string screen_row_text(const Toolkit& tk, int row);
 const Cell& screen_cell(const Toolkit& tk, int row, int col);
 
-// Window operations. Box + 128 grows the window from its centre.
+// Window operations, all on the current window (the last one opened); with
+// no window open they do nothing.
+//
+// Opening keeps what the window covers and clears the interior in the text
+// attribute; box 0 is a single line, 1 a double line, + 128 grows the window
+// from its centre, a row and two columns each side every 20 ms.
 void window_open(Toolkit& tk, int top, int left, int bottom, int right, int box,
                  unsigned char border_attr, unsigned char text_attr);
+// Left column (screen_cols - (right - left) - 1) / 2, the width kept.
 void window_open_centred(Toolkit& tk, int top, int left, int bottom, int right, int box,
                          unsigned char border_attr, unsigned char text_attr);
+// Drops the window; its image stays on the screen.
 void window_release(Toolkit& tk);
+// Slides the window's top-left corner to a screen position, uncovering what
+// was beneath; its cursor moves with it.
 void window_move(Toolkit& tk, int row, int col);
+// Centred in the top border, cut short of the corners.
 void window_title(Toolkit& tk, std::string_view text, unsigned char attr);
+// In the top border from an outer column offset; not written at all when it
+// would run past the right border column.
 void window_border_text(Toolkit& tk, std::string_view text, int offset, unsigned char attr);
+// A drop shadow one row down and two columns right: the two columns right of
+// the window (from its second row) and the row below it (from its third
+// column) take the attribute, their characters kept. Not moved with the window.
 void window_shadow(Toolkit& tk, unsigned char attr);
+// A horizontal line of box kind 0 or 1 on an interior row, cut to the
+// interior; a side it reaches is joined to the border by a tee.
 void window_divider(Toolkit& tk, int row, int col, int length, int box, unsigned char attr);
+// The window cursor, kept inside the interior.
 void window_goto(Toolkit& tk, int row, int col);
 void window_clear_eol(Toolkit& tk);
+// Writes at the window cursor in window_attr. CR goes to column 0, LF to
+// column 0 of the next row, backspace one column left, tab to the next stop
+// of 8 in blanks; bell rings. A text that fills a row leaves the cursor past
+// its end and wraps only with the next character, so filling the last row
+// does not scroll; past the last row the interior scrolls up.
 void window_write(Toolkit& tk, std::string_view text);
 void window_printf(Toolkit& tk, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void window_putc(Toolkit& tk, unsigned char ch);
+// Exactly n cells at the cursor: the text cut, or blank-filled.
 void window_write_width(Toolkit& tk, std::string_view text, int n);
+// On the cursor's row from column (interior width - 1 - length) / 2, in
+// window_attr, cut at the right edge; the cursor ends behind the text.
 void window_centre_line(Toolkit& tk, std::string_view text);
+// From column interior width / 2 - length / 2; nothing when wider than the interior.
 void window_centre_at(Toolkit& tk, int row, unsigned char attr, std::string_view text);
+// At a window position, the cursor unchanged, cut at the right edge.
 void window_text_at(Toolkit& tk, int row, int col, unsigned char attr, std::string_view text);
 void window_printf_at(Toolkit& tk, int row, int col, unsigned char attr, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 void window_repeat_at(Toolkit& tk, int row, int col, unsigned char attr, unsigned char ch, int n);
+// Shows what was drawn, then waits; only on a terminal, else at once.
 void pause_ms(Toolkit& tk, int milliseconds);
+// The current window's text attribute (0x07 with no window open).
 unsigned char window_attr(const Toolkit& tk);
 void set_window_attr(Toolkit& tk, unsigned char attr);

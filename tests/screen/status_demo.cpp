@@ -71,7 +71,10 @@ void parse_arguments(int argc, char** argv, RunState& run, DemoOptions& demo) {
     else if (key == "size") run.starting_size = std::atoll(value.c_str());
     else if (key == "today") run.today = parse_date(value);
     else if (key == "save") run.save_date = parse_date(value);
-    else if (key == "archiver") run.archiving = true, run.archiver_value = value;
+    else if (key == "archiver") {
+      run.archiving = true;
+      run.archiver_value = value;
+    }
     else if (key == "masking") run.masking = parse_masking(value);
     else if (key == "exploding") run.exploding = value == "yes";
     else if (key == "recalc") demo.recalc = value;
