@@ -215,6 +215,20 @@ TEST(TrimDbridge, KeepsPermissionsAndReplacesASymlinkedLogAtItsTarget) {
   EXPECT_EQ(s.read("logs/mail.log").substr(0, crlf(kKept).size()), crlf(kKept));
 }
 
+TEST(TrimDbridge, KeepsTheLogsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  Scratch s;
+  s.configure();
+  s.write("MAIL.LOG", crlf(kOld + kKept));
+  ASSERT_EQ(::chown(s.path("MAIL.LOG").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(s.path("MAIL.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(s.read("MAIL.LOG").substr(0, crlf(kKept).size()), crlf(kKept));
+}
+
 // A small file system of our own, for a full disk or a log elsewhere.
 class MountedScratch : public ::testing::Test {
  protected:

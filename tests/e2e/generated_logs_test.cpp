@@ -1,0 +1,83 @@
+// Generated logs of every type, with days left out: the new log starts at
+// the first line of the first day on or after the save date that has lines,
+// and the archive and the kept part add up to the old log.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "calendar/calendar.h"
+#include "e2e/e2e_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string shared_dir() { return LOGWEED_SHARED_DIR; }
+
+Lines text_lines(const std::string& bytes) {
+  Lines lines;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\r' || c == 0x1A) continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The date a generated line carries, as a day number within 2026, or -1.
+int line_day(const std::string& type, const std::string& line) {
+  static const std::regex db(R"(^(\d\d)/(\d\d)/126 )");
+  static const std::regex fd(R"(^----------  \w\w\w (\d\d) (\w\w\w) 126,)");
+  static const std::regex ez(R"(^----------  (\d\d)-(\w\w\w)-2026,)");
+  static const std::regex bk(R"(^.. ?(\d\d) (\w\w\w) \d\d:)");
+  std::smatch m;
+  if (type == "DB" && std::regex_search(line, m, db)) return day_serial(std::stoi(m[2]), std::stoi(m[1]), 2026);
+  const std::regex& re = type == "EZ" ? ez : (type == "TI" || type == "BK") ? bk : fd;
+  if (type != "DB" && std::regex_search(line, m, re))
+    return day_serial(std::stoi(m[1]), month_number(m[2].str()), 2026);
+  return -1;
+}
+
+TEST(GeneratedLogs, EveryTypeKeepsExactlyTheRightLines) {
+  const char* types[] = {"DB", "FD", "RA", "TS", "FM", "TI", "EZ", "BK"};
+  int seed = 1;
+  for (const std::string type : types) {
+    for (const char* form : {"--crlf", "--lf"}) {
+      SCOPED_TRACE(type + " " + form);
+      e2e::Scratch s;
+      s.configure();
+      const std::string cmd = "python3 '" + shared_dir() + "/tools/genlog' --type " + type +
+                              " --days 40 --end 2026-12-20 --size 120k --gaps 12 --long-lines 2 --seed " +
+                              std::to_string(seed++) + " " + form + " -o '" + s.path("the.log") + "'";
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+      const Lines old = text_lines(s.read("the.log"));
+      const auto r = e2e::run(s, {"/a", "7", "the.log", type});
+      ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+      // The oracle: the first line dated on or after 15 December.
+      const int save = day_serial(15, 12, 2026);
+      std::size_t first = 0;
+      while (first < old.size() && line_day(type, old[first]) < save) ++first;
+      ASSERT_LT(first, old.size());
+      const Lines want_archive(old.begin(), old.begin() + static_cast<long>(first));
+      const Lines want_kept(old.begin() + static_cast<long>(first), old.end());
+
+      Lines kept = text_lines(s.read("the.log"));
+      const std::size_t entries = type == "DB" ? 4 : 5;
+      ASSERT_GE(kept.size(), entries);
+      kept.resize(kept.size() - entries);
+      EXPECT_EQ(kept, want_kept);
+      EXPECT_EQ(text_lines(s.read("2212126." + type)), want_archive);
+    }
+  }
+}
+
+}  // namespace
