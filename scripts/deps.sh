@@ -3,7 +3,7 @@
 # through sudo). Packages already present are left as they are.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          faketime tmux zip unzip p7zip-full arj clang libclang-rt-14-dev python3 hyperfine)
+          faketime tmux zip unzip p7zip-full arj clang libclang-rt-14-dev python3 hyperfine man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

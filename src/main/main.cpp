@@ -34,16 +34,16 @@ int main(int argc, char** argv) {
   RunState run;
   // Answered before the configuration is read, so they work on a machine
   // that has none yet.
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("%s %s\n", kProgramName, kVersion);
-    return 0;
-  }
   std::vector<const char*> args(argv, argv + argc);
   if (args.size() > 1 && std::string_view(args[1]) == "--dry-run") {
     run.dry_run = true;
     args.erase(args.begin() + 1);
   }
   const int count = static_cast<int>(args.size());
+  if (count == 2 && std::string_view(args[1]) == "--version") {
+    std::printf("%s %s\n", kProgramName, kVersion);
+    return 0;
+  }
 
   TcxlInit(run.screen);
   platform::install_stop_signals();

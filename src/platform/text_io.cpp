@@ -1,11 +1,28 @@
 #include "platform/text_io.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
+
+namespace {
+
+// Pieces at least this long are written straight from the caller's memory:
+// copying them into the buffer first would only cost time.
+constexpr std::size_t kDirectWrite = kIoBufferSize / 4;
+// The kernel is asked to start writing a file out every so many bytes, so
+// that the disk works while the program does and the closing fsync finds
+// little left to wait for.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+
+}  // namespace
 
 InFile::~InFile() { close(); }
 
@@ -13,6 +30,8 @@ bool InFile::open(const std::string& path) {
   close();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
+  // Logs are read front to back: a larger read-ahead is welcome.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   cap_ = kIoBufferSize;
   buf_ = std::make_unique<char[]>(cap_);
   begin_ = end_ = 0;
@@ -75,6 +94,11 @@ bool InFile::next_line(std::string_view& raw) {
     if (!fill()) break;
     scan_from = begin_ + scanned;
   }
+  return take_last_piece(raw);
+}
+
+// At the end of the file: what is left behind the last LF.
+bool InFile::take_last_piece(std::string_view& raw) {
   if (begin_ == end_) return false;
   // A last piece of nothing but CR and 0x1A bytes holds no text: no line.
   bool text = false;
@@ -88,6 +112,24 @@ bool InFile::next_line(std::string_view& raw) {
   line_start_ = buf_offset_ + begin_;
   begin_ = end_;
   return true;
+}
+
+bool InFile::next_lines(std::string_view& block) {
+  for (;;) {
+    if (begin_ < end_) {
+      const char* base = buf_.get();
+      const void* lf = ::memrchr(base + begin_, '\n', end_ - begin_);
+      if (lf != nullptr) {
+        const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+        block = std::string_view(base + begin_, stop - begin_);
+        line_start_ = buf_offset_ + begin_;
+        begin_ = stop;
+        return true;
+      }
+    }
+    if (!fill()) break;
+  }
+  return take_last_piece(block);
 }
 
 bool InFile::seek(std::uint64_t offset) {
@@ -113,6 +155,7 @@ void OutFile::adopt(int fd, std::uint64_t already_written) {
   fd_ = fd;
   used_ = 0;
   written_ = already_written;
+  unsynced_ = 0;
   error_ = 0;
 }
 
@@ -140,9 +183,18 @@ void OutFile::drain(const char* data, std::size_t n) {
     if (w >= 0) {
       data += w;
       n -= static_cast<std::size_t>(w);
+      unsynced_ += static_cast<std::uint64_t>(w);
     } else if (errno != EINTR) {
       error_ = errno;
     }
+  }
+  if (unsynced_ >= kWritebackStep) {
+    unsynced_ = 0;
+#if defined(__linux__)
+    // Only a start: errors (a pipe, a file system that cannot) show at the
+    // fsync that every finished work file gets.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   }
 }
 
@@ -152,14 +204,16 @@ void OutFile::write_raw(std::string_view bytes) {
     return;
   }
   written_ += bytes.size();
+  if (bytes.size() >= kDirectWrite) {
+    if (used_ > 0) drain(buf_.get(), used_);
+    used_ = 0;
+    drain(bytes.data(), bytes.size());
+    return;
+  }
   ensure_buffer();
   if (used_ + bytes.size() > kIoBufferSize) {
     drain(buf_.get(), used_);
     used_ = 0;
-    if (bytes.size() >= kIoBufferSize) {
-      drain(bytes.data(), bytes.size());
-      return;
-    }
   }
   std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
@@ -231,6 +285,61 @@ bool is_clean_crlf(std::string_view raw) {
   if (n < 2 || raw[n - 1] != '\n' || raw[n - 2] != '\r') return false;
   return std::memchr(raw.data(), '\r', n - 2) == nullptr &&
          std::memchr(raw.data(), 0x1A, n - 2) == nullptr;
+}
+
+std::size_t find_irregular(std::string_view text, std::size_t from) {
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  const auto irregular_at = [s, n](std::size_t k) {
+    switch (s[k]) {
+      case 0x1A: return true;
+      case '\r': return k + 1 >= n || s[k + 1] != '\n';
+      case '\n': return k == 0 || s[k - 1] != '\r';
+      default: return false;
+    }
+  };
+  std::size_t i = from;
+  if (i == 0 && n > 0) {
+    if (irregular_at(0)) return 0;
+    i = 1;
+  }
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each compared with its neighbours on both sides.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(0x1A);
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+    const __m128i bare_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf));
+    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(bare_lf, lone_cr), _mm_cmpeq_epi8(here, sub));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (irregular_at(i)) return i;
+  }
+  return n;
+}
+
+std::size_t count_lines(std::string_view text) {
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t lines = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    lines += static_cast<std::size_t>(
+        std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)))));
+  }
+#endif
+  for (; i < n; ++i) lines += s[i] == '\n';
+  return lines;
 }
 
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf) {

@@ -37,6 +37,12 @@ class InFile {
   // line may have none). The view stays valid until the next call. False at
   // the end of the file or on a read error (see failed()).
   bool next_line(std::string_view& raw);
+  // Every whole line buffered from the read position on, as one piece that
+  // ends with an LF; at the end of the file, the last line that has none.
+  // Lets a caller go through a run of lines without a call per line.
+  // line_start() is where the piece begins; the view stays valid until the
+  // next read. False as next_line().
+  bool next_lines(std::string_view& block);
   // File offset where the line last returned begins.
   std::uint64_t line_start() const { return line_start_; }
   // File offset right behind the line last returned.
@@ -50,6 +56,7 @@ class InFile {
 
  private:
   bool fill();
+  bool take_last_piece(std::string_view& raw);
 
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
@@ -78,7 +85,8 @@ class OutFile {
   bool is_open() const { return fd_ >= 0 || counting_; }
   int fd() const { return fd_; }
 
-  // Bytes exactly as given.
+  // Bytes exactly as given. A large piece goes to the file directly, without
+  // passing through the buffer.
   void write_raw(std::string_view bytes);
   // Text: every LF goes out as CR LF.
   void write_text(std::string_view text);
@@ -106,6 +114,7 @@ class OutFile {
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t unsynced_ = 0;  // written to the file since its write-back was last started
   int error_ = 0;
   bool counting_ = false;
 };
@@ -113,6 +122,15 @@ class OutFile {
 // True when a raw line is in the clean CR LF form (its only CR stands right
 // before its LF, no 0x1A), so that writing it raw equals writing its text.
 bool is_clean_crlf(std::string_view raw);
+
+// Where a run of lines stops being clean CR LF lines: the first byte at or
+// behind from that is a CR not followed by an LF, an LF not preceded by a CR,
+// or a 0x1A; text.size() when there is none. The byte before from (when from
+// is not 0) is looked at to tell whether an LF at from follows a CR.
+std::size_t find_irregular(std::string_view text, std::size_t from);
+
+// The number of LF bytes.
+std::size_t count_lines(std::string_view text);
 
 // The line's text without its line end, CR and 0x1A bytes dropped. Points
 // into raw when it can, else into scratch. has_lf tells whether it ended in

@@ -15,20 +15,32 @@ namespace {
 // The C library's scanf, for the few directives the log formats use. A scan
 // ends with an input failure (the line ran out) or a matching failure (a
 // character that does not fit); both stop it, and a scan that ran out before
-// its first conversion reports -1.
+// its first conversion reports -1. It keeps track of the bytes it looks at
+// (see ScanReach).
 class Scanner {
  public:
   explicit Scanner(std::string_view s) : s_(s) {}
 
-  bool at_end() const { return i_ >= s_.size(); }
+  bool at_end() {
+    if (i_ < s_.size()) return false;
+    hit_end_ = true;
+    return true;
+  }
   void skip_space() {
-    while (i_ < s_.size() && is_space(s_[i_])) ++i_;
+    while (!at_end() && is_space(look(i_))) ++i_;
   }
   // A literal: true when it is there.
   bool literal(std::string_view lit) {
-    if (s_.substr(i_, lit.size()) != lit) {
-      ran_out_ = s_.size() - i_ < lit.size() && lit.substr(0, s_.size() - i_) == s_.substr(i_);
-      return false;
+    for (std::size_t k = 0; k < lit.size(); ++k) {
+      if (i_ + k >= s_.size()) {
+        hit_end_ = true;
+        ran_out_ = true;  // the line is a beginning of the literal
+        return false;
+      }
+      if (look(i_ + k) != lit[k]) {
+        ran_out_ = false;
+        return false;
+      }
     }
     i_ += lit.size();
     return true;
@@ -41,13 +53,14 @@ class Scanner {
     const std::size_t limit = width == 0 ? s_.size() : std::min(s_.size(), i_ + width);
     std::size_t p = i_;
     bool negative = false;
-    if (p < limit && (s_[p] == '+' || s_[p] == '-')) negative = s_[p++] == '-';
+    if (p < limit && (look(p) == '+' || look(p) == '-')) negative = look(p++) == '-';
     long long v = 0;
     const std::size_t digits_from = p;
-    while (p < limit && s_[p] >= '0' && s_[p] <= '9') {
+    while (p < limit && look(p) >= '0' && look(p) <= '9') {
       if (v < kSaturate) v = v * 10 + (s_[p] - '0');
       ++p;
     }
+    if (p == s_.size()) hit_end_ = true;  // the digits ran up to the line's end
     if (p == digits_from) return false;
     i_ = p;
     if (v > kSaturate) v = kSaturate;
@@ -59,7 +72,7 @@ class Scanner {
     skip_space();
     if (at_end()) return fail_end();
     const std::size_t from = i_;
-    while (i_ < s_.size() && !is_space(s_[i_])) ++i_;
+    while (!at_end() && !is_space(look(i_))) ++i_;
     out.assign(s_.substr(from, i_ - from));
     return true;
   }
@@ -67,7 +80,7 @@ class Scanner {
   bool up_to_dash(ShortWord& out) {
     if (at_end()) return fail_end();
     const std::size_t from = i_;
-    while (i_ < s_.size() && s_[i_] != '-') ++i_;
+    while (!at_end() && look(i_) != '-') ++i_;
     if (i_ == from) return false;
     out.assign(s_.substr(from, i_ - from));
     return true;
@@ -80,10 +93,21 @@ class Scanner {
   }
   bool ran_out() const { return ran_out_; }
 
+  ScanReach reach() const {
+    if (hit_end_ || seen_to_ == 0) return ScanReach{};
+    return ScanReach{seen_from_, seen_to_};
+  }
+
  private:
   static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  char look(std::size_t k) {
+    seen_from_ = std::min(seen_from_, k);
+    seen_to_ = std::max(seen_to_, k + 1);
+    return s_[k];
+  }
   bool fail_end() {
     ran_out_ = true;
+    hit_end_ = true;
     return false;
   }
   static constexpr long long kSaturate = 999999999;
@@ -91,6 +115,9 @@ class Scanner {
   std::string_view s_;
   std::size_t i_ = 0;
   bool ran_out_ = false;
+  bool hit_end_ = false;
+  std::size_t seen_from_ = static_cast<std::size_t>(-1);
+  std::size_t seen_to_ = 0;
 };
 
 // The scan's result: the count of conversions, or -1 when the line ran out
@@ -101,10 +128,7 @@ constexpr std::string_view kTenDashes = "----------";
 
 void set_month_number(ScannedDate& date) { date.month = month_number(date.month_name.longer ? std::string_view() : date.month_name.view()); }
 
-}  // namespace
-
-int scan_dbridge(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+int dbridge(Scanner& in, ScannedDate& date) {
   int n = 0;
   if (!in.number(2, date.month)) return result(n, in);
   ++n;
@@ -115,8 +139,7 @@ int scan_dbridge(std::string_view line, ScannedDate& date) {
   return ++n;
 }
 
-int scan_frontdoor(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+int frontdoor(Scanner& in, ScannedDate& date) {
   int n = 0;
   if (!in.literal(kTenDashes)) return result(n, in);
   if (!in.word(date.weekday)) return result(n, in);
@@ -131,8 +154,7 @@ int scan_frontdoor(std::string_view line, ScannedDate& date) {
   return ++n;
 }
 
-int scan_binkley(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+int binkley(Scanner& in, ScannedDate& date) {
   int n = 0;
   if (!in.any_char() || !in.any_char()) return result(n, in);
   if (!in.number(2, date.day)) return result(n, in);
@@ -142,8 +164,7 @@ int scan_binkley(std::string_view line, ScannedDate& date) {
   return ++n;
 }
 
-int scan_ezycom(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+int ezycom(Scanner& in, ScannedDate& date) {
   int n = 0;
   if (!in.literal(kTenDashes)) return result(n, in);
   if (!in.number(0, date.day)) return result(n, in);
@@ -154,4 +175,42 @@ int scan_ezycom(std::string_view line, ScannedDate& date) {
   if (!in.literal("-") || !in.number(0, date.year)) return result(n, in);
   date.year_read = true;
   return ++n;
+}
+
+template <int (*kScan)(Scanner&, ScannedDate&)>
+int scan_reaching(std::string_view line, ScannedDate& date, ScanReach& reach) {
+  Scanner in(line);
+  const int n = kScan(in, date);
+  reach = in.reach();
+  return n;
+}
+
+}  // namespace
+
+int scan_dbridge(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  return dbridge(in, date);
+}
+
+int scan_frontdoor(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  return frontdoor(in, date);
+}
+
+int scan_binkley(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  return binkley(in, date);
+}
+
+int scan_ezycom(std::string_view line, ScannedDate& date) {
+  Scanner in(line);
+  return ezycom(in, date);
+}
+
+ReachingScanFn scanner_with_reach(ScanFn scan) {
+  if (scan == scan_dbridge) return scan_reaching<dbridge>;
+  if (scan == scan_frontdoor) return scan_reaching<frontdoor>;
+  if (scan == scan_binkley) return scan_reaching<binkley>;
+  if (scan == scan_ezycom) return scan_reaching<ezycom>;
+  return nullptr;
 }

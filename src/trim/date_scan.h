@@ -36,6 +36,23 @@ struct ScannedDate {
   friend bool operator==(const ScannedDate&, const ScannedDate&) = default;
 };
 
+// What one scan looked at: the bytes from..to of the line, and of the rest
+// only that the line is at least to bytes long. A line that holds the same
+// bytes there scans alike, with the same result and the same fields set, so
+// a run of lines that share their date need not be scanned one by one. A
+// scan that ran into the line's end depends on the length too: it reaches
+// nothing (to == 0).
+struct ScanReach {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+using ScanFn = int (*)(std::string_view line, ScannedDate& date);
+using ReachingScanFn = int (*)(std::string_view line, ScannedDate& date, ScanReach& reach);
+
+// The same scanner telling its reach too; nullptr for one it does not know.
+ReachingScanFn scanner_with_reach(ScanFn scan);
+
 // "MM/DD/YY..." : month, day, year. Fully dated at 3.
 int scan_dbridge(std::string_view line, ScannedDate& date);
 // "----------  Www DD Mmm YY..." : weekday, day, month name, year. Fully dated at 4.

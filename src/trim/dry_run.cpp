@@ -61,14 +61,14 @@ int report_dry_run(RunState& run, const SearchResult& found, const MaskMatcher&)
     add(std::snprintf(line, sizeof line, "Would archive: %lld lines, %llu bytes into %s.\n", archived,
                       static_cast<unsigned long long>(run.archive_file.bytes_written()), run.archive_name.c_str()));
     add(std::snprintf(line, sizeof line, "Would run: %s\n", archiver_command(run).c_str()));
+  } else if (!run.archive_name.empty()) {
+    add(std::snprintf(line, sizeof line, "Would archive: nothing (no line stands before the save date); no archiver would run.\n"));
   } else {
-    add(std::snprintf(line, sizeof line, "Would remove: %lld lines (no archiving).\n", archived));
+    add(std::snprintf(line, sizeof line, "Would remove: %lld lines (archiving not asked for).\n", archived));
   }
   add(std::snprintf(line, sizeof line, "Would save: %lld bytes.\n", static_cast<long long>(run.bytes_saved)));
-  if (run.screen.terminal) {
-    place_cursor(run.screen, 23, 0);
-    screen_refresh(run.screen, true);
-  }
+  // The report goes below the display, on a terminal left as usual.
+  toolkit_shutdown(run.screen);
   std::fflush(stdout);
   platform::write_all(STDOUT_FILENO, out);
   return 0;

@@ -1,21 +1,13 @@
 #include "trim/log_family.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "calendar/calendar.h"
+#include "platform/format.h"
 
 namespace {
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return n < 0 ? std::string() : std::string(buf, std::min(static_cast<std::size_t>(n), sizeof buf - 1));
-}
+using platform::format;
 
 // A month's name for the stop texts; a log that gave no month has none.
 const char* name_of_month(int month) {

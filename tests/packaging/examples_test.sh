@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The example files that the package installs, used as a sysop would use
+# them: each example LOGWEED.CFG copied as LOGWEED.CFG runs its archiver
+# with the intended command line and packs exactly the trimmed-off lines;
+# the example LOGWEED.MSK drops the lines it names and no others.
+# Usage: examples_test.sh LOGWEED-BINARY SOURCE-DIR
+LOGWEED=$1
+SOURCE=$2
+. "$(dirname "$0")/lib.sh"
+require_tool faketime
+
+examples=$SOURCE/examples
+demo_log=$examples/demo/BINKD.LOG
+when='2026-12-20 23:30:00'  # the example log ends on 20 December 2026
+archive=2012126.BK
+
+# Lines before the first entry of a day in the example log.
+lines_before() { echo $(($(grep -n -m1 "^. $1 " "$demo_log" | cut -d: -f1) - 1)); }
+
+# 1. Every example configuration holds only known keys, with values that
+# mean what their comments say: no comment behind a value (it would become
+# option words or spoil YES), no trailing blanks.
+for cfg in "$examples"/LOGWEED.CFG.*; do
+  name=$(basename "$cfg")
+  keys=$(grep -v -e '^[[:space:]]*;' -e '^[[:space:]]*$' "$cfg" | awk '{print toupper($1)}' | sort | uniq -d)
+  check_eq "$name: no key twice (only the first would count)" "" "$keys"
+  unknown=$(grep -v -e '^[[:space:]]*;' -e '^[[:space:]]*$' "$cfg" |
+            grep -v -E '^(ARCHIVER|NOMASK|MEMORY|EXPLODING|COUNTER)( |$)' || true)
+  check_eq "$name: only known keys" "" "$unknown"
+  check_eq "$name: no trailing blanks" "" "$(grep -n '[[:space:]]$' "$cfg" || true)"
+  check_eq "$name: no comment behind a value" "" \
+    "$(grep -v '^[[:space:]]*;' "$cfg" | grep ';' || true)"
+  check_eq "$name: EXPLODING and COUNTER are YES or NO" "" \
+    "$(grep -E '^(EXPLODING|COUNTER) ' "$cfg" | grep -v -E '^[A-Z]+ (YES|NO)$' || true)"
+done
+
+# 2. Each archiver example trims the example log and packs the archive
+# file. The archive is read back with the archiver's own tool.
+tried=0
+try_archiver() {  # try_archiver CFG-SUFFIX PROGRAM OPTION-WORDS ARCHIVE-NAME
+  local suffix=$1 program=$2 options=$3 packed=$4
+  if ! command -v "$program" >/dev/null; then
+    echo "note: $program is not installed; LOGWEED.CFG.$suffix not tried"
+    return
+  fi
+  tried=$((tried + 1))
+  local site=$scratch/$suffix
+  mkdir -p "$site/bin"
+  cp "$demo_log" "$site/BINKD.LOG"
+  cp "$examples/LOGWEED.CFG.$suffix" "$site/LOGWEED.CFG"
+
+  run_logweed "$site" "$when" --dry-run /a 7 BINKD.LOG BK
+  check_eq "CFG.$suffix: the dry run exits 0" 0 "$rc"
+  check_eq "CFG.$suffix: the archiver command line" \
+    "Would run: $(command -v "$program") $options OLDLOG $archive" "$(grep '^Would run: ' "$scratch/out")"
+
+  run_logweed "$site" "$when" /a 7 BINKD.LOG BK
+  check_eq "CFG.$suffix: the trim exits 0" 0 "$rc"
+  check "CFG.$suffix: the archiver made $packed" test -s "$site/$packed"
+  check_eq "CFG.$suffix: the archive file holds the lines before 13 Dec" \
+    "$(head -n "$(lines_before "13 Dec")" "$demo_log")" "$(tr -d '\r' <"$site/$archive")"
+  mkdir "$site/unpacked"
+  case $program in
+    zip) (cd "$site/unpacked" && unzip -q "../$packed") || true ;;
+    7z) (cd "$site/unpacked" && 7z x -y "../$packed" >/dev/null) || true ;;
+    arj) (cd "$site/unpacked" && arj e "../$packed" -y >/dev/null) || true ;;
+  esac
+  check "CFG.$suffix: $packed holds the archive file as written" cmp -s "$site/$archive" "$site/unpacked/$archive"
+}
+try_archiver zip zip "-q" OLDLOG.zip
+try_archiver 7z 7z "a" OLDLOG.7z
+try_archiver arj arj "a" OLDLOG.arj
+[ "$tried" -gt 0 ] || { echo "skipped: none of zip, 7z, arj is installed"; exit 77; }
+
+# 3. The example masks: keeping 20 days keeps 30 November on, where the
+# example log holds lines that each mask names.
+site=$scratch/masks
+mkdir -p "$site/bin"
+cp "$demo_log" "$site/BINKD.LOG"
+printf 'ARCHIVER true\n' >"$site/LOGWEED.CFG"
+cp "$examples/LOGWEED.MSK" "$site/LOGWEED.MSK"
+first=$(($(lines_before "30 Nov") + 1))
+kept_region=$scratch/kept-region
+tail -n "+$first" "$demo_log" >"$kept_region"
+# The masks as logweed reads them: empty lines and lines that begin with a
+# control character are none.
+masks=$scratch/masks.txt
+grep -a '^[ -~]' "$examples/LOGWEED.MSK" >"$masks"
+check "LOGWEED.MSK: holds masks" test -s "$masks"
+masked=0
+while IFS= read -r mask; do
+  n=$(grep -c -F -- "$mask" "$kept_region" || true)
+  check "LOGWEED.MSK: the mask '$mask' names lines of the example log" test "$n" -gt 0
+  masked=$((masked + n))
+done <"$masks"
+run_logweed "$site" "$when" 20 BINKD.LOG BK
+check_eq "masks: the trim exits 0" 0 "$rc"
+expected=$(grep -v -F -f "$masks" "$kept_region")
+check_eq "masks: the kept part is the log less the masked lines" \
+  "$expected" "$(tr -d '\r' <"$site/BINKD.LOG" | head -n "$(printf '%s\n' "$expected" | wc -l)")"
+check "masks: the modes entry says masking" grep -q "LWEED Modes: Trim 20 days, masking" "$site/BINKD.LOG"
+masked_bytes=$(grep -F -f "$masks" "$kept_region" | wc -c)
+check "masks: $masked lines, $masked_bytes bytes masked" grep -q "LWEED Masked $masked_bytes bytes, " "$site/BINKD.LOG"
+
+finish

@@ -1,0 +1,63 @@
+# Helpers for the shell tests of this folder: checks that count their
+# failures, a scratch directory, and running logweed with a pinned clock.
+# Sourced by the tests; CTest runs each test script with bash.
+set -euo pipefail
+
+failures=0
+checks=0
+
+# check DESCRIPTION COMMAND...: runs the command and counts a failure,
+# printing the description, when it does not succeed.
+check() {
+  local what=$1
+  shift
+  checks=$((checks + 1))
+  if ! "$@"; then
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# check_eq DESCRIPTION EXPECTED ACTUAL
+check_eq() {
+  checks=$((checks + 1))
+  if [ "$2" != "$3" ]; then
+    echo "FAILED: $1"
+    echo "  expected: $2"
+    echo "  actual:   $3"
+    failures=$((failures + 1))
+  fi
+}
+
+# Ends the test: exit status 1 when any check failed.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$(basename "$0"): $failures of $checks checks failed"
+    exit 1
+  fi
+  echo "$(basename "$0"): all $checks checks passed"
+}
+
+# Exit status 77 makes CTest count the test as skipped.
+require_tool() {
+  command -v "$1" >/dev/null || { echo "skipped: $1 is not installed (scripts/deps.sh installs it)"; exit 77; }
+}
+
+scratch=$(mktemp -d /tmp/logweed-test-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+# run_logweed DIR WHEN ARGS...: runs $LOGWEED in DIR with the clock frozen
+# at WHEN, PATH = DIR/bin and the system's directories, no terminal.
+# Sets rc, and leaves standard output and error in $scratch/out, /err.
+run_logweed() {
+  local dir=$1 when=$2
+  shift 2
+  # libfaketime is preloaded ahead of a sanitized binary's runtime.
+  local asan="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  set +e
+  (cd "$dir" && env -i PATH="$dir/bin:/usr/bin:/bin" TZ=Europe/Berlin FAKETIME_DONT_FAKE_MONOTONIC=1 \
+     ASAN_OPTIONS="$asan" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+     faketime -f "$when" "$LOGWEED" "$@" </dev/null >"$scratch/out" 2>"$scratch/err")
+  rc=$?
+  set -e
+}

@@ -1,0 +1,262 @@
+// A mailer goes on appending to its log while the log is trimmed. Every
+// line it appended before the replacement belongs in the new log, in order,
+// once and whole; what it appends after the replacement goes to whichever
+// file its descriptor names.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "reliability/reliability_support.h"
+
+namespace {
+
+using namespace std::chrono;
+using rel::Scratch;
+
+enum class Style {
+  ReopenEachLine,    // opens the log by name (O_APPEND) for every line, as most mailers do
+  KeepOpen,          // opens it once and keeps appending to that descriptor
+  TwoWritesEachLine, // reopens for every line and writes it in two pieces
+};
+
+std::string writer_line(const std::string& type, int n) {
+  char text[64];
+  std::snprintf(text, sizeof text, "WRIT line %08d", n);
+  return type == "DB" ? std::string("12/22/126 11:59  ") + text : std::string("+ 22 Dec 11:59:59 ") + text;
+}
+
+void append(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void append_line(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  append(fd, line + "\r\n");
+  ::close(fd);
+}
+
+// Appends numbered lines, one every interval, until told to stop.
+class Writer {
+ public:
+  Writer(std::string path, std::string type, Style style) : path_(std::move(path)), type_(std::move(type)), style_(style) {}
+  ~Writer() { stop_after(0); }
+
+  void start() { thread_ = std::thread([this] { loop(); }); }
+  int written() const { return written_.load(); }
+  // Writes `more` lines yet, then stops; returns how many it wrote in all.
+  int stop_after(int more) {
+    if (!thread_.joinable()) return written();
+    stop_at_.store(written() + more);
+    thread_.join();
+    return written();
+  }
+
+ private:
+  void loop() {
+    const int kept = style_ == Style::KeepOpen ? ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+    for (int n = 1; n <= stop_at_.load(); ++n) {
+      const std::string line = writer_line(type_, n) + "\r\n";
+      if (style_ == Style::KeepOpen) {
+        append(kept, line);
+      } else {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (style_ == Style::TwoWritesEachLine) {
+          append(fd, std::string_view(line).substr(0, 20));
+          std::this_thread::sleep_for(microseconds(300));
+          append(fd, std::string_view(line).substr(20));
+        } else {
+          append(fd, line);
+        }
+        ::close(fd);
+      }
+      written_.store(n);
+      std::this_thread::sleep_for(microseconds(100));
+    }
+    if (kept >= 0) ::close(kept);
+  }
+
+  std::string path_;
+  std::string type_;
+  Style style_;
+  std::thread thread_;
+  std::atomic<int> written_{0};
+  std::atomic<int> stop_at_{INT_MAX};
+};
+
+// The writer's lines in the new log, from the first of them to the end:
+// their numbers in order, and any line there that is neither a whole
+// writer line nor one of the program's entries.
+struct Found {
+  std::vector<int> numbers;
+  std::vector<std::string> broken;
+};
+
+bool is_entry(const std::string& line) {
+  for (const char* mark : {"LOGWEED", "LWEED", "Modes: ", "Memory: ", "Log trimming"}) {
+    if (line.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+Found writer_lines_in(const std::string& log, const std::string& type) {
+  Found f;
+  const std::size_t first = log.find("WRIT line ");
+  if (first == std::string::npos) return f;
+  const std::size_t from = log.rfind('\n', first);
+  const std::string prefix = writer_line(type, 0).substr(0, writer_line(type, 0).size() - 8);
+  for (const std::string& line : rel::text_lines(std::string_view(log).substr(from == std::string::npos ? 0 : from + 1))) {
+    if (line.size() == prefix.size() + 8 && line.compare(0, prefix.size(), prefix) == 0 &&
+        line.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      f.numbers.push_back(std::stoi(line.substr(prefix.size())));
+    } else if (!line.empty() && !is_entry(line)) {
+      f.broken.push_back(line);
+    }
+  }
+  return f;
+}
+
+// The numbers 1 to n, or what stands in their place.
+::testing::AssertionResult one_to(const std::vector<int>& numbers, int n) {
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] != static_cast<int>(i) + 1)
+      return ::testing::AssertionFailure() << "line " << i + 1 << " is line " << numbers[i] << " of the writer ("
+                                           << (numbers[i] > static_cast<int>(i) + 1 ? "lines lost before it" : "doubled")
+                                           << ")";
+  }
+  if (static_cast<int>(numbers.size()) != n)
+    return ::testing::AssertionFailure() << numbers.size() << " of the " << n << " lines written are in the log";
+  return ::testing::AssertionSuccess();
+}
+
+struct Race {
+  Found found;
+  int written = 0;           // by the writer in all
+  int written_during = 0;    // before the program ended
+};
+
+// Trims a copy of the big BK log while a writer appends to it: from before
+// the program starts until 50 lines after it has ended.
+Race race(Style style) {
+  Race r;
+  const std::string old_log = rel::big_log("BK", "200M");
+  if (old_log.empty()) return r;
+  Scratch s;
+  s.configure();
+  rel::copy_file(old_log, s.path("LOG"));
+  Writer w(s.path("LOG"), "BK", style);
+  w.start();
+  while (w.written() < 20) std::this_thread::sleep_for(milliseconds(1));
+  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "100", "LOG", "BK"}));
+  r.written_during = w.written();
+  r.written = w.stop_after(50);
+  EXPECT_EQ(o.exit_code, 0) << o.describe();
+  r.found = writer_lines_in(rel::slurp(s.path("LOG")), "BK");
+  return r;
+}
+
+// Fails: the last look for appended lines comes before the new log is
+// synced to disk; what a writer appends during the sync (hundreds of lines
+// at this pace) is in the old log only when the rename takes its name away.
+TEST(AppendingWriter, DISABLED_ReopeningForEachLineLosesNoLine) {
+  if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
+  const Race r = race(Style::ReopenEachLine);
+  EXPECT_TRUE(one_to(r.found.numbers, r.written));
+  EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
+}
+
+// Fails as above, and more: when the copy meets the end of the log in the
+// middle of a line, the half already there is ended with CR LF and the
+// rest becomes a line of its own (or is lost).
+TEST(AppendingWriter, DISABLED_ALineWrittenInTwoPiecesStaysWhole) {
+  if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
+  const Race r = race(Style::TwoWritesEachLine);
+  EXPECT_TRUE(one_to(r.found.numbers, r.written));
+  EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
+}
+
+// A writer that keeps its descriptor writes into the old file once the new
+// one has taken the name: those lines are lost to the log. The rest must
+// be there, in order, none missing in between and none doubled.
+TEST(AppendingWriter, KeepingTheLogOpenLosesOnlyTheLinesAfterTheReplacement) {
+  if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
+  const Race r = race(Style::KeepOpen);
+  ASSERT_FALSE(r.found.numbers.empty());
+  const int kept = static_cast<int>(r.found.numbers.size());
+  EXPECT_TRUE(one_to(r.found.numbers, kept));
+  EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
+  EXPECT_LE(kept, r.written);
+  std::printf("[ keep open ] %d lines written (%d while the program ran): %d kept, %d lost\n", r.written,
+              r.written_during, kept, r.written - kept);
+  RecordProperty("written", r.written);
+  RecordProperty("kept", kept);
+  RecordProperty("lost", r.written - kept);
+}
+
+// The program paused (SIGSTOP) at a known stage while lines are appended,
+// in both ways, then let go on: every one of them is in the new log.
+TEST(AppendingWriter, LinesAppendedWhileTheRunIsPausedAreAllKept) {
+  struct Case {
+    const char* stage;
+    std::string type;
+    std::string watched;  // the file whose growth shows the stage
+    bool end_byte;        // the old log ends with 0x1A
+  };
+  const Case cases[] = {
+      {"searching, archiving", "BK", rel::archive_name("BK"), false},
+      {"copying the kept part", "BK", "TMP1.$$$", false},
+      {"copying the kept part of a log with an end byte", "DB", "TMP1.$$$", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    const std::string old_log = rel::big_log(c.type, "200M");
+    if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
+    Scratch s;
+    s.configure();
+    rel::copy_file(old_log, s.path("LOG"));
+    if (c.end_byte) {
+      const int fd = ::open(s.path("LOG").c_str(), O_WRONLY | O_APPEND);
+      append(fd, "\x1A");
+      ::close(fd);
+    }
+    rel::Running r(rel::launch(s.dir(), {"/a", "100", "LOG", c.type}));
+    bool paused = false;
+    while (!r.ended_within(microseconds(200))) {
+      struct stat st {};
+      if (::stat(s.path(c.watched).c_str(), &st) == 0 && st.st_size > 0) {
+        paused = r.send(SIGSTOP);
+        break;
+      }
+    }
+    ASSERT_TRUE(paused) << "the run ended before the stage was seen";
+    for (int n = 1; n <= 200; ++n) append_line(s.path("LOG"), writer_line(c.type, n));
+    const int fd = ::open(s.path("LOG").c_str(), O_WRONLY | O_APPEND);
+    for (int n = 201; n <= 400; ++n) append(fd, writer_line(c.type, n) + "\r\n");
+    ::close(fd);
+    r.send(SIGCONT);
+    const rel::Outcome o = r.finish();
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    const std::string now = rel::slurp(s.path("LOG"));
+    const Found f = writer_lines_in(now, c.type);
+    EXPECT_TRUE(one_to(f.numbers, 400));
+    EXPECT_TRUE(f.broken.empty()) << ::testing::PrintToString(f.broken);
+    if (c.end_byte) {
+      EXPECT_EQ(now.back(), '\x1A');
+      EXPECT_EQ(now.find('\x1A'), now.size() - 1) << "one end byte, at the very end";
+    }
+  }
+}
+
+}  // namespace

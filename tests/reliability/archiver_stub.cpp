@@ -1,0 +1,57 @@
+// Stands in for the archiver. It tells how it was started and what it
+// found, and can act on the program that started it, as the test asks
+// through the environment (which the program hands down unchanged):
+//   STUB_ARGS_FILE      write each argument (less argv[0]) there, one a line
+//   STUB_WORK_FILES     write "name mode" for each TMPn.$$$ of the current
+//                       directory there
+//   STUB_SIGNAL_PARENT  send this signal to the program, then wait for it to end
+//   STUB_EXIT           exit with this code (default 0)
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void write_arguments(const char* file, int argc, char** argv) {
+  FILE* f = std::fopen(file, "w");
+  if (f == nullptr) return;
+  for (int i = 1; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
+  std::fclose(f);
+}
+
+void write_work_files(const char* file) {
+  FILE* f = std::fopen(file, "w");
+  if (f == nullptr) return;
+  if (DIR* d = ::opendir(".")) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.rfind("TMP", 0) != 0 || name.size() < 8 || name.substr(name.size() - 4) != ".$$$") continue;
+      struct stat st {};
+      if (::lstat(name.c_str(), &st) == 0)
+        std::fprintf(f, "%s %o %u\n", name.c_str(), static_cast<unsigned>(st.st_mode & 07777),
+                     static_cast<unsigned>(st.st_uid));
+    }
+    ::closedir(d);
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* file = std::getenv("STUB_ARGS_FILE")) write_arguments(file, argc, argv);
+  if (const char* file = std::getenv("STUB_WORK_FILES")) write_work_files(file);
+  if (const char* sig = std::getenv("STUB_SIGNAL_PARENT")) {
+    const pid_t parent = ::getppid();
+    ::kill(parent, std::atoi(sig));
+    // The program is gone once we have been handed to another parent.
+    for (int i = 0; i < 500 && ::getppid() == parent; ++i) ::usleep(10000);
+  }
+  const char* code = std::getenv("STUB_EXIT");
+  return code != nullptr ? std::atoi(code) : 0;
+}

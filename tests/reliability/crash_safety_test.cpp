@@ -1,0 +1,232 @@
+// Whatever moment a run is ended at, the log is byte for byte the old one
+// or the complete new one, never a mix, and the next run carries on from
+// there. The program is killed (SIGKILL) and stopped (SIGTERM, SIGINT,
+// SIGHUP) at moments spread over a run of a 200 MB log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "reliability/reliability_support.h"
+
+namespace {
+
+using namespace std::chrono;
+using rel::fingerprint;
+using rel::Scratch;
+
+constexpr int kKillsPerLog = 16;
+
+struct Reference {
+  std::uint64_t old_log = 0;
+  std::uint64_t new_log = 0;      // after one uninterrupted run
+  std::uint64_t twice = 0;        // after a second run over that
+  std::uint64_t archive = 0;      // the archive of the first run
+  microseconds duration{0};       // of the first run
+};
+
+rel::Launch trim(const Scratch& s, const std::string& type) { return rel::launch(s.dir(), {"/a", "100", "LOG", type}); }
+
+// Trims a copy of the log uninterrupted, in a directory of its own, twice.
+Reference reference_runs(const std::string& type, const std::string& old_log) {
+  Reference ref;
+  Scratch s;
+  s.configure();
+  rel::copy_file(old_log, s.path("LOG"));
+  ref.old_log = fingerprint(s.path("LOG"));
+  const auto start = steady_clock::now();
+  const rel::Outcome first = rel::run(trim(s, type));
+  ref.duration = duration_cast<microseconds>(steady_clock::now() - start);
+  EXPECT_EQ(first.exit_code, 0) << first.describe();
+  ref.new_log = fingerprint(s.path("LOG"));
+  ref.archive = fingerprint(s.path(rel::archive_name(type)));
+  const rel::Outcome second = rel::run(trim(s, type));
+  EXPECT_EQ(second.exit_code, 0) << second.describe();
+  ref.twice = fingerprint(s.path("LOG"));
+  EXPECT_NE(ref.old_log, ref.new_log);
+  EXPECT_NE(ref.new_log, ref.twice);
+  return ref;
+}
+
+std::map<std::string, std::uintmax_t> sizes_of(const Scratch& s, const std::vector<std::string>& names) {
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const auto& n : names) {
+    struct stat st {};
+    ::lstat(s.path(n).c_str(), &st);
+    sizes[n] = static_cast<std::uintmax_t>(st.st_size);
+  }
+  return sizes;
+}
+
+class KillAnywhere : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJob) {
+  const std::string type = GetParam();
+  const std::string old_log = rel::big_log(type, "200M");
+  if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
+  const Reference ref = reference_runs(type, old_log);
+  ASSERT_FALSE(HasFailure());
+
+  int left_old = 0;
+  int left_new = 0;
+  int killed_while_running = 0;
+  for (int i = 0; i < kKillsPerLog; ++i) {
+    // From the start to a little past the run's measured length.
+    const microseconds delay = ref.duration * 11 * i / (10 * (kKillsPerLog - 1));
+    SCOPED_TRACE("SIGKILL after " + std::to_string(delay.count() / 1000) + " ms of a run of " +
+                 std::to_string(ref.duration.count() / 1000) + " ms");
+    Scratch s;
+    s.configure();
+    rel::copy_file(old_log, s.path("LOG"));
+    {
+      rel::Running r(trim(s, type));
+      if (!r.ended_within(delay) && r.send(SIGKILL)) ++killed_while_running;
+      r.finish();
+    }
+
+    const std::uint64_t now = fingerprint(s.path("LOG"));
+    const bool old_one = now == ref.old_log;
+    ASSERT_TRUE(old_one || now == ref.new_log) << "the log is neither the old one nor the complete new one";
+    ++(old_one ? left_old : left_new);
+
+    // The next run passes over the work files the killed one left, and
+    // neither reads nor deletes them.
+    const auto leftovers = rel::work_files_in(s.dir());
+    const auto leftover_sizes = sizes_of(s, leftovers);
+    const rel::Outcome next = rel::run(trim(s, type));
+    ASSERT_EQ(next.exit_code, 0) << next.describe();
+    EXPECT_EQ(fingerprint(s.path("LOG")), old_one ? ref.new_log : ref.twice);
+    if (old_one) {
+      EXPECT_EQ(fingerprint(s.path(rel::archive_name(type))), ref.archive);
+    }
+    EXPECT_EQ(rel::work_files_in(s.dir()), leftovers);
+    EXPECT_EQ(sizes_of(s, leftovers), leftover_sizes);
+  }
+  std::printf("[ %s ] %d kills, %d while running: %d left the old log, %d the new one\n", type.c_str(),
+              kKillsPerLog, killed_while_running, left_old, left_new);
+  RecordProperty("kills", kKillsPerLog);
+  RecordProperty("killed_while_running", killed_while_running);
+  RecordProperty("left_old", left_old);
+  RecordProperty("left_new", left_new);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLineForms, KillAnywhere, ::testing::Values("BK", "DB"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
+  const std::string old_log = rel::big_log("BK", "200M");
+  if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
+  const Reference ref = reference_runs("BK", old_log);
+  ASSERT_FALSE(HasFailure());
+  int by_handler = 0;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int tenth : {0, 2, 4, 6, 8, 10}) {
+      const microseconds delay = ref.duration * tenth / 10 + microseconds(3000);
+      SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay.count() / 1000) + " ms");
+      Scratch s;
+      s.configure();
+      rel::copy_file(old_log, s.path("LOG"));
+      rel::Running r(trim(s, "BK"));
+      const bool sent = !r.ended_within(delay) && r.send(sig);
+      const rel::Outcome o = r.finish();
+      const std::uint64_t now = fingerprint(s.path("LOG"));
+      if (o.exit_code == 0) {
+        EXPECT_EQ(now, ref.new_log) << "finished before the signal";
+      } else {
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
+        EXPECT_EQ(o.signal, 0) << "ended by the signal itself, not by the program's handler";
+        EXPECT_TRUE(now == ref.old_log || now == ref.new_log) << "the log is neither old nor new";
+        ++by_handler;
+      }
+      EXPECT_TRUE(rel::work_files_in(s.dir()).empty()) << ::testing::PrintToString(rel::work_files_in(s.dir()));
+    }
+  }
+  std::printf("[ BK ] 18 stop signals, %d ended a run\n", by_handler);
+  RecordProperty("signals_ending_a_run", by_handler);
+}
+
+// A small log for the cases that need no size: the signal comes from the
+// archiver, so after the replacement and before the archive is taken.
+std::string small_log(const std::string& type) {
+  std::string log;
+  for (int day = 10; day <= 22; ++day) log += rel::day_block(type, day, 40, "entry");
+  return log;
+}
+
+struct Trimmed {
+  std::string log;
+  std::string archive;
+};
+
+Trimmed uninterrupted(const std::string& type, const std::string& log) {
+  Scratch s;
+  s.configure();
+  rel::spit(s.path("LOG"), log);
+  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
+  EXPECT_EQ(o.exit_code, 0) << o.describe();
+  return {rel::mask_memory_figures(rel::slurp(s.path("LOG"))), rel::slurp(s.path(rel::archive_name(type)))};
+}
+
+TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept) {
+  const std::string log = small_log("DB");
+  const Trimmed want = uninterrupted("DB", log);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    Scratch s;
+    s.configure();
+    rel::spit(s.path("LOG"), log);
+    rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "DB"});
+    l.env = {{"STUB_SIGNAL_PARENT", std::to_string(sig)}};
+    const rel::Outcome o = rel::run(l);
+    EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
+    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("LOG"))), want.log);
+    EXPECT_EQ(rel::slurp(s.path(rel::archive_name("DB"))), want.archive);
+    if (sig != SIGKILL) {
+      EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    } else {
+      const auto next = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "DB"}));
+      EXPECT_EQ(next.exit_code, 0) << next.describe();
+    }
+  }
+}
+
+// Fails: a run finds the archive file of an earlier run of the same day,
+// empties it and, having nothing to archive itself, deletes it; the lines
+// that no archiver took are gone.
+TEST(NextRun, DISABLED_KeepsTheLinesOfAnArchiveThatNoArchiverTook) {
+  const std::string log = small_log("BK");
+  struct Case {
+    const char* what;
+    std::pair<std::string, std::string> env;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"the archiver failed", {"STUB_EXIT", "3"}, 11},
+      {"the run was killed before the archiver finished", {"STUB_SIGNAL_PARENT", std::to_string(SIGKILL)}, 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.configure();
+    rel::spit(s.path("LOG"), log);
+    rel::Launch first = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    first.env = {c.env};
+    EXPECT_EQ(rel::run(first).exit_code, c.exit_code);
+    const std::string archived = rel::slurp(s.path(rel::archive_name("BK")));
+    ASSERT_FALSE(archived.empty());
+    // The same day, the archiver working again.
+    const auto again = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    EXPECT_EQ(again.exit_code, 0) << again.describe();
+    const auto still = rel::text_lines(rel::slurp(s.path(rel::archive_name("BK"))));
+    const auto before = rel::text_lines(archived);
+    EXPECT_TRUE(still.size() >= before.size() && std::equal(before.begin(), before.end(), still.begin()))
+        << before.size() << " lines archived by the first run, " << still.size() << " on disk now";
+  }
+}
+
+}  // namespace

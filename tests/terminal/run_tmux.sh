@@ -1,0 +1,347 @@
+#!/usr/bin/env bash
+# Runs the real logweed binary on a real terminal, a detached tmux pane, with
+# the clock frozen at 22 December 2026, 12:00, and compares what the pane
+# shows with the pictures in golden/, cell for cell: the text (NAME.txt) and
+# the colours (NAME.colours, decoded from capture-pane -e by pane_grid.py).
+#
+#   usage_80x25    no arguments: the banner and usage screen
+#   error_80x25    a log that is not there: the usage screen and the error line
+#   trim_80x25     a full trim of a generated BinkleyTerm log, archiving off:
+#                  the final status screen, which stays after the program ends
+#   archive_80x25  the same with /a: the Statistics window slid to the top and
+#                  the Archiving Window with the archiver's scrolled output
+#   trim_100x30    the trim on a larger terminal
+#
+# It also checks that with standard output not a terminal nothing of the
+# display is written.
+#
+# Usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog
+#   UPDATE_GOLDEN=1  rewrite the golden files from this run instead of
+#                    comparing (review them before committing them)
+#   CAPTURE_DIR=DIR  keep the raw captures (capture-pane -e) there, e.g. for
+#                    scripts/screenshot.py
+# Exit code 77 (skipped) when tmux, faketime or python3 is missing.
+set -u
+
+logweed=${1:?usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog}
+genlog=${2:?usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog}
+here=$(cd "$(dirname "$0")" && pwd)
+golden=$here/golden
+grid=$here/pane_grid.py
+for tool in tmux faketime python3; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+[[ -x $logweed ]] || { echo "FAIL: no program at $logweed"; exit 1; }
+[[ -r $genlog ]] || { echo "FAIL: no log generator at $genlog"; exit 1; }
+logweed=$(cd "$(dirname "$logweed")" && pwd)/$(basename "$logweed")
+
+export LC_ALL=C.UTF-8 TERM=xterm-256color
+work=$(mktemp -d)
+socket="logweed-terminal-$$"
+cat > "$work/tmux.conf" << 'CONF'
+set -g status off
+set -g default-terminal screen
+set -g history-limit 100
+CONF
+
+tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tm kill-server 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+today="2026-12-22 12:00:00"
+# The archiver: it names its arguments, then numbers its lines; the last one
+# has no line end, as a packer's progress line often has not.
+packer_script='#!/bin/sh
+echo "packer $*"
+for i in 1 2 3; do echo "packer: line $i of 4"; done
+printf "packer: line 4 of 4"
+'
+
+# A scratch directory with LOGWEED.CFG (the lines given), the archiver in
+# bin/ and a BinkleyTerm log of 20 days up to today, the same on every run.
+make_scratch() {
+  local dir=$work/$1
+  shift
+  mkdir -p "$dir/bin"
+  printf '%s\n' "ARCHIVER packer -a" "$@" > "$dir/LOGWEED.CFG"
+  printf '%s' "$packer_script" > "$dir/bin/packer"
+  chmod +x "$dir/bin/packer"
+  python3 "$genlog" --type BK --days 20 --end 2026-12-22 --size 50k --seed 7 -o "$dir/BK.LOG" ||
+    fail "$1: genlog failed"
+  cp "$dir/BK.LOG" "$dir/BK.LOG.orig"
+}
+
+# The command that runs logweed in a scratch directory, the clock frozen.
+logweed_command() {
+  local dir=$1
+  shift
+  local cmd="cd '$dir' && env PATH='$dir/bin:/usr/bin:/bin' TZ=Europe/Berlin"
+  cmd+=" FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '$today' '$logweed'"
+  local arg
+  for arg in "$@"; do cmd+=" '$arg'"; done
+  printf '%s' "$cmd"
+}
+
+# Runs logweed in a fresh pane of the given size. When it has ended, the pane
+# title reports its exit code; the title is set through the same terminal,
+# so once it shows, tmux has taken in all that logweed wrote. The pane then
+# stays, so that what the program left can be seen.
+start_case() {
+  local dir=$1 cols=$2 rows=$3
+  shift 3
+  tm kill-session -t case 2> /dev/null
+  tm new-session -d -s case -x "$cols" -y "$rows" \
+    "$(logweed_command "$dir" "$@"); printf '\\033]2;logweed-exit=%s\\007' \$?; sleep 120"
+}
+
+pane() { tm display-message -p -t case "$1"; }
+
+# Polls the pane title until logweed has ended, for at most about 60 seconds.
+wait_for_exit() {
+  local i title
+  for i in $(seq 600); do
+    title=$(pane '#{pane_title}')
+    if [[ $title == logweed-exit=* ]]; then
+      exit_code=${title#logweed-exit=}
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$case: logweed did not end within 60 seconds"
+  tm capture-pane -p -t case
+  return 1
+}
+
+# The picture: as many rows as the pane has, from the first row that went
+# up into the history when the program put the prompt below its display.
+capture_picture() {
+  local rows=$1
+  history=$(pane '#{history_size}')
+  tm capture-pane -p -e -N -S "-$history" -E "$((rows - 1 - history))" -t case > "$work/$case.ansi"
+  python3 "$grid" text "$work/$case.ansi" --cols "$cols" > "$work/$case.text"
+  python3 "$grid" attrs "$work/$case.ansi" --cols "$cols" > "$work/$case.attrs"
+  if [[ -n ${CAPTURE_DIR:-} ]]; then
+    mkdir -p "$CAPTURE_DIR" && cp "$work/$case.ansi" "$CAPTURE_DIR/"
+  fi
+}
+
+# Compares the picture with the golden files, or writes them.
+check_golden() {
+  if [[ ${UPDATE_GOLDEN:-0} == 1 ]]; then
+    mkdir -p "$golden"
+    python3 "$grid" update "$work/$case.ansi" "$golden/$case" --cols "$cols" "$@"
+    echo "updated golden/$case.txt and golden/$case.colours"
+  elif [[ ! -f $golden/$case.txt || ! -f $golden/$case.colours ]]; then
+    fail "$case: no golden files; make them with UPDATE_GOLDEN=1 and review them"
+  else
+    python3 "$grid" compare "$work/$case.ansi" "$golden/$case" --cols "$cols" "$@" ||
+      failures=$((failures + 1))
+  fi
+}
+
+# Runs one case and checks its exit code, the cursor that the program left
+# (in rows of the picture) and the picture.
+run_case() {
+  case=$1 cols=$2 rows=$3
+  local want_exit=$4 want_cursor_row=$5
+  shift 5
+  start_case "$work/$case" "$cols" "$rows" "$@"
+  wait_for_exit || return 1
+  [[ $exit_code == "$want_exit" ]] || fail "$case: exit code $exit_code, want $want_exit"
+  local size
+  size=$(pane '#{pane_width}x#{pane_height}')
+  [[ $size == "${cols}x$rows" ]] || fail "$case: pane is $size, not ${cols}x$rows"
+  capture_picture "$rows"
+  local cursor
+  cursor=$(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
+  read -r flag x y <<< "$cursor"
+  [[ $flag == 1 ]] || fail "$case: the cursor is not shown after the end"
+  [[ "$x $((y + history))" == "0 $want_cursor_row" ]] ||
+    fail "$case: cursor left at row $((y + history)) column $x of the picture, want row $want_cursor_row column 0"
+  return 0
+}
+
+# The text at (row, col) of the picture.
+expect_text() {
+  local row=$1 col=$2 want=$3 line
+  line=$(sed -n "$((row + 1))p" "$work/$case.text")
+  local got=${line:$col:${#want}}
+  [[ $got == "$want" ]] || fail "$case: row $row col $col: want '$want', got '$got'"
+}
+
+# The attributes of n cells from (row, col) all equal the expected one.
+expect_attr() {
+  local row=$1 col=$2 n=$3 want=$4 got expected
+  got=$(sed -n "$((row + 1))p" "$work/$case.attrs" | cut -d' ' -f"$((col + 1))-$((col + n))")
+  expected=$(printf "$want %.0s" $(seq "$n"))
+  [[ "$got " == "$expected" ]] || fail "$case: row $row col $col ($n cells): want $want, got '$got'"
+}
+
+repeat() { local s="" i; for i in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
+
+# The sizes that the Statistics window must show, worked out from the log:
+# what the trim keeps is everything from the first line of 15 December on.
+expected_sizes() {
+  local log=$work/$1/BK.LOG.orig
+  log_size=$(wc -c < "$log")
+  local first
+  first=$(grep -n -m1 '^. 15 Dec ' "$log" | cut -d: -f1)
+  kept_size=$(tail -n "+$first" "$log" | wc -c)
+  gain=$((log_size - kept_size))
+}
+
+banner="LOGWEED v1.3 Copyright (c) the LOGWEED authors"
+
+# --- a. no arguments: the usage screen -----------------------------------
+make_scratch usage_80x25
+if run_case usage_80x25 80 25 0 22; then
+  expect_text 0 0 "$banner"
+  expect_text 2 0 "Trims all the major logs down to size."
+  expect_text 12 0 "'logtype' is either: DB - D'Bridge log format"
+  expect_text 19 21 "BK - BinkleyTerm log format"
+  expect_attr 0 0 ${#banner} 0E
+  expect_attr 1 0 10 0F
+  expect_attr 2 0 38 03
+  expect_attr 6 0 49 07
+  check_golden
+fi
+
+# --- b. an error stop ------------------------------------------------------
+make_scratch error_80x25
+if run_case error_80x25 80 25 1 23 7 NOSUCH.LOG BK; then
+  error="Error: The log file specified doesn't exist."
+  expect_text 22 0 "$error"
+  expect_attr 22 0 ${#error} 8E
+  expect_attr 22 ${#error} 10 07
+  # The same usage screen above it.
+  diff <(sed -n 1,22p "$work/usage_80x25.text") <(sed -n 1,22p "$work/error_80x25.text") > /dev/null ||
+    fail "error_80x25: rows 0 to 21 differ from the usage screen"
+  check_golden
+fi
+
+# --- c. a full trim, archiving off: the final status screen --------------------
+make_scratch trim_80x25 "EXPLODING NO"
+if run_case trim_80x25 80 25 0 25 7 BK.LOG BK; then
+  expected_sizes trim_80x25
+  left=$(((80 - ${#banner} - 4) / 2))
+  expect_text 1 "$left" "║ $banner ║"
+  expect_text 12 0 "│ Log Filename: BK.LOG"
+  expect_text 12 51 "Log type: BinkleyTerm"
+  expect_text 13 2 "Current Date: 22/12/126"
+  expect_text 13 51 "Log size: $log_size bytes"
+  expect_text 14 5 "Save Date: 15/12/126"
+  expect_text 14 47 "Trimmed size: $kept_size bytes"
+  expect_text 15 2 "Days to save: 7"
+  expect_text 15 55 "Gain: $gain bytes"
+  expect_text 16 3 "Recalc Date: 15/12/126"
+  expect_text 16 50 "Archiving: Off"
+  expect_text 19 2 "Search: Found at 15 Dec"
+  expect_text 19 50 "Recalc(s): 0"
+  expect_text 21 2 "Status: All files closed."
+  expect_attr 16 16 9 9F
+  expect_attr 21 10 17 1F
+  check_golden
+  # The log was trimmed for real: it begins with the first line of 15 December.
+  first=$(grep -n -m1 '^. 15 Dec ' "$work/trim_80x25/BK.LOG.orig" | cut -d: -f1)
+  cmp -s <(head -c "$kept_size" "$work/trim_80x25/BK.LOG") \
+    <(tail -n "+$first" "$work/trim_80x25/BK.LOG.orig") || fail "trim_80x25: the log was not trimmed"
+fi
+
+# --- d. the same with archiving: the Archiving Window --------------------------
+make_scratch archive_80x25 "EXPLODING NO" "MEMORY 0"
+if run_case archive_80x25 80 25 0 25 /a 7 BK.LOG BK; then
+  expect_text 0 0 "┌── DESQview: Not Installed"
+  expect_text 5 50 "Archiving: packer -a$(repeat " " 9)│"
+  expect_text 11 0 "└$(repeat ─ 78)┘"
+  expect_text 12 0 "$(repeat ░ 80)"
+  expect_text 13 0 "┌$(repeat ─ 30) Archiving Window $(repeat ─ 30)┐"
+  expect_text 14 0 "│Memory required: 0 bytes"
+  expect_text 15 0 "│Memory available: "
+  expect_text 17 0 "│packer -a OLDLOG 2212126.BK"
+  expect_text 21 0 "│packer: line 4 of 4"
+  expect_text 22 0 "└$(repeat ─ 78)┘"
+  expect_attr 13 0 80 1E
+  expect_attr 14 1 78 07
+  check_golden --mask 'Memory available: [0-9]+ bytes *=Memory available: # bytes'
+  [[ -s $work/archive_80x25/2212126.BK ]] || fail "archive_80x25: no archive file 2212126.BK"
+fi
+
+# --- e. a larger terminal ------------------------------------------------------
+make_scratch trim_100x30
+if run_case trim_100x30 100 30 0 30 7 BK.LOG BK; then
+  left=$(((100 - ${#banner} - 4) / 2))
+  expect_text 0 0 "$(repeat ░ "$left")╔"
+  expect_text 0 "$((left + ${#banner} + 3))" "╗$(repeat ░ "$((100 - left - ${#banner} - 4))")"
+  expect_text 11 0 "┌"
+  expect_text 11 79 "┐$(repeat ░ 20)"
+  expect_text 22 79 "┘$(repeat ░ 20)"
+  expect_attr 11 80 20 0F
+  for row in 23 24 25 26 27 28 29; do
+    expect_text "$row" 0 "$(repeat ░ 100)"
+    expect_attr "$row" 0 100 0F
+  done
+  check_golden
+fi
+
+# --- without a terminal: nothing of the display -----------------------------
+# Standard output a file: no escape sequences and no box or shade characters.
+plain() {
+  local dir=$work/$1
+  shift
+  (cd "$dir" && env PATH="$dir/bin:/usr/bin:/bin" TZ=Europe/Berlin FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    faketime -f "$today" "$logweed" "$@" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
+}
+drawn() { grep -qaP '\x1b|[\x{2500}-\x{259F}]' "$1"; }
+
+make_scratch plain_usage
+plain plain_usage
+status=$?
+[[ $status == 0 ]] || fail "plain usage: exit code $status"
+drawn "$work/plain_usage/stdout" && fail "plain usage: the display was drawn into the file"
+# The usage screen as plain text: rows 0 to 21 as the terminal shows them.
+sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_usage/stdout" ||
+  fail "plain usage: standard output is not rows 0 to 21 of the usage screen"
+
+make_scratch plain_error
+plain plain_error 7 NOSUCH.LOG BK
+status=$?
+[[ $status == 1 ]] || fail "plain error: exit code $status"
+drawn "$work/plain_error/stdout" && fail "plain error: the display was drawn into the file"
+[[ $(cat "$work/plain_error/stderr") == "Error: The log file specified doesn't exist." ]] ||
+  fail "plain error: standard error is '$(cat "$work/plain_error/stderr")'"
+
+make_scratch plain_trim
+plain plain_trim 7 BK.LOG BK
+status=$?
+[[ $status == 0 ]] || fail "plain trim: exit code $status"
+[[ -s $work/plain_trim/stdout ]] && fail "plain trim: wrote $(wc -c < "$work/plain_trim/stdout") bytes"
+[[ -s $work/plain_trim/stderr ]] && fail "plain trim: wrote to standard error: $(cat "$work/plain_trim/stderr")"
+# The same new log as on the terminal, but for the memory figure of the entries.
+without_memory() { sed -E 's/[0-9]+ bytes available/# bytes available/' "$1"; }
+cmp -s <(without_memory "$work/plain_trim/BK.LOG") <(without_memory "$work/trim_80x25/BK.LOG") ||
+  fail "plain trim: the log differs from the one trimmed on the terminal"
+
+make_scratch plain_archive "MEMORY 0"
+plain plain_archive /a 7 BK.LOG BK
+status=$?
+[[ $status == 0 ]] || fail "plain archive: exit code $status"
+drawn "$work/plain_archive/stdout" && fail "plain archive: the display was drawn into the file"
+grep -q '^Memory required: 0 bytes$' "$work/plain_archive/stdout" ||
+  fail "plain archive: no memory message in standard output"
+grep -q '^packer -a OLDLOG 2212126.BK$' "$work/plain_archive/stdout" ||
+  fail "plain archive: the archiver's output did not pass through"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all terminal pictures as expected"
