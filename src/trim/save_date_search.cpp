@@ -1,5 +1,6 @@
 #include "trim/save_date_search.h"
 
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -94,37 +95,109 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
   end_program(run, 0);
 }
 
+// The bytes the last scan looked at and what it found, so that the lines
+// behind it that agree there (the lines of one day, mostly) are known to
+// leave the date as it is without a scan of their own.
+class ScanMemo {
+ public:
+  bool holds(std::string_view body) const {
+    return reach_.to != 0 && body.size() >= reach_.to &&
+           std::memcmp(body.data() + reach_.from, bytes_ + reach_.from, reach_.to - reach_.from) == 0;
+  }
+  void remember(std::string_view body, const ScanReach& reach) {
+    reach_ = reach.to <= kRoom ? reach : ScanReach{};
+    if (reach_.to != 0) std::memcpy(bytes_ + reach_.from, body.data() + reach_.from, reach_.to - reach_.from);
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 64;
+  char bytes_[kRoom] = {};
+  ScanReach reach_;
+};
+
+// Consecutive clean lines bound for the archive, written in one piece.
+class ArchiveRun {
+ public:
+  ArchiveRun(platform::OutFile& archive, std::string_view block) : archive_(archive), block_(block) {}
+  ~ArchiveRun() { flush(); }
+  void add(std::size_t from, std::size_t to) {
+    if (from_ == to_) from_ = from;
+    to_ = to;
+  }
+  void flush() {
+    if (to_ > from_) archive_.write_raw(block_.substr(from_, to_ - from_));
+    from_ = to_ = 0;
+  }
+  std::size_t size() const { return to_ - from_; }
+
+ private:
+  platform::OutFile& archive_;
+  std::string_view block_;
+  std::size_t from_ = 0;
+  std::size_t to_ = 0;
+};
+
 // The first pass: reads the whole log (or up to the find), archives the
 // lines dated before the save date and notes where each date first appears.
+// It goes through the log a buffer of lines at a time: a clean CR LF line
+// is its own text less the line end, a line that agrees with the last scan
+// where that scan looked gets no scan of its own (it changes no date, so
+// nothing that depends on the date changes either), and runs of archived
+// clean lines go out whole.
 std::optional<SearchResult> first_pass(Search& s) {
   RunState& run = s.run;
   const LogFamily& fam = s.family;
+  const ReachingScanFn reaching_scan = scanner_with_reach(fam.scan);
   std::int64_t last_key = kNoKey;
-  std::string_view raw;
-  while (run.log_file.next_line(raw)) {
-    bool has_lf = false;
-    const std::string_view body = platform::line_body(raw, s.scratch, has_lf);
-    const int fields = fam.scan(body, s.state);
-    const std::uint64_t at = run.log_file.line_start();
-    if (fields >= 1) {
-      show_working_on(s);
-      const std::int64_t key = fam.line_key(s.state);
-      if (key == s.search_key) return SearchResult{at, s.state, 0};
-      if (!s.reset_seen && fields >= fam.full_fields) {
-        s.reset_seen = true;
-        s.reset_offset = at;
-        last_key = kNoKey;
+  ScanMemo memo;
+  bool archive_it = false;  // the archive test for the date of the last scan
+  std::string_view block;
+  while (run.log_file.next_lines(block)) {
+    const std::uint64_t base = run.log_file.line_start();
+    ArchiveRun archive_run(run.archive_file, block);
+    std::size_t irregular = platform::find_irregular(block, 0);
+    for (std::size_t pos = 0; pos < block.size();) {
+      const void* lf = std::memchr(block.data() + pos, '\n', block.size() - pos);
+      const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1
+                                 : block.size();
+      const std::string_view raw = block.substr(pos, end - pos);
+      const bool clean = irregular >= end && lf != nullptr;
+      bool has_lf = true;
+      const std::string_view body =
+          clean ? raw.substr(0, raw.size() - 2) : platform::line_body(raw, s.scratch, has_lf);
+      const std::uint64_t at = base + pos;
+      if (!memo.holds(body)) {
+        ScanReach reach;
+        const int fields = reaching_scan ? reaching_scan(body, s.state, reach) : fam.scan(body, s.state);
+        memo.remember(body, reach);
+        if (fields >= 1) {
+          show_working_on(s);
+          const std::int64_t key = fam.line_key(s.state);
+          if (key == s.search_key) return SearchResult{at, s.state, 0};
+          if (!s.reset_seen && fields >= fam.full_fields) {
+            s.reset_seen = true;
+            s.reset_offset = at;
+            last_key = kNoKey;
+          }
+          if (s.reset_seen && key != last_key && key != -1)
+            s.first_seen.try_emplace(key, FirstSeen{at, run.archive_file.bytes_written() + archive_run.size(), s.state});
+          last_key = key;
+        }
+        if (run.archiving) archive_it = day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
       }
-      if (s.reset_seen && key != last_key && key != -1)
-        s.first_seen.try_emplace(key, FirstSeen{at, run.archive_file.bytes_written(), s.state});
-      last_key = key;
-    }
-    if (run.archiving) {
-      if (day_serial(fam.line_date(s.state, run.today)) < s.save_serial) {
-        archive_line(run, raw, body, has_lf);
-      } else if (!s.first_unarchived) {
-        s.first_unarchived = at;
+      if (run.archiving) {
+        if (archive_it && clean) {
+          archive_run.add(pos, end);
+        } else if (archive_it) {
+          archive_run.flush();
+          archive_line(run, raw, body, has_lf);
+        } else {
+          archive_run.flush();
+          if (!s.first_unarchived) s.first_unarchived = at;
+        }
       }
+      pos = end;
+      if (irregular < pos) irregular = platform::find_irregular(block, pos);
     }
   }
   check_log_read(s);

@@ -122,7 +122,7 @@ dry_and_real gap "$scratch/gap.log" "14 Dec" "1 recalculation" /a 7 BINKD.LOG BK
 dry_and_real plain "$EXAMPLE_LOG" "13 Dec" "0 recalculations" 7 BINKD.LOG BK
 report=$scratch/plain.report
 check_eq "plain: the removed lines" \
-  "Would remove: $(($(grep -n -m1 '^. 13 Dec ' "$EXAMPLE_LOG" | cut -d: -f1) - 1)) lines (no archiving)." \
+  "Would remove: $(($(grep -n -m1 '^. 13 Dec ' "$EXAMPLE_LOG" | cut -d: -f1) - 1)) lines (archiving not asked for)." \
   "$(grep '^Would remove: ' "$report")"
 check "plain: no archiver command" bash -c '! grep -q "^Would run: " "$1"' _ "$report"
 check "plain: the real run started no archiver" test ! -e "$scratch/plain-real/ARCHIVER-RAN"

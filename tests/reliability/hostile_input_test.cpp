@@ -110,7 +110,7 @@ struct Case {
 
 const Case kCases[] = {
     {"binary garbage only", garbage_only, false},
-    {"garbage between dated lines", garbage_between_dated_lines, false},
+    {"garbage between dated lines", garbage_between_dated_lines, true},
     {"NUL bytes inside lines", with_nul_bytes, true},
     {"CR-only line ends", cr_only_line_ends, false},
     {"invalid UTF-8", with_broken_utf8, true},
@@ -142,9 +142,12 @@ void check_case(const Case& c, const std::string& type, bool terminal) {
     ADD_FAILURE() << "no error was expected here: " << o.describe();
     return;
   }
-  std::printf("DEBUG %s %s changed=%d archive=%zu\n", c.name, type.c_str(), now != old_log, rel::slurp(s.path(rel::archive_name(type))).size());
   if (now == old_log) {
+    // One of the two stops, which say why.
     EXPECT_FALSE(c.trims) << "the log was left as it was\n" << o.describe();
+    EXPECT_TRUE(o.out.find("You are trying to trim your log from") != std::string::npos ||
+                o.out.find("has not been written to") != std::string::npos)
+        << o.describe();
     return;
   }
   const std::string archive = rel::slurp(s.path(rel::archive_name(type)));

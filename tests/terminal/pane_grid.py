@@ -224,20 +224,26 @@ def compare(grid, base, masks, cols):
     want_colours = read_colours(base + ".colours")
     if len(want_colours) != len(grid):
         failures.append("colours: want %d rows, got %d" % (len(want_colours), len(grid)))
-    shown = 0
-    wrong = 0
+    # Wrong cells are told in runs: neighbours on a row with the same colours.
+    runs = []
     for r in range(min(len(want_colours), len(grid))):
         want_row = want_colours[r] + ["(none)"] * (cols - len(want_colours[r]))
         for c in range(cols):
             want, (ch, got) = want_row[c], grid[r][c]
-            if want != got:
-                wrong += 1
-                if shown < 20:
-                    failures.append("colour at row %d col %d ('%s'): want %s (%s), got %s (%s)"
-                                    % (r, c, ch, want, colour_name(want), got, colour_name(got)))
-                    shown += 1
-    if wrong > shown:
-        failures.append("... %d more cells with wrong colours" % (wrong - shown))
+            if want == got:
+                continue
+            last = runs[-1] if runs else None
+            if last and last[0] == r and last[2] == c - 1 and last[3] == want and last[4] == got:
+                last[2] = c
+                last[5] += ch
+            else:
+                runs.append([r, c, c, want, got, ch])
+    for r, first, last, want, got, chars in runs[:20]:
+        cells = "col %d" % first if first == last else "cols %d-%d" % (first, last)
+        failures.append("colours at row %d %s ('%s'): want %s (%s), got %s (%s)"
+                        % (r, cells, chars, want, colour_name(want), got, colour_name(got)))
+    if len(runs) > 20:
+        failures.append("... and %d more runs of cells with wrong colours" % (len(runs) - 20))
     return failures
 
 
