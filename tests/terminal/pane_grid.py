@@ -136,10 +136,10 @@ def parse_capture(data, cols):
     return grid
 
 
-def parse_masks(specs):
+def parse_masks(mask_args):
     masks = []
-    for spec in specs or []:
-        pattern, _, replacement = spec.partition("=")
+    for arg in mask_args or []:
+        pattern, _, replacement = arg.partition("=")
         masks.append((re.compile(pattern), replacement))
     return masks
 

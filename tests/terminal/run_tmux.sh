@@ -31,6 +31,14 @@ grid=$here/pane_grid.py
 for tool in tmux faketime python3; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
+# capture-pane keeps trailing blanks (-N) from tmux 3.1 on; without them the
+# colours of a row's last cells cannot be compared.
+tmux_version=$(tmux -V | sed -E 's/^[^0-9]*([0-9]+)\.([0-9]+).*/\1 \2/')
+read -r tmux_major tmux_minor <<< "$tmux_version"
+if [[ $tmux_major =~ ^[0-9]+$ && $tmux_minor =~ ^[0-9]+$ ]] && ((tmux_major < 3 || (tmux_major == 3 && tmux_minor < 1))); then
+  echo "tmux $tmux_major.$tmux_minor is older than 3.1: skipped"
+  exit 77
+fi
 [[ -x $logweed ]] || { echo "FAIL: no program at $logweed"; exit 1; }
 [[ -r $genlog ]] || { echo "FAIL: no log generator at $genlog"; exit 1; }
 logweed=$(cd "$(dirname "$logweed")" && pwd)/$(basename "$logweed")
@@ -41,6 +49,7 @@ socket="logweed-terminal-$$"
 cat > "$work/tmux.conf" << 'CONF'
 set -g status off
 set -g default-terminal screen
+set -g default-shell /bin/sh
 set -g history-limit 100
 CONF
 
@@ -60,6 +69,7 @@ fail() {
 today="2026-12-22 12:00:00"
 # The archiver: it names its arguments, then numbers its lines; the last one
 # has no line end, as a packer's progress line often has not.
+# shellcheck disable=SC2016  # expanded by the archiver, not here
 packer_script='#!/bin/sh
 echo "packer $*"
 for i in 1 2 3; do echo "packer: line $i of 4"; done
@@ -98,17 +108,17 @@ logweed_command() {
 start_case() {
   local dir=$1 cols=$2 rows=$3
   shift 3
-  tm kill-session -t case 2> /dev/null
-  tm new-session -d -s case -x "$cols" -y "$rows" \
+  tm kill-session -t logweed 2> /dev/null
+  tm new-session -d -s logweed -x "$cols" -y "$rows" \
     "$(logweed_command "$dir" "$@"); printf '\\033]2;logweed-exit=%s\\007' \$?; sleep 120"
 }
 
-pane() { tm display-message -p -t case "$1"; }
+pane() { tm display-message -p -t logweed "$1"; }
 
 # Polls the pane title until logweed has ended, for at most about 60 seconds.
 wait_for_exit() {
-  local i title
-  for i in $(seq 600); do
+  local _ title
+  for _ in $(seq 600); do
     title=$(pane '#{pane_title}')
     if [[ $title == logweed-exit=* ]]; then
       exit_code=${title#logweed-exit=}
@@ -116,8 +126,8 @@ wait_for_exit() {
     fi
     sleep 0.1
   done
-  fail "$case: logweed did not end within 60 seconds"
-  tm capture-pane -p -t case
+  fail "$pic: logweed did not end within 60 seconds"
+  tm capture-pane -p -t logweed
   return 1
 }
 
@@ -126,11 +136,11 @@ wait_for_exit() {
 capture_picture() {
   local rows=$1
   history=$(pane '#{history_size}')
-  tm capture-pane -p -e -N -S "-$history" -E "$((rows - 1 - history))" -t case > "$work/$case.ansi"
-  python3 "$grid" text "$work/$case.ansi" --cols "$cols" > "$work/$case.text"
-  python3 "$grid" attrs "$work/$case.ansi" --cols "$cols" > "$work/$case.attrs"
+  tm capture-pane -p -e -N -S "-$history" -E "$((rows - 1 - history))" -t logweed > "$work/$pic.ansi"
+  python3 "$grid" text "$work/$pic.ansi" --cols "$cols" > "$work/$pic.text"
+  python3 "$grid" attrs "$work/$pic.ansi" --cols "$cols" > "$work/$pic.attrs"
   if [[ -n ${CAPTURE_DIR:-} ]]; then
-    mkdir -p "$CAPTURE_DIR" && cp "$work/$case.ansi" "$CAPTURE_DIR/"
+    mkdir -p "$CAPTURE_DIR" && cp "$work/$pic.ansi" "$CAPTURE_DIR/"
   fi
 }
 
@@ -138,12 +148,12 @@ capture_picture() {
 check_golden() {
   if [[ ${UPDATE_GOLDEN:-0} == 1 ]]; then
     mkdir -p "$golden"
-    python3 "$grid" update "$work/$case.ansi" "$golden/$case" --cols "$cols" "$@"
-    echo "updated golden/$case.txt and golden/$case.colours"
-  elif [[ ! -f $golden/$case.txt || ! -f $golden/$case.colours ]]; then
-    fail "$case: no golden files; make them with UPDATE_GOLDEN=1 and review them"
+    python3 "$grid" update "$work/$pic.ansi" "$golden/$pic" --cols "$cols" "$@"
+    echo "updated golden/$pic.txt and golden/$pic.colours"
+  elif [[ ! -f $golden/$pic.txt || ! -f $golden/$pic.colours ]]; then
+    fail "$pic: no golden files; make them with UPDATE_GOLDEN=1 and review them"
   else
-    python3 "$grid" compare "$work/$case.ansi" "$golden/$case" --cols "$cols" "$@" ||
+    python3 "$grid" compare "$work/$pic.ansi" "$golden/$pic" --cols "$cols" "$@" ||
       failures=$((failures + 1))
   fi
 }
@@ -151,42 +161,42 @@ check_golden() {
 # Runs one case and checks its exit code, the cursor that the program left
 # (in rows of the picture) and the picture.
 run_case() {
-  case=$1 cols=$2 rows=$3
+  pic=$1 cols=$2 rows=$3
   local want_exit=$4 want_cursor_row=$5
   shift 5
-  start_case "$work/$case" "$cols" "$rows" "$@"
+  start_case "$work/$pic" "$cols" "$rows" "$@"
   wait_for_exit || return 1
-  [[ $exit_code == "$want_exit" ]] || fail "$case: exit code $exit_code, want $want_exit"
+  [[ $exit_code == "$want_exit" ]] || fail "$pic: exit code $exit_code, want $want_exit"
   local size
   size=$(pane '#{pane_width}x#{pane_height}')
-  [[ $size == "${cols}x$rows" ]] || fail "$case: pane is $size, not ${cols}x$rows"
+  [[ $size == "${cols}x$rows" ]] || fail "$pic: pane is $size, not ${cols}x$rows"
   capture_picture "$rows"
   local cursor
   cursor=$(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
   read -r flag x y <<< "$cursor"
-  [[ $flag == 1 ]] || fail "$case: the cursor is not shown after the end"
+  [[ $flag == 1 ]] || fail "$pic: the cursor is not shown after the end"
   [[ "$x $((y + history))" == "0 $want_cursor_row" ]] ||
-    fail "$case: cursor left at row $((y + history)) column $x of the picture, want row $want_cursor_row column 0"
+    fail "$pic: cursor left at row $((y + history)) column $x of the picture, want row $want_cursor_row column 0"
   return 0
 }
 
 # The text at (row, col) of the picture.
 expect_text() {
   local row=$1 col=$2 want=$3 line
-  line=$(sed -n "$((row + 1))p" "$work/$case.text")
+  line=$(sed -n "$((row + 1))p" "$work/$pic.text")
   local got=${line:$col:${#want}}
-  [[ $got == "$want" ]] || fail "$case: row $row col $col: want '$want', got '$got'"
+  [[ $got == "$want" ]] || fail "$pic: row $row col $col: want '$want', got '$got'"
 }
 
 # The attributes of n cells from (row, col) all equal the expected one.
 expect_attr() {
   local row=$1 col=$2 n=$3 want=$4 got expected
-  got=$(sed -n "$((row + 1))p" "$work/$case.attrs" | cut -d' ' -f"$((col + 1))-$((col + n))")
+  got=$(sed -n "$((row + 1))p" "$work/$pic.attrs" | cut -d' ' -f"$((col + 1))-$((col + n))")
   expected=$(printf "$want %.0s" $(seq "$n"))
-  [[ "$got " == "$expected" ]] || fail "$case: row $row col $col ($n cells): want $want, got '$got'"
+  [[ "$got " == "$expected" ]] || fail "$pic: row $row col $col ($n cells): want $want, got '$got'"
 }
 
-repeat() { local s="" i; for i in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
+repeat() { local s="" _; for _ in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
 
 # The sizes that the Statistics window must show, worked out from the log:
 # what the trim keeps is everything from the first line of 15 December on.
@@ -316,6 +326,8 @@ plain plain_error 7 NOSUCH.LOG BK
 status=$?
 [[ $status == 1 ]] || fail "plain error: exit code $status"
 drawn "$work/plain_error/stdout" && fail "plain error: the display was drawn into the file"
+sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_error/stdout" ||
+  fail "plain error: standard output is not rows 0 to 21 of the usage screen"
 [[ $(cat "$work/plain_error/stderr") == "Error: The log file specified doesn't exist." ]] ||
   fail "plain error: standard error is '$(cat "$work/plain_error/stderr")'"
 
