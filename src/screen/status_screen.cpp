@@ -1,12 +1,14 @@
 // The status display: its layout, its colours and the field operations.
 #include "screen/status_screen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "main/run_state.h"
+#include "platform/clock.h"
 #include "screen/toolkit.h"
 
 namespace {
@@ -192,15 +194,62 @@ void clear_field(RunState& run, Field field) {
   screen_refresh(run.screen);
 }
 
-void flash_field(RunState& run, Field field, std::string_view text) {
-  Toolkit& tk = run.screen;
-  const FieldLayout& f = layout(field);
-  for (int cycle = 0; cycle < kFlashCycles; ++cycle) {
-    pause_ms(tk, kFlashStepMs);
+// Step k of a flash covers 100 ms: the first leaves the field as it was,
+// then the text and blanks take turns, twelve times each; at the end the
+// text stays, blinking.
+constexpr int kFlashSteps = 2 * kFlashCycles;
+
+void show_flash_step(Toolkit& tk, const FieldLayout& f, std::string_view text, int step) {
+  if (step >= kFlashSteps) {
+    window_text_at(tk, f.value_row, f.value_col, kBlinkingValue, text);
+  } else if (step % 2 == 1) {
     window_text_at(tk, f.value_row, f.value_col, kValue, text);
-    pause_ms(tk, kFlashStepMs);
+  } else if (step > 0) {
     window_repeat_at(tk, f.value_row, f.value_col, kValue, ' ', static_cast<int>(text.size()));
   }
-  window_text_at(tk, f.value_row, f.value_col, kBlinkingValue, text);
-  screen_refresh(tk, true);  // the final state must not wait for the next change
+}
+
+void flash_begin(RunState& run, FieldFlash& flash, Field field, std::string_view text) {
+  flash.field = field;
+  flash.text = std::string(text);
+  flash.start_ms = platform::monotonic_ms();
+  flash.shown_step = 0;
+  flash.running = true;
+  screen_refresh(run.screen, true);  // the field as it was, for the first step
+  if (!(run.screen.terminal && run.screen.exploding_pauses)) flash_finish(run, flash);
+}
+
+bool flash_advance(RunState& run, FieldFlash& flash) {
+  if (!flash.running) return false;
+  const std::int64_t elapsed = platform::monotonic_ms() - flash.start_ms;
+  const int step = static_cast<int>(std::min<std::int64_t>(elapsed / kFlashStepMs, kFlashSteps));
+  if (step == flash.shown_step) return true;
+  Toolkit& tk = run.screen;
+  show_flash_step(tk, layout(flash.field), flash.text, step);
+  flash.shown_step = step;
+  flash.running = step < kFlashSteps;
+  screen_refresh(tk, true);  // each step is meant to be seen
+  return flash.running;
+}
+
+void flash_finish(RunState& run, FieldFlash& flash) {
+  if (!flash.running) return;
+  Toolkit& tk = run.screen;
+  if (!(tk.terminal && tk.exploding_pauses)) {
+    show_flash_step(tk, layout(flash.field), flash.text, kFlashSteps);
+    flash.running = false;
+    screen_refresh(tk, true);
+    return;
+  }
+  while (flash_advance(run, flash)) {
+    const std::int64_t next = flash.start_ms + static_cast<std::int64_t>(flash.shown_step + 1) * kFlashStepMs;
+    const std::int64_t wait = next - platform::monotonic_ms();
+    if (wait > 0) platform::sleep_ms(static_cast<int>(wait));
+  }
+}
+
+void flash_field(RunState& run, Field field, std::string_view text) {
+  FieldFlash flash;
+  flash_begin(run, flash, field, text);
+  flash_finish(run, flash);
 }

@@ -3,6 +3,8 @@
 // field while a run works.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 struct RunState;
@@ -35,6 +37,21 @@ void put_field(RunState& run, Field field, const char* format, ...)
 void clear_field(RunState& run, Field field);
 // About 2.4 seconds on a terminal; ends with the text standing in the field, blinking.
 void flash_field(RunState& run, Field field, std::string_view text);
+
+// The same flash, going on while the run works: flash_begin starts it,
+// flash_advance (cheap; call it often) shows the step the clock has reached
+// and tells whether the flash still runs, flash_finish waits out the rest.
+// Without a terminal the flash takes no time and is over at once.
+struct FieldFlash {
+  Field field = Field::RecalcDate;
+  std::string text;
+  std::int64_t start_ms = 0;
+  int shown_step = 0;
+  bool running = false;
+};
+void flash_begin(RunState& run, FieldFlash& flash, Field field, std::string_view text);
+bool flash_advance(RunState& run, FieldFlash& flash);
+void flash_finish(RunState& run, FieldFlash& flash);
 
 // The banner line "LOGWEED v1.3 <credit>".
 std::string_view banner_text();
