@@ -24,6 +24,9 @@ DIR=/tmp/logweed-reference
 OUT=-
 JOBS=$(nproc)
 GENLOG=${GENLOG:-$here/../../shared/tools/genlog}
+# libfaketime is preloaded directly: the faketime wrapper's semaphores clash
+# now and then when many runs start at once.
+FAKETIME_LIB=${FAKETIME_LIB:-$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)}
 
 if [ "${1:-}" != --case ]; then
     while getopts "b:d:o:j:h" opt; do
@@ -85,9 +88,12 @@ run_case() {
     esac
     printf '%s\n' "$cfg" > "$d/LOGWEED.CFG"
     rc=0
-    (cd "$d" && PATH=/usr/bin:/bin FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        faketime -f "$today 12:00:00" "$BIN" "${args[@]}" "$keep" ACTIVITY.LOG "$t" \
+    (cd "$d" && PATH=/usr/bin:/bin LD_PRELOAD=$FAKETIME_LIB FAKETIME="$today 12:00:00" \
+        FAKETIME_DONT_FAKE_MONOTONIC=1 "$BIN" "${args[@]}" "$keep" ACTIVITY.LOG "$t" \
         > "$d/.stdout" 2> "$d/.stderr") || rc=$?
+    if [ "$rc" != 0 ] && [ -s "$d/.stderr" ]; then
+        echo "reference.sh: $(basename "$log") $today $keep $mode: exit $rc: $(head -c 300 "$d/.stderr")" >&2
+    fi
     arch=$(cd "$d" && ls -- *."$t" 2>/dev/null || true)
     printf '%s %s %s %s rc=%s log=%s arch=%s(%s) out=%s err=%s files=%s\n' \
         "$(basename "$log")" "$today" "$keep" "$mode" "$rc" "$(sum_of "$d/ACTIVITY.LOG")" \
@@ -104,6 +110,7 @@ if [ "${1:-}" = --case ]; then
 fi
 
 [ -x "$BIN" ] || { echo "reference.sh: no binary $BIN" >&2; exit 2; }
+[ -n "$FAKETIME_LIB" ] || { echo "reference.sh: libfaketime not found (apt-get install faketime)" >&2; exit 2; }
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 mkdir -p "$DIR/logs"
 for t in "${TYPES[@]}"; do

@@ -6,6 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/aio_abi.h>
+#include <sys/syscall.h>
+#include <time.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -21,6 +27,10 @@ constexpr std::size_t kDirectWrite = kIoBufferSize / 4;
 // that the disk works while the program does and the closing fsync finds
 // little left to wait for.
 constexpr std::uint64_t kWritebackStep = 8u << 20;
+// And every so many bytes it is asked, in the background, to make what was
+// written durable: the disk's own cache then empties while the program
+// works, not all at the end.
+constexpr std::uint64_t kBackgroundSyncStep = 64u << 20;
 
 }  // namespace
 
@@ -132,6 +142,14 @@ bool InFile::next_lines(std::string_view& block) {
   return take_last_piece(block);
 }
 
+void InFile::forget_behind() {
+  if (fd_ < 0) return;
+  // Whole pages only: the page that holds the read position is still in use.
+  const std::uint64_t page = 4096;
+  const std::uint64_t upto = position() / page * page;
+  if (upto > 0) ::posix_fadvise(fd_, 0, static_cast<off_t>(upto), POSIX_FADV_DONTNEED);
+}
+
 bool InFile::seek(std::uint64_t offset) {
   if (fd_ < 0) return false;
   if (offset >= buf_offset_ && offset <= buf_offset_ + end_) {
@@ -156,6 +174,7 @@ void OutFile::adopt(int fd, std::uint64_t already_written) {
   used_ = 0;
   written_ = already_written;
   unsynced_ = 0;
+  unsynced_big_ = 0;
   error_ = 0;
 }
 
@@ -189,13 +208,81 @@ void OutFile::drain(const char* data, std::size_t n) {
     }
   }
   if (unsynced_ >= kWritebackStep) {
+    unsynced_big_ += unsynced_;
     unsynced_ = 0;
 #if defined(__linux__)
     // Only a start: errors (a pipe, a file system that cannot) show at the
     // fsync that every finished work file gets.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+    if (unsynced_big_ >= kBackgroundSyncStep) start_background_sync();
   }
+}
+
+// Asks the kernel for an fdatasync that runs while the program goes on; one
+// at a time. Its result is taken when it is done: a failure counts like a
+// failed write.
+void OutFile::start_background_sync() {
+#if defined(__linux__)
+  if (aio_failed_ || error_ != 0) return;
+  if (background_sync_ && !finish_background_sync(false)) return;
+  if (aio_ == 0) {
+    aio_context_t ctx = 0;
+    if (::syscall(SYS_io_setup, 1, &ctx) != 0) {
+      aio_failed_ = true;
+      return;
+    }
+    aio_ = ctx;
+  }
+  iocb request{};
+  request.aio_fildes = static_cast<std::uint32_t>(fd_);
+  request.aio_lio_opcode = IOCB_CMD_FDSYNC;
+  iocb* requests[1] = {&request};
+  if (::syscall(SYS_io_submit, static_cast<aio_context_t>(aio_), 1, requests) != 1) {
+    aio_failed_ = true;
+    return;
+  }
+  background_sync_ = true;
+  unsynced_big_ = 0;
+#endif
+}
+
+// Takes the result of the background sync under way; false while it is
+// still running (when not waiting for it).
+bool OutFile::finish_background_sync(bool wait) {
+#if defined(__linux__)
+  if (!background_sync_) return true;
+  timespec now{0, 0};
+  for (;;) {
+    io_event done{};
+    const long n = ::syscall(SYS_io_getevents, static_cast<aio_context_t>(aio_), wait ? 1 : 0, 1, &done,
+                             wait ? nullptr : &now);
+    if (n == 1) {
+      background_sync_ = false;
+      if (done.res < 0 && error_ == 0) error_ = static_cast<int>(-done.res);
+      return true;
+    }
+    if (n == 0) return false;
+    if (errno != EINTR) {
+      // The request cannot be followed up: the closing fsync decides.
+      background_sync_ = false;
+      return true;
+    }
+  }
+#else
+  (void)wait;
+  return true;
+#endif
+}
+
+void OutFile::end_background_syncs() {
+#if defined(__linux__)
+  finish_background_sync(true);
+  if (aio_ != 0) ::syscall(SYS_io_destroy, static_cast<aio_context_t>(aio_));
+  aio_ = 0;
+  aio_failed_ = false;
+  unsynced_big_ = 0;
+#endif
 }
 
 void OutFile::write_raw(std::string_view bytes) {
@@ -242,7 +329,8 @@ bool OutFile::flush() {
 bool OutFile::sync() {
   if (!flush()) return false;
   if (counting_) return true;
-  if (::fsync(fd_) != 0) error_ = errno;
+  finish_background_sync(true);
+  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   return error_ == 0;
 }
 
@@ -250,6 +338,7 @@ bool OutFile::close() {
   counting_ = false;
   if (fd_ < 0) return error_ == 0;
   flush();
+  end_background_syncs();
   // Linux frees the descriptor even when close reports an error; never retry.
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
@@ -259,6 +348,7 @@ bool OutFile::close() {
 
 void OutFile::abandon() {
   counting_ = false;
+  end_background_syncs();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   used_ = 0;
@@ -331,12 +421,20 @@ std::size_t count_lines(std::string_view text) {
   std::size_t lines = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
+  // Byte counters, summed up before any of them can pass 255.
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    lines += static_cast<std::size_t>(
-        std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)))));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i total = zero;
+  while (i + 16 <= n) {
+    __m128i counts = zero;
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lf));
+    }
+    total = _mm_add_epi64(total, _mm_sad_epu8(counts, zero));
   }
+  lines += static_cast<std::size_t>(_mm_cvtsi128_si64(total)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
 #endif
   for (; i < n; ++i) lines += s[i] == '\n';
   return lines;

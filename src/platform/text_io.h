@@ -53,6 +53,10 @@ class InFile {
   int error() const { return error_; }
   // Reads on after the end of the file was met, for lines appended since.
   void resume() { eof_ = false; }
+  // Tells the system that the file's bytes before the read position will not
+  // be read again, so that their cached pages are let go of now rather than
+  // all at once when a replaced file is finally closed.
+  void forget_behind();
 
  private:
   bool fill();
@@ -109,12 +113,23 @@ class OutFile {
  private:
   void ensure_buffer();
   void drain(const char* data, std::size_t n);
+  void start_background_sync();
+  bool finish_background_sync(bool wait);
+  void end_background_syncs();
 
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
-  std::uint64_t unsynced_ = 0;  // written to the file since its write-back was last started
+  // A large file is synced bit by bit while it is written, in the
+  // background (the kernel's asynchronous fdatasync, no thread of ours), so
+  // that the disk has made most of it durable by the time the closing fsync
+  // comes; see drain().
+  std::uint64_t unsynced_ = 0;      // written since the file's write-back was last started
+  std::uint64_t unsynced_big_ = 0;  // written since the last background sync was started
+  std::uint64_t aio_ = 0;           // the kernel's context for background syncs; 0 for none yet
+  bool aio_failed_ = false;         // the kernel offers none: the closing fsync does it all
+  bool background_sync_ = false;    // one is under way
   int error_ = 0;
   bool counting_ = false;
 };

@@ -21,14 +21,14 @@ namespace {
 constexpr unsigned char kBlinkingText = 0x9F;
 constexpr unsigned char kValueText = 0x1F;
 
-// The live counter follows the copy at the display's pace, not per line.
+// The live counter follows the copy at the display's pace, not per line:
+// it is asked once per buffer of lines.
 struct LiveCounter {
   bool on = false;
-  unsigned lines = 0;
   std::int64_t last_ms = 0;
 
   void tick(RunState& run) {
-    if (!on || (++lines & 1023u) != 0) return;
+    if (!on) return;
     const std::int64_t now = platform::monotonic_ms();
     if (now - last_ms < 33) return;
     last_ms = now;
@@ -43,10 +43,14 @@ void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from)
   if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen);
   LiveCounter counter{run.live_counter && run.screen.terminal};
   if (counter.on) put_field(run, Field::TrimmedSize, "%lld bytes    ", 0LL);
-  std::string_view raw;
-  while (run.log_file.next_line(raw)) {
+  std::string_view lines;
+  while (run.log_file.next_lines(lines)) {
     counter.tick(run);
-    copy_kept_line(run, masks, raw);
+    copy_kept_lines(run, masks, lines);
+    // The old log is read for the last time here and goes when the new one
+    // takes its place: its cached pages are let go of on the way, while the
+    // disk still writes, instead of at the end.
+    if (!run.dry_run) run.log_file.forget_behind();
   }
   if (run.log_file.failed()) fatal_stop(run, kErrLogOpen);
 }

@@ -1,5 +1,6 @@
 #include "trim/work_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -76,6 +77,58 @@ void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view ra
     run.new_log_tmp.write_raw(body);
     run.new_log_tmp.write_raw("\r\n");
   }
+}
+
+// Between two lines that need a look of their own (one that a mask drops,
+// or one that is not a clean CR LF line), the clean lines go into the new
+// log as they stand, in one piece.
+void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines) {
+  const bool masking = run.masking == MaskingMode::On && !masks.empty();
+  if (masking && !masks.within_lines()) {
+    for (std::size_t pos = 0; pos < lines.size();) {
+      const std::size_t lf = lines.find('\n', pos);
+      const std::size_t end = lf == std::string_view::npos ? lines.size() : lf + 1;
+      copy_kept_line(run, masks, lines.substr(pos, end - pos));
+      pos = end;
+    }
+    return;
+  }
+  // The last line of the log may have no line end: it is one of its own.
+  const std::size_t last_lf = lines.rfind('\n');
+  const std::size_t whole_end = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  const std::string_view whole = lines.substr(0, whole_end);
+  const auto keep = [&run, whole](std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    const std::string_view piece = whole.substr(from, to - from);
+    run.new_log_tmp.write_raw(piece);
+    run.lines_kept += static_cast<std::int64_t>(platform::count_lines(piece));
+  };
+  const std::size_t none = std::string_view::npos;
+  std::size_t irregular = platform::find_irregular(whole, 0);
+  std::size_t masked = masking ? masks.find(whole, 0) : none;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t next = std::min(irregular, masked);
+    if (next >= whole.size()) {
+      keep(pos, whole.size());
+      break;
+    }
+    const std::size_t lf_before = whole.rfind('\n', next == 0 ? 0 : next - 1);
+    const std::size_t start = lf_before == none || lf_before < pos || next == 0 ? pos : lf_before + 1;
+    const std::size_t end = whole.find('\n', next) + 1;
+    keep(pos, start);
+    const std::string_view line = whole.substr(start, end - start);
+    if (irregular < end) {
+      copy_kept_line(run, masks, line);
+    } else {  // a clean line that holds a mask
+      run.bytes_masked += static_cast<std::int64_t>(line.size() - 1);
+      ++run.lines_masked;
+    }
+    pos = end;
+    if (irregular < pos) irregular = platform::find_irregular(whole, pos);
+    if (masked < pos) masked = masks.find(whole, pos);
+  }
+  if (whole_end < lines.size()) copy_kept_line(run, masks, lines.substr(whole_end));
 }
 
 namespace {

@@ -24,6 +24,9 @@ void finish_log(RunState& run, const MaskMatcher& masks);
 
 // Copies one kept line into the new log unless a mask drops it.
 void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view raw);
+// Copies whole lines as InFile::next_lines hands them out, exactly as
+// copy_kept_line would one by one.
+void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines);
 
 // Stops the run with error 11 (a work file could not be written) when a
 // work file has failed.

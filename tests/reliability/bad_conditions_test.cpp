@@ -1,1 +1,326 @@
+// Runs in conditions that make a file operation fail: no permission, a
+// directory where the archive should go, a full disk while the archive or
+// the new log is written, a read-only current directory, the current
+// directory and the log on different file systems. Each failure ends with
+// its own message and exit code and the log exactly as it was; each
+// success trims exactly as in the plain case.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "reliability/reliability_support.h"
+
+namespace {
+
+using rel::Scratch;
+
+const char* const kLogOpen = "Error: Could not open log file.\n";
+const char* const kTempOpen = "Error: Could not open temporary file.\n";
+const char* const kArchiveOpen = "Error: Could not open archiving file.\n";
+const char* const kWorkFile = "Error: Could not write a work file; the log is unchanged.\n";
+
+// About 130 KB: five days to archive, eight to keep.
+std::string sample_log(const std::string& type = "BK") {
+  std::string s;
+  for (int day = 10; day <= 22; ++day) s += rel::day_block(type, day, 180, "entry");
+  return s;
+}
+
+struct Trimmed {
+  std::string log;  // memory figures masked
+  std::string archive;
+};
+
+// The run in plain conditions, for comparison.
+Trimmed plain_run(const std::string& log, const std::string& type = "BK") {
+  Scratch s;
+  s.configure();
+  rel::spit(s.path("LOG"), log);
+  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
+  EXPECT_EQ(o.exit_code, 0) << o.describe();
+  return {rel::mask_memory_figures(rel::slurp(s.path("LOG"))), rel::slurp(s.path(rel::archive_name(type)))};
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// --- as an unprivileged user (root may read and write anything)
+
+class AsAnotherUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user_ = rel::unprivileged_user();
+    if (!user_) GTEST_SKIP() << "needs root, to run the program as nobody";
+    program_ = rel::copy_of_program(s_.dir());
+    s_.configure();
+    rel::install_archiver(s_.path("bin"), "packer", true);
+    ::mkdir(s_.path("work").c_str(), 0755);
+    ::mkdir(s_.path("logs").c_str(), 0755);
+  }
+  void give(const std::string& name) { ASSERT_EQ(::chown(s_.path(name).c_str(), user_->uid, user_->gid), 0); }
+  rel::Outcome run_in(const std::string& dir, std::vector<std::string> args) {
+    rel::Launch l = rel::launch(s_.path(dir), std::move(args));
+    l.program = program_;
+    l.path_dirs = {s_.path("bin")};
+    l.as = user_;
+    return rel::run(l);
+  }
+
+  Scratch s_;
+  std::optional<rel::Identity> user_;
+  std::string program_;
+};
+
+TEST_F(AsAnotherUser, ALogItMayNotReadStopsWithNothingLeftBehind) {
+  // The current directory is the user's; the log is its own but write-only,
+  // or root's and private.
+  struct Case {
+    const char* what;
+    bool users_own;
+    mode_t mode;
+  };
+  const Case cases[] = {{"its own, write-only", true, 0200}, {"root's, mode 0600", false, 0600}};
+  give("work");
+  const std::string log = sample_log();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rel::spit(s_.path("work/LOG"), log);
+    ::chmod(s_.path("work/LOG").c_str(), c.mode);
+    if (c.users_own) give("work/LOG");
+    const auto before = rel::names_in(s_.path("work"));
+    const rel::Outcome o = run_in("work", {"/a", "7", "LOG", "BK"});
+    EXPECT_EQ(o.exit_code, 2) << o.describe();
+    EXPECT_EQ(o.err, kLogOpen);
+    EXPECT_EQ(rel::slurp(s_.path("work/LOG")), log);
+    EXPECT_EQ(mode_of(s_.path("work/LOG")), c.mode);
+    EXPECT_EQ(rel::names_in(s_.path("work")), before) << "nothing made, nothing left";
+    ::unlink(s_.path("work/LOG").c_str());
+  }
+}
+
+TEST_F(AsAnotherUser, ACurrentDirectoryItMayNotWriteStopsBeforeTouchingTheLog) {
+  // The log is the user's, in a directory of its own; the current directory is root's.
+  give("logs");
+  const std::string log = sample_log();
+  rel::spit(s_.path("logs/LOG"), log);
+  give("logs/LOG");
+  const rel::Outcome o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
+  EXPECT_EQ(o.exit_code, 3) << o.describe();
+  EXPECT_EQ(o.err, kTempOpen);
+  EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+  EXPECT_TRUE(rel::names_in(s_.path("work")).empty());
+  EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+}
+
+TEST_F(AsAnotherUser, ALogDirectoryItMayNotWriteStopsAtTheReplacement) {
+  // The log is the user's own and writable, but its directory is root's:
+  // the new log is complete and cannot take the log's name.
+  give("work");
+  const std::string log = sample_log();
+  rel::spit(s_.path("logs/LOG"), log);
+  give("logs/LOG");
+  const rel::Outcome o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
+  EXPECT_EQ(o.exit_code, 12) << o.describe();
+  EXPECT_EQ(o.err, kWorkFile);
+  EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+  EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
+  EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+}
+
+TEST_F(AsAnotherUser, AnArchiveFileItMayNotWriteStopsWithTheLogAsItWas) {
+  give("work");
+  const std::string log = sample_log();
+  rel::spit(s_.path("work/LOG"), log);
+  give("work/LOG");
+  rel::spit(s_.path("work/" + rel::archive_name("BK")), "root's\r\n");
+  const rel::Outcome o = run_in("work", {"/a", "7", "LOG", "BK"});
+  EXPECT_EQ(o.exit_code, 4) << o.describe();
+  EXPECT_EQ(o.err, kArchiveOpen);
+  EXPECT_EQ(rel::slurp(s_.path("work/LOG")), log);
+  EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), "root's\r\n");
+  EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
+}
+
+// --- as anyone
+
+TEST(ArchiveName, TakenByADirectoryStopsWithErrorThreeAndTheLogAsItWas) {
+  for (const std::string type : {"BK", "DB"}) {
+    SCOPED_TRACE(type);
+    Scratch s;
+    s.configure();
+    const std::string log = sample_log(type);
+    rel::spit(s.path("LOG"), log);
+    const std::string dir = s.path(rel::archive_name(type));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    rel::spit(dir + "/inside", "kept");
+    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
+    EXPECT_EQ(o.exit_code, 4) << o.describe();
+    EXPECT_EQ(o.err, kArchiveOpen);
+    EXPECT_EQ(rel::slurp(s.path("LOG")), log);
+    EXPECT_EQ(rel::names_in(dir), std::vector<std::string>{"inside"});
+    EXPECT_EQ(rel::slurp(dir + "/inside"), "kept");
+    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  }
+}
+
+// --- file systems of our own (root)
+
+class OwnFileSystems : public ::testing::Test {
+ protected:
+  Scratch s_;
+};
+
+constexpr const char* kNoMount = "cannot mount a tmpfs here (needs root)";
+
+TEST_F(OwnFileSystems, AReadOnlyCurrentDirectoryStopsBeforeTouchingTheLog) {
+  if (!s_.mount_tmpfs("work", "size=1m")) GTEST_SKIP() << kNoMount;
+  s_.configure();
+  ::mkdir(s_.path("logs").c_str(), 0755);
+  const std::string log = sample_log();
+  rel::spit(s_.path("logs/LOG"), log);
+  ASSERT_TRUE(s_.remount_read_only("work"));
+  for (const auto& args : {std::vector<std::string>{"/a", "7", "../logs/LOG", "BK"},
+                           std::vector<std::string>{"7", "../logs/LOG", "BK"}}) {
+    SCOPED_TRACE(args[0]);
+    rel::Launch l = rel::launch(s_.path("work"), args);
+    l.path_dirs = {s_.path("bin")};
+    const rel::Outcome o = rel::run(l);
+    EXPECT_EQ(o.exit_code, 3) << o.describe();
+    EXPECT_EQ(o.err, kTempOpen);
+    EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+  }
+}
+
+TEST_F(OwnFileSystems, ACurrentDirectoryOnAnotherFileSystemReplacesTheLogWhereItIs) {
+  // The reverse of a log on a mounted file system: here the work files are
+  // on the tmpfs and the log on the disk, reached directly and through a
+  // symbolic link that lives on the tmpfs.
+  if (!s_.mount_tmpfs("work", "size=4m")) GTEST_SKIP() << kNoMount;
+  s_.configure();
+  ::mkdir(s_.path("logs").c_str(), 0755);
+  const std::string log = sample_log();
+  const Trimmed want = plain_run(log);
+  for (const std::string name : {"../logs/LOG", "link.log"}) {
+    SCOPED_TRACE(name);
+    rel::spit(s_.path("logs/LOG"), log);
+    ::chmod(s_.path("logs/LOG").c_str(), 0640);
+    ::unlink(s_.path("work/link.log").c_str());
+    ASSERT_EQ(::symlink(s_.path("logs/LOG").c_str(), s_.path("work/link.log").c_str()), 0);
+    rel::Launch l = rel::launch(s_.path("work"), {"/a", "7", name, "BK"});
+    l.path_dirs = {s_.path("bin")};
+    const rel::Outcome o = rel::run(l);
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("logs/LOG"))), want.log);
+    EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), want.archive);
+    EXPECT_EQ(mode_of(s_.path("logs/LOG")), 0640u);
+    struct stat st {};
+    EXPECT_EQ(::lstat(s_.path("work/link.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
+    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+  }
+}
+
+// Fails: a directory bind-mounted from the same file system has the same
+// device number, so the new log is renamed straight across the mounts and
+// the rename fails (EXDEV); the run stops with error 11 instead of copying
+// the new log beside the log first.
+TEST_F(OwnFileSystems, DISABLED_ALogBehindABindMountOfTheSameFileSystemIsTrimmed) {
+  ::mkdir(s_.path("real").c_str(), 0755);
+  ::mkdir(s_.path("logs").c_str(), 0755);
+  if (!s_.bind_mount("real", "logs")) GTEST_SKIP() << "cannot bind-mount here (needs root)";
+  s_.configure();
+  const std::string log = sample_log();
+  const Trimmed want = plain_run(log);
+  rel::spit(s_.path("real/LOG"), log);
+  const rel::Outcome o = rel::run(rel::launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
+  ASSERT_EQ(o.exit_code, 0) << o.describe();
+  EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("real/LOG"))), want.log);
+  EXPECT_TRUE(rel::work_files_in(s_.dir()).empty());
+  EXPECT_TRUE(rel::work_files_in(s_.path("real")).empty());
+}
+
+// The sizes at which a small file system fills up, from one that cannot
+// take the archive's first block to one that takes everything: each run
+// either trims exactly as in the plain case or stops with error 11 and
+// the log as it was.
+struct Sweep {
+  int failed = 0;
+  int trimmed = 0;
+};
+
+TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogAsItWas) {
+  s_.configure();
+  ::mkdir(s_.path("logs").c_str(), 0755);
+  const std::string log = sample_log();
+  const Trimmed want = plain_run(log);
+  const std::size_t need = want.archive.size() + want.log.size();
+  Sweep sweep;
+  for (std::size_t kib = 4; kib <= need / 1024 + 24; kib += 4) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB for an archive of " + std::to_string(want.archive.size()) +
+                 " bytes and a new log of " + std::to_string(want.log.size()));
+    if (!s_.mount_tmpfs("work", "size=" + std::to_string(kib) + "k")) GTEST_SKIP() << kNoMount;
+    rel::spit(s_.path("logs/LOG"), log);
+    rel::Launch l = rel::launch(s_.path("work"), {"/a", "7", "../logs/LOG", "BK"});
+    l.path_dirs = {s_.path("bin")};
+    const rel::Outcome o = rel::run(l);
+    if (o.exit_code == 0) {
+      ++sweep.trimmed;
+      EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("logs/LOG"))), want.log);
+      EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), want.archive);
+    } else {
+      ++sweep.failed;
+      EXPECT_EQ(o.exit_code, 12) << o.describe();
+      EXPECT_EQ(o.err, kWorkFile);
+      EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+    }
+    if (kib * 1024 < want.archive.size()) {
+      EXPECT_NE(o.exit_code, 0) << "the archive cannot fit";
+    }
+    EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
+    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+    s_.unmount("work");
+  }
+  EXPECT_GT(sweep.failed, 0);
+  EXPECT_GT(sweep.trimmed, 0);
+  std::printf("[ full current directory ] %d sizes failed cleanly, %d trimmed\n", sweep.failed, sweep.trimmed);
+}
+
+TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesTheLogAsItWas) {
+  s_.configure();
+  const std::string log = sample_log();
+  const Trimmed want = plain_run(log);
+  Sweep sweep;
+  for (std::size_t kib = log.size() / 1024 + 8; kib <= (log.size() + want.log.size()) / 1024 + 24; kib += 4) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB for a log of " + std::to_string(log.size()) +
+                 " bytes and a new log of " + std::to_string(want.log.size()));
+    if (!s_.mount_tmpfs("logs", "size=" + std::to_string(kib) + "k")) GTEST_SKIP() << kNoMount;
+    rel::spit(s_.path("logs/LOG"), log);
+    const rel::Outcome o = rel::run(rel::launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
+    if (o.exit_code == 0) {
+      ++sweep.trimmed;
+      EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("logs/LOG"))), want.log);
+    } else {
+      ++sweep.failed;
+      EXPECT_EQ(o.exit_code, 12) << o.describe();
+      EXPECT_EQ(o.err, kWorkFile);
+      EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+    }
+    EXPECT_TRUE(rel::work_files_in(s_.dir()).empty());
+    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+    s_.unmount("logs");
+    ::unlink(s_.path(rel::archive_name("BK")).c_str());
+  }
+  EXPECT_GT(sweep.failed, 0);
+  EXPECT_GT(sweep.trimmed, 0);
+  std::printf("[ full log file system ] %d sizes failed cleanly, %d trimmed\n", sweep.failed, sweep.trimmed);
+}
+
+}  // namespace

@@ -136,17 +136,21 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
       const std::uint64_t now = fingerprint(s.path("LOG"));
       if (o.exit_code == 0) {
         EXPECT_EQ(now, ref.new_log) << "finished before the signal";
+      } else if (o.signal != 0) {
+        // Before the program had set up its handler, so before it had
+        // touched any file.
+        EXPECT_EQ(o.signal, sig) << o.describe();
+        EXPECT_EQ(now, ref.old_log);
       } else {
         EXPECT_TRUE(sent);
         EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
-        EXPECT_EQ(o.signal, 0) << "ended by the signal itself, not by the program's handler";
         EXPECT_TRUE(now == ref.old_log || now == ref.new_log) << "the log is neither old nor new";
         ++by_handler;
       }
       EXPECT_TRUE(rel::work_files_in(s.dir()).empty()) << ::testing::PrintToString(rel::work_files_in(s.dir()));
     }
   }
-  std::printf("[ BK ] 18 stop signals, %d ended a run\n", by_handler);
+  std::printf("[ BK ] 18 stop signals, %d ended a run through its handler\n", by_handler);
   RecordProperty("signals_ending_a_run", by_handler);
 }
 

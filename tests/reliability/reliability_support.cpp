@@ -53,13 +53,22 @@ Scratch::~Scratch() {
 
 void Scratch::configure(const std::string& extra_config) const {
   install_archiver(path("bin"), "packer");
+  // Also along PATH, for runs whose current directory is another one.
   spit(path("LOGWEED.CFG"), "ARCHIVER packer\r\n" + extra_config);
+  spit(path("bin/LOGWEED.CFG"), "ARCHIVER packer\r\n" + extra_config);
 }
 
 bool Scratch::mount_tmpfs(const std::string& name, const std::string& options) {
   const std::string where = path(name);
   ::mkdir(where.c_str(), 0755);
   if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+  mounts_.push_back(where);
+  return true;
+}
+
+bool Scratch::bind_mount(const std::string& from, const std::string& to) {
+  const std::string where = path(to);
+  if (::mount(path(from).c_str(), where.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
   mounts_.push_back(where);
   return true;
 }
@@ -74,12 +83,32 @@ void Scratch::unmount(const std::string& name) {
   mounts_.erase(std::remove(mounts_.begin(), mounts_.end(), where), mounts_.end());
 }
 
-void install_archiver(const std::string& bin_dir, const std::string& name) {
+void install_archiver(const std::string& bin_dir, const std::string& name, bool copy) {
   ::mkdir(bin_dir.c_str(), 0755);
   const std::string link = bin_dir + "/" + name;
   ::unlink(link.c_str());
-  if (::symlink(RELIABILITY_ARCHIVER_STUB, link.c_str()) != 0)
+  if (copy) {
+    fs::copy_file(RELIABILITY_ARCHIVER_STUB, link);
+    ::chmod(link.c_str(), 0755);
+  } else if (::symlink(RELIABILITY_ARCHIVER_STUB, link.c_str()) != 0) {
     throw std::runtime_error("cannot link the stand-in archiver as " + link);
+  }
+}
+
+namespace {
+std::string binary() {
+  if (const char* bin = std::getenv("LOGWEED_BIN")) return bin;
+  return RELIABILITY_LOGWEED_BIN;
+}
+}  // namespace
+
+std::string copy_of_program(const std::string& dir) {
+  const std::string prog = dir + "/prog";
+  ::mkdir(prog.c_str(), 0755);
+  const std::string to = prog + "/logweed";
+  fs::copy_file(binary(), to, fs::copy_options::overwrite_existing);
+  ::chmod(to.c_str(), 0755);
+  return to;
 }
 
 // ---------------------------------------------------------------- running
@@ -107,11 +136,6 @@ std::string Outcome::describe() const {
 }
 
 namespace {
-
-std::string binary() {
-  if (const char* bin = std::getenv("LOGWEED_BIN")) return bin;
-  return RELIABILITY_LOGWEED_BIN;
-}
 
 // An ASan build whose runtime is a shared library insists on coming first;
 // libfaketime is preloaded before it, which is harmless.
@@ -145,7 +169,7 @@ Running::Running(const Launch& launch) {
   err_path_ = outputs_dir_ + "/stderr";
 
   CStrings argv;
-  argv.add(binary());
+  argv.add(launch.program.empty() ? binary() : launch.program);
   for (const auto& a : launch.args) argv.add(a);
 
   std::string path_env;

@@ -37,13 +37,16 @@ class Scratch {
   const std::string& dir() const { return dir_; }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // A LOGWEED.CFG naming the stand-in archiver "packer" in dir/bin.
+  // A LOGWEED.CFG naming the stand-in archiver "packer" in dir/bin, in dir
+  // and in dir/bin (on PATH).
   void configure(const std::string& extra_config = "") const;
 
   // Mounts a tmpfs at dir/name (made if missing); false when it cannot be
   // mounted here (not root, no mount namespace).
   bool mount_tmpfs(const std::string& name, const std::string& options);
   bool remount_read_only(const std::string& name);
+  // Makes dir/from visible at dir/to as well (a mount of its own).
+  bool bind_mount(const std::string& from, const std::string& to);
   void unmount(const std::string& name);
 
  private:
@@ -51,8 +54,13 @@ class Scratch {
   std::vector<std::string> mounts_;
 };
 
-// The stand-in archiver (archiver_stub.cpp), linked into dir/bin under a name.
-void install_archiver(const std::string& bin_dir, const std::string& name);
+// The stand-in archiver (archiver_stub.cpp) in dir/bin under a name: a link
+// to the built one, or a copy of it that another user can reach wherever
+// the build tree lies.
+void install_archiver(const std::string& bin_dir, const std::string& name, bool copy = false);
+
+// The program copied into dir/prog, for another user to run.
+std::string copy_of_program(const std::string& dir);
 
 // ---------------------------------------------------------------- running
 
@@ -64,6 +72,7 @@ struct Identity {
 std::optional<Identity> unprivileged_user();
 
 struct Launch {
+  std::string program;             // default: the built program
   std::string dir;                 // the program's current directory
   std::vector<std::string> args;
   std::string when = kToday;

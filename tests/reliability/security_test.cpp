@@ -1,1 +1,273 @@
+// A current directory that others can write to, and names chosen to hurt:
+// the work files are created by the program alone, mode 0600, and never
+// through a planted link; the archiver is started without a shell, whatever
+// the log's name or the ARCHIVER line holds.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "reliability/reliability_support.h"
+
+namespace {
+
+using rel::Scratch;
+
+std::string sample_log() {
+  std::string s;
+  for (int day = 10; day <= 22; ++day) s += rel::day_block("BK", day, 30, "entry");
+  return s;
+}
+
+std::string plain_result(const std::string& log) {
+  Scratch s;
+  s.configure();
+  rel::spit(s.path("LOG"), log);
+  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+  EXPECT_EQ(o.exit_code, 0) << o.describe();
+  return rel::mask_memory_figures(rel::slurp(s.path("LOG")));
+}
+
+std::vector<std::string> lines_of(const std::string& file) {
+  std::vector<std::string> lines;
+  std::string text = rel::slurp(file);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    lines.push_back(text.substr(at, lf - at));
+    if (lf == std::string::npos) break;
+    at = lf + 1;
+  }
+  return lines;
+}
+
+// A file that a shell would have made from the names below.
+bool pwned(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == "pwned" || name == "pwned2") return true;
+  }
+  return false;
+}
+
+TEST(WorkFiles, AreCreatedWithMode0600WhateverTheUmask) {
+  const std::string big = rel::big_log("BK", "200M");
+  if (big.empty()) GTEST_SKIP() << "the log generator is missing";
+  Scratch s;
+  s.configure();
+  rel::copy_file(big, s.path("LOG"));
+  ::chmod(s.path("LOG").c_str(), 0644);
+  rel::Launch l = rel::launch(s.dir(), {"/a", "100", "LOG", "BK"});
+  l.umask_value = 0;
+  l.env = {{"STUB_WORK_FILES", s.path("work-files.txt")}};
+  rel::Running r(l);
+  // The new log while it is written (its name is the first one free).
+  bool seen = false;
+  struct stat st {};
+  while (!seen && !r.ended_within(std::chrono::microseconds(100)))
+    seen = ::lstat(s.path("TMP1.$$$").c_str(), &st) == 0;
+  const rel::Outcome o = r.finish();
+  ASSERT_EQ(o.exit_code, 0) << o.describe();
+  ASSERT_TRUE(seen) << "the run ended before its new log was seen";
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  // The entries file, still there while the archiver runs.
+  EXPECT_EQ(lines_of(s.path("work-files.txt")), std::vector<std::string>{"TMP2.$$$ 600 " + std::to_string(::geteuid())});
+  // The new log took the log's permission bits at the replacement.
+  ASSERT_EQ(::stat(s.path("LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+}
+
+// What someone else left under the two names the program will try first
+// in a directory.
+struct Planted {
+  const char* what;
+  void (*plant)(const Scratch& s, const std::string& first, const std::string& second);
+};
+
+void symlinks_to_a_victim(const Scratch& s, const std::string& first, const std::string& second) {
+  ASSERT_EQ(::symlink(s.path("victim").c_str(), first.c_str()), 0);
+  ASSERT_EQ(::symlink(s.path("victim").c_str(), second.c_str()), 0);
+}
+void dangling_symlinks(const Scratch& s, const std::string& first, const std::string& second) {
+  ASSERT_EQ(::symlink(s.path("made-through-a-link").c_str(), first.c_str()), 0);
+  ASSERT_EQ(::symlink(s.path("made-through-a-link").c_str(), second.c_str()), 0);
+}
+void links_to_the_log(const Scratch&, const std::string& first, const std::string& second) {
+  const std::string log = first.substr(0, first.rfind('/')) + "/LOG";
+  ASSERT_EQ(::symlink(log.c_str(), first.c_str()), 0);
+  ASSERT_EQ(::link(log.c_str(), second.c_str()), 0);
+}
+void a_directory_and_a_fifo(const Scratch&, const std::string& first, const std::string& second) {
+  ASSERT_EQ(::mkdir(first.c_str(), 0777), 0);
+  ASSERT_EQ(::mkfifo(second.c_str(), 0666), 0);
+}
+
+const Planted kPlanted[] = {
+    {"symbolic links to a victim file", symlinks_to_a_victim},
+    {"dangling symbolic links", dangling_symlinks},
+    {"a symbolic and a hard link to the log itself", links_to_the_log},
+    {"a directory and a FIFO", a_directory_and_a_fifo},
+};
+
+struct Snapshot {
+  std::vector<std::string> names;
+  std::vector<std::string> kinds;  // type, mode and link target of each
+};
+
+Snapshot snapshot(const std::string& dir) {
+  Snapshot snap;
+  snap.names = rel::names_in(dir);
+  for (const auto& n : snap.names) {
+    struct stat st {};
+    ::lstat((dir + "/" + n).c_str(), &st);
+    std::string kind = std::to_string(st.st_mode) + " " + std::to_string(st.st_ino);
+    if (S_ISLNK(st.st_mode)) {
+      char target[4096] = {};
+      const ssize_t len = ::readlink((dir + "/" + n).c_str(), target, sizeof target - 1);
+      kind += " -> " + std::string(target, static_cast<std::size_t>(len > 0 ? len : 0));
+    }
+    snap.kinds.push_back(kind);
+  }
+  return snap;
+}
+
+TEST(WorkFiles, ANamePlantedInTheCurrentDirectoryIsPassedOverAndLeftAlone) {
+  const std::string log = sample_log();
+  const std::string want = plain_result(log);
+  for (const Planted& p : kPlanted) {
+    SCOPED_TRACE(p.what);
+    Scratch s;
+    s.configure();
+    rel::spit(s.path("LOG"), log);
+    rel::spit(s.path("victim"), "the victim's own text\n");
+    ::chmod(s.path("victim").c_str(), 0644);
+    p.plant(s, s.path("TMP1.$$$"), s.path("TMP2.$$$"));
+    const std::vector<std::string> planted = rel::work_files_in(s.dir());
+    const Snapshot before = snapshot(s.dir());
+    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("LOG"))), want);
+    EXPECT_EQ(rel::slurp(s.path("victim")), "the victim's own text\n");
+    EXPECT_FALSE(rel::exists(s.path("made-through-a-link")));
+    EXPECT_EQ(rel::work_files_in(s.dir()), planted) << "the planted names stay, nothing else is left";
+    const Snapshot after = snapshot(s.dir());
+    for (std::size_t i = 0; i < before.names.size(); ++i) {
+      if (before.names[i].rfind("TMP", 0) != 0) continue;
+      const auto at = std::find(after.names.begin(), after.names.end(), before.names[i]);
+      ASSERT_NE(at, after.names.end()) << before.names[i];
+      EXPECT_EQ(after.kinds[static_cast<std::size_t>(at - after.names.begin())], before.kinds[i]) << before.names[i];
+    }
+  }
+}
+
+TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
+  const std::string log = sample_log();
+  const std::string want = plain_result(log);
+  for (const Planted& p : kPlanted) {
+    SCOPED_TRACE(p.what);
+    Scratch s;
+    if (!s.mount_tmpfs("logs", "size=4m")) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    s.configure();
+    rel::spit(s.path("logs/LOG"), log);
+    rel::spit(s.path("victim"), "the victim's own text\n");
+    // The two work files take TMP1 and TMP2 here; beside the log the
+    // program tries TMP3 first.
+    p.plant(s, s.path("logs/TMP3.$$$"), s.path("logs/TMP4.$$$"));
+    const Snapshot before = snapshot(s.path("logs"));
+    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "logs/LOG", "BK"}));
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("logs/LOG"))), want);
+    EXPECT_EQ(rel::slurp(s.path("victim")), "the victim's own text\n");
+    EXPECT_FALSE(rel::exists(s.path("made-through-a-link")));
+    const Snapshot after = snapshot(s.path("logs"));
+    EXPECT_EQ(after.names, before.names);
+    for (std::size_t i = 0; i < before.names.size() && i < after.names.size(); ++i) {
+      if (before.names[i].rfind("TMP", 0) == 0) {
+        EXPECT_EQ(after.kinds[i], before.kinds[i]) << before.names[i];
+      }
+    }
+    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  }
+}
+
+// Fails: the archive file is opened with O_CREAT | O_TRUNC and follows a
+// symbolic link planted under its (predictable) name, so the file it
+// points at is emptied and overwritten with the archived lines.
+TEST(ArchiveFile, DISABLED_IsNeverWrittenThroughAPlantedSymbolicLink) {
+  Scratch s;
+  s.configure();
+  rel::spit(s.path("LOG"), sample_log());
+  rel::spit(s.path("victim"), "the victim's own text\n");
+  ASSERT_EQ(::symlink(s.path("victim").c_str(), s.path(rel::archive_name("BK")).c_str()), 0);
+  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+  EXPECT_EQ(rel::slurp(s.path("victim")), "the victim's own text\n") << o.describe();
+}
+
+TEST(Archiver, IsStartedWithoutAShellWhateverTheLogIsCalled) {
+  const std::string log = sample_log();
+  const std::string want = plain_result(log);
+  const char* const names[] = {
+      "my log.log",         "it's \"quoted\".log", "a;touch pwned;.log", "$(touch pwned).log",
+      "`touch pwned`.log",  "-a.log",              "-x --help",          "a|touch pwned&&b>pwned2",
+      "new\nline.log",      "*?[].log",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    Scratch s;
+    s.configure();
+    rel::spit(s.path(name), log);
+    rel::Launch l = rel::launch(s.dir(), {"/a", "7", name, "BK"});
+    l.env = {{"STUB_ARGS_FILE", s.path("args.txt")}};
+    const rel::Outcome o = rel::run(l);
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path(name))), want);
+    EXPECT_EQ(lines_of(s.path("args.txt")), (std::vector<std::string>{"OLDLOG", rel::archive_name("BK")}));
+    EXPECT_FALSE(pwned(s.dir()));
+    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  }
+}
+
+TEST(Archiver, GetsTheOptionTextAsSeparateWordsWithNothingInterpreted) {
+  struct Case {
+    std::string archiver_line;
+    std::string program;  // the file in bin that must be the one started
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"packer a;b $(touch pwned)", "packer", {"a;b", "$(touch", "pwned)"}},
+      {"packer `touch pwned`|x", "packer", {"`touch", "pwned`|x"}},
+      {"packer 'q w' \"e\" && >pwned", "packer", {"'q", "w'", "\"e\"", "&&", ">pwned"}},
+      {"packer\t-x\t>pwned", "packer", {"-x", ">pwned"}},
+      // The option text is cut at 20 characters.
+      {"packer ; touch pwned; echo hi there", "packer", {";", "touch", "pwned;", "echo"}},
+      {"pa;ck$(touch${IFS}pwned) -q", "pa;ck$(touch${IFS}pwned)", {"-q"}},
+  };
+  const std::string log = sample_log();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archiver_line);
+    Scratch s;
+    s.configure();
+    rel::install_archiver(s.path("bin"), c.program);
+    rel::spit(s.path("LOGWEED.CFG"), "ARCHIVER " + c.archiver_line + "\r\n");
+    rel::spit(s.path("LOG"), log);
+    rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    l.env = {{"STUB_ARGS_FILE", s.path("args.txt")}};
+    const rel::Outcome o = rel::run(l);
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    std::vector<std::string> want = c.words;
+    want.push_back("OLDLOG");
+    want.push_back(rel::archive_name("BK"));
+    EXPECT_EQ(lines_of(s.path("args.txt")), want);
+    EXPECT_FALSE(pwned(s.dir()));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The text-mode reader over a log in the page cache.
+#include <benchmark/benchmark.h>
+
+#include "bench_text.h"
+#include "platform/text_io.h"
+
+namespace {
+
+// A line at a time, as the copy of old read it.
+void BM_InFileNextLine(benchmark::State& state) {
+  const std::string& path = bench::binkley_log_file();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    platform::InFile in;
+    in.open(path);
+    std::string_view raw;
+    std::size_t lines = 0;
+    while (in.next_line(raw)) ++lines;
+    benchmark::DoNotOptimize(lines);
+    bytes += in.position();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_InFileNextLine)->Unit(benchmark::kMillisecond);
+
+// A buffer of lines at a time, each checked for clean CR LF lines and its
+// lines counted: what the copy does between two lines a mask drops.
+void BM_InFileNextLinesClean(benchmark::State& state) {
+  const std::string& path = bench::binkley_log_file();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    platform::InFile in;
+    in.open(path);
+    std::string_view block;
+    std::size_t lines = 0;
+    while (in.next_lines(block)) {
+      benchmark::DoNotOptimize(platform::find_irregular(block, 0));
+      lines += platform::count_lines(block);
+    }
+    benchmark::DoNotOptimize(lines);
+    bytes += in.position();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_InFileNextLinesClean)->Unit(benchmark::kMillisecond);
+
+// The line-end check alone, in memory.
+void BM_FindIrregular(benchmark::State& state) {
+  const std::string& text = bench::binkley_log();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::find_irregular(text, 0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FindIrregular)->Unit(benchmark::kMillisecond);
+
+void BM_CountLines(benchmark::State& state) {
+  const std::string& text = bench::binkley_log();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::count_lines(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);
+
+// The text form of every line (what a line that is not clean CR LF costs).
+void BM_LineBody(benchmark::State& state) {
+  const auto& lines = bench::lines_of("BK");
+  std::size_t bytes = 0;
+  for (const auto& l : lines) bytes += l.size();
+  std::string scratch;
+  for (auto _ : state) {
+    for (const auto& l : lines) {
+      bool has_lf = false;
+      benchmark::DoNotOptimize(platform::line_body(l, scratch, has_lf));
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_LineBody)->Unit(benchmark::kMillisecond);
+
+}  // namespace

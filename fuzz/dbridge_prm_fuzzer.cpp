@@ -1,0 +1,53 @@
+// DBRIDGE.PRM: line 20's three numbers and the first word from line 41 on,
+// checked against the C library's sscanf reading the same text.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "config/dbridge_prm.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using fuzz::check;
+
+std::size_t skip_line(const std::string& text, std::size_t at) {
+  const std::size_t lf = text.find('\n', at);
+  return lf == std::string::npos ? text.size() : lf + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const DbridgeParams params = parse_dbridge_prm(text);
+
+  std::string clean;
+  for (char c : text) {
+    if (c != '\r' && c != 0x1A) clean.push_back(c);
+  }
+  for (char c : params.log_file_name) check(std::isspace(static_cast<unsigned char>(c)) == 0, "one word");
+  check(clean.find(params.log_file_name) != std::string::npos, "the name comes from the file");
+
+  // The reference reads only text without NUL bytes (sscanf stops at one).
+  if (clean.find('\0') != std::string::npos) return 0;
+  std::size_t at = 0;
+  for (int line = 1; line <= 19; ++line) at = skip_line(clean, at);
+  long format = 0;
+  long unused = 0;
+  long days = 0;
+  int used = 0;
+  const int got = std::sscanf(clean.c_str() + at, "%7ld%7ld%7ld%n", &format, &unused, &days, &used);
+  check(params.hundredths == (got >= 1 && format == 3), "hundredths when the first number is 3");
+  if (got != 3) return 0;
+  check(params.days_to_keep == static_cast<std::int16_t>(days), "the third number is the days to keep");
+  at = skip_line(clean, at + static_cast<std::size_t>(used));
+  for (int line = 21; line <= 40; ++line) at = skip_line(clean, at);
+  while (at < clean.size() && std::isspace(static_cast<unsigned char>(clean[at]))) ++at;
+  std::size_t end = at;
+  while (end < clean.size() && !std::isspace(static_cast<unsigned char>(clean[end]))) ++end;
+  check(params.log_file_name == clean.substr(at, end - at), "the log name is the first word from line 41 on");
+  return 0;
+}

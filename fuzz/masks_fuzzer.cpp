@@ -1,0 +1,74 @@
+// The mask file and the one-pass matcher. The input holds a mask file and
+// log lines: its first two bytes give the mask file's length. Every answer
+// of the matcher is checked against plain std::string_view::find.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "trim/masks.h"
+
+namespace {
+
+using fuzz::check;
+
+// One mask per line that starts with a printable character (a blank too),
+// CR and 0x1A bytes dropped as in text mode.
+std::vector<std::string> reference_masks(std::string_view text) {
+  std::vector<std::string> masks;
+  std::string clean;
+  for (char c : text) {
+    if (c != '\r' && c != 0x1A) clean.push_back(c);
+  }
+  std::size_t at = 0;
+  while (at <= clean.size()) {
+    std::size_t lf = clean.find('\n', at);
+    if (lf == std::string::npos) lf = clean.size();
+    const std::string line = clean.substr(at, lf - at);
+    if (!line.empty() && static_cast<unsigned char>(line[0]) >= 32 && static_cast<unsigned char>(line[0]) <= 126)
+      masks.push_back(line);
+    at = lf + 1;
+  }
+  return masks;
+}
+
+bool reference_match(const std::vector<std::string>& masks, std::string_view line) {
+  for (const std::string& m : masks) {
+    if (!m.empty() && line.find(m) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+void check_line(const MaskMatcher& matcher, const std::vector<std::string>& masks, std::string_view text) {
+  // In a buffer of exactly its size: a read past its end shows.
+  const std::unique_ptr<char[]> copy(new char[text.size()]);
+  if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+  const std::string_view line(copy.get(), text.size());
+  check(matcher.matches(line) == reference_match(masks, line), "the matcher agrees with find");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t mask_len = (data[0] | static_cast<std::size_t>(data[1]) << 8) % (size - 1);
+  const std::string_view mask_text(reinterpret_cast<const char*>(data) + 2, mask_len);
+  const std::string_view lines(reinterpret_cast<const char*>(data) + 2 + mask_len, size - 2 - mask_len);
+
+  const std::vector<std::string> masks = parse_masks(mask_text);
+  check(masks == reference_masks(mask_text), "the masks are the file's lines as written");
+  const MaskMatcher matcher(masks);
+  check(matcher.count() == masks.size(), "every mask is counted");
+  std::size_t at = 0;
+  while (at <= lines.size()) {
+    std::size_t lf = lines.find('\n', at);
+    if (lf == std::string_view::npos) lf = lines.size();
+    check_line(matcher, masks, lines.substr(at, lf - at));
+    at = lf + 1;
+  }
+  check_line(matcher, masks, lines);
+  return 0;
+}

@@ -1,0 +1,152 @@
+// The text-mode line reader over a real file (a memfd), against a plain
+// split of the same bytes: every line as it stands on disk with its offset,
+// its text form, the clean CR LF test, a seek back, lines appended after
+// the end was met, and the writer's LF to CR LF. The first input byte may
+// put the rest across the 1 MiB read buffer's edge, behind short lines or
+// one long line, so that refills and the buffer's growth are reached (one
+// input in four: those cost a megabyte each).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "platform/text_io.h"
+
+namespace {
+
+using fuzz::check;
+
+struct RefLine {
+  std::uint64_t start;
+  std::string raw;
+};
+
+// Lines up to and including each LF; a last piece without one counts when
+// it holds anything but CR and 0x1A bytes.
+std::vector<RefLine> reference_lines(std::string_view bytes, std::uint64_t base) {
+  std::vector<RefLine> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', at);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    const std::string_view piece = bytes.substr(at, end - at);
+    if (lf != std::string_view::npos || piece.find_first_not_of("\r\x1A") != std::string_view::npos)
+      lines.push_back({base + at, std::string(piece)});
+    at = end;
+  }
+  return lines;
+}
+
+std::string reference_body(std::string_view raw) {
+  if (!raw.empty() && raw.back() == '\n') raw = raw.substr(0, raw.size() - 1);
+  std::string body;
+  for (char c : raw) {
+    if (c != '\r' && c != 0x1A) body.push_back(c);
+  }
+  return body;
+}
+
+bool reference_clean_crlf(std::string_view raw) {
+  const std::size_t n = raw.size();
+  if (n < 2 || raw.substr(n - 2) != "\r\n") return false;
+  return raw.substr(0, n - 2).find_first_of("\r\x1A") == std::string_view::npos;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    check(n > 0, "the memfd takes the bytes");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Lines that start before detail_from are the filler's: compared as bytes only.
+void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, std::size_t from,
+                      std::uint64_t detail_from = 0) {
+  std::string scratch;
+  std::string_view raw;
+  for (std::size_t i = from; i < want.size(); ++i) {
+    check(in.next_line(raw), "a line for every line");
+    check(raw == want[i].raw, "the line as it stands on disk");
+    check(in.line_start() == want[i].start, "where the line starts");
+    check(in.position() == want[i].start + raw.size(), "the position right behind it");
+    if (want[i].start + raw.size() < detail_from) continue;
+    bool has_lf = false;
+    check(platform::line_body(raw, scratch, has_lf) == reference_body(raw), "the text form");
+    check(has_lf == (raw.back() == '\n'), "whether it ended in LF");
+    check(platform::is_clean_crlf(raw) == reference_clean_crlf(raw), "the clean CR LF test");
+  }
+  check(!in.next_line(raw), "no line past the last");
+  check(!in.failed(), "no read error");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+  static const std::string short_lines = [] {
+    std::string s;
+    while (s.size() < platform::kIoBufferSize) s += std::string(62, 'f') + "\r\n";
+    return s;
+  }();
+  static const std::string long_line(platform::kIoBufferSize, 'h');
+  const std::size_t short_of_edge = (data[1] | static_cast<std::size_t>(data[2]) << 8) % 4096 + 1;
+  const std::size_t filler = platform::kIoBufferSize - short_of_edge;
+  std::string file;
+  switch (data[0] % 8) {
+    case 1: file.assign(short_lines, 0, filler); break;  // short lines up to near the edge
+    case 2: file.assign(long_line, 0, filler); break;    // one long line up to near the edge
+    default: break;
+  }
+  const std::uint64_t detail_from = file.size();
+  file.append(rest);
+
+  const int fd = ::memfd_create("text_io_fuzz", MFD_CLOEXEC);
+  check(fd >= 0, "a memfd");
+  write_all(fd, file);
+  platform::InFile in;
+  check(in.open("/proc/self/fd/" + std::to_string(fd)), "the file opens");
+  const std::vector<RefLine> want = reference_lines(file, 0);
+  read_and_compare(in, want, 0, detail_from);
+
+  // Back to a line start chosen by the input, and on from there.
+  if (!want.empty()) {
+    const std::size_t back = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % want.size();
+    in.resume();
+    check(in.seek(want[back].start), "the seek");
+    read_and_compare(in, want, back, detail_from);
+  }
+
+  // Lines appended once the end was met come next, whatever the end held.
+  const std::string appended = "appended\r\nline\n";
+  write_all(fd, appended);
+  in.resume();
+  read_and_compare(in, reference_lines(appended, file.size()), 0);
+  in.close();
+
+  // Writing: every LF goes out as CR LF, nothing else changes.
+  const int out_fd = ::memfd_create("text_io_fuzz_out", MFD_CLOEXEC);
+  check(out_fd >= 0, "a memfd");
+  platform::OutFile out;
+  out.adopt(::dup(out_fd));
+  out.write_text(rest);
+  check(out.close(), "the write");
+  std::string want_out;
+  for (char c : rest) {
+    if (c == '\n') want_out += '\r';
+    want_out += c;
+  }
+  std::string got(want_out.size() + 1, '\0');
+  const ssize_t n = ::pread(out_fd, got.data(), got.size(), 0);
+  check(n == static_cast<ssize_t>(want_out.size()) && got.compare(0, want_out.size(), want_out) == 0,
+        "LF written as CR LF");
+  ::close(out_fd);
+  ::close(fd);
+  return 0;
+}
