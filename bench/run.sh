@@ -143,10 +143,10 @@ logweed() {   # the program with the clock pinned, as the goals have it
 export -f logweed
 export FAKETIME_LIB TODAY BIN
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{v[NR]=$1} END{ if (NR%2) print v[(NR+1)/2]; else printf "%.4f\n", (v[NR/2]+v[NR/2+1])/2 }'; }
+median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{v[NR]=$1} END{ if (NR%2) print v[(NR+1)/2]; else printf "%.4f\n", (v[NR/2]+v[NR/2+1])/2 }'; }
 med_wall() { median <<<"${WALL[$1]}"; }
 med_cpu() { median <<<"${CPU[$1]}"; }
-max_rss() { tr ' ' '\n' | grep -v '^$' | sort -n | tail -n 1 <<<"${RSS[$1]}"; }
+max_rss() { tr ' ' '\n' <<<"${RSS[$1]}" | awk 'NF' | sort -n | tail -n 1; }
 
 # --- The jobs ---------------------------------------------------------------
 TYPES=(BK FD DB EZ)
@@ -283,3 +283,6 @@ row "peak RSS, MiB (BK $SIZE)" "$(awk -v k="$rss" 'BEGIN{printf "%.2f", k / 1024
 if [ -n "$BIG_RSS" ]; then
     row "peak RSS, MiB (BK 4G)" "$(awk -v k="$BIG_RSS" 'BEGIN{printf "%.2f", k / 1024}')" 8 "$BIG_RSS KiB; wall $BIG_WALL s"
 fi
+echo
+echo "# every sample (wall s / CPU s):"
+for j in "${JOBS[@]}"; do printf '%-16s wall %s/ CPU %s\n' "$j" "${WALL[$j]}" "${CPU[$j]}"; done

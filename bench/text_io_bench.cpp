@@ -1,12 +1,14 @@
 // The text-mode reader over a log in the page cache.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "bench_text.h"
 #include "platform/text_io.h"
 
 namespace {
 
-// A line at a time, as the copy of old read it.
+// A line at a time, each line searched for its LF.
 void BM_InFileNextLine(benchmark::State& state) {
   const std::string& path = bench::binkley_log_file();
   std::size_t bytes = 0;
@@ -43,6 +45,35 @@ void BM_InFileNextLinesClean(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_InFileNextLinesClean)->Unit(benchmark::kMillisecond);
+
+// Line by line with the line-end check, as the search goes through a
+// buffer of lines.
+void BM_LineWalker(benchmark::State& state) {
+  const std::string& text = bench::binkley_log();
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    std::size_t clean_lines = 0;
+    lines = 0;
+    // Buffers of lines as the reader hands them out.
+    for (std::size_t from = 0; from < text.size();) {
+      std::size_t to = std::min(text.size(), from + (256u << 10));
+      to = text.rfind('\n', to - 1) + 1;
+      platform::LineWalker walk(std::string_view(text).substr(from, to - from));
+      std::size_t begin = 0, end = 0;
+      bool clean = false;
+      while (walk.next(begin, end, clean)) {
+        clean_lines += clean;
+        ++lines;
+      }
+      from = to;
+    }
+    benchmark::DoNotOptimize(clean_lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LineWalker)->Unit(benchmark::kMillisecond);
 
 // The line-end check alone, in memory.
 void BM_FindIrregular(benchmark::State& state) {

@@ -51,6 +51,7 @@ struct RunState {
   platform::OutFile new_log_tmp;
   platform::OutFile entries_tmp;
   platform::OutFile archive_file;
+  std::uint64_t archive_base = 0;  // what an earlier run of the day left in the archive file
   std::uint64_t log_identity_dev = 0;  // the log as opened, to replace it at its target
   std::uint64_t log_identity_ino = 0;
 

@@ -1,9 +1,11 @@
 #include "platform/text_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -12,7 +14,9 @@
 #include <time.h>
 #endif
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -20,9 +24,13 @@ namespace platform {
 
 namespace {
 
+// The reader fills its buffer this much at a time: a piece of lines that
+// stays in the processor's nearest cache while it is scanned and written
+// on.
+constexpr std::size_t kReadSize = 256u << 10;
 // Pieces at least this long are written straight from the caller's memory:
 // copying them into the buffer first would only cost time.
-constexpr std::size_t kDirectWrite = kIoBufferSize / 4;
+constexpr std::size_t kDirectWrite = 64u << 10;
 // The kernel is asked to start writing a file out every so many bytes, so
 // that the disk works while the program does and the closing fsync finds
 // little left to wait for.
@@ -42,7 +50,7 @@ bool InFile::open(const std::string& path) {
   if (fd_ < 0) return false;
   // Logs are read front to back: a larger read-ahead is welcome.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  cap_ = kIoBufferSize;
+  cap_ = kReadSize;
   buf_ = std::make_unique<char[]>(cap_);
   begin_ = end_ = 0;
   buf_offset_ = line_start_ = 0;
@@ -109,7 +117,7 @@ bool InFile::next_line(std::string_view& raw) {
 
 // At the end of the file: what is left behind the last LF.
 bool InFile::take_last_piece(std::string_view& raw) {
-  if (begin_ == end_) return false;
+  if (begin_ == end_ || hold_last_piece_) return false;
   // A last piece of nothing but CR and 0x1A bytes holds no text: no line.
   bool text = false;
   for (std::size_t i = begin_; i < end_ && !text; ++i) text = buf_[i] != '\r' && buf_[i] != 0x1A;
@@ -182,6 +190,18 @@ bool OutFile::open_truncate(const std::string& path, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
   adopt(fd);
+  return true;
+}
+
+bool OutFile::open_append(const std::string& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  adopt(fd, static_cast<std::uint64_t>(st.st_size));
   return true;
 }
 
@@ -438,6 +458,138 @@ std::size_t count_lines(std::string_view text) {
 #endif
   for (; i < n; ++i) lines += s[i] == '\n';
   return lines;
+}
+
+namespace {
+
+// The LF, CR and 0x1A bits of sixty-four bytes.
+struct ByteMasks {
+  std::uint64_t lf = 0, cr = 0, sub = 0;
+};
+
+ByteMasks byte_masks_plain(const char* s, std::size_t n) {
+  ByteMasks m;
+  for (std::size_t i = 0; i < n; ++i) {
+    m.lf |= static_cast<std::uint64_t>(s[i] == '\n') << i;
+    m.cr |= static_cast<std::uint64_t>(s[i] == '\r') << i;
+    m.sub |= static_cast<std::uint64_t>(s[i] == 0x1A) << i;
+  }
+  return m;
+}
+
+// Marks a text's LFs and the bytes that keep a line from being clean: a CR
+// unless an LF follows it, an LF unless a CR comes before it, a 0x1A. Each
+// word is combined with the first LF bit of the next and the last CR bit of
+// the one before.
+struct LineMarker {
+  std::uint64_t* lf;
+  std::uint64_t* bad;
+  std::uint64_t cr_before = 0;
+
+  void put(std::size_t w, const ByteMasks& m, const ByteMasks& next) {
+    const std::uint64_t lf_next = m.lf >> 1 | next.lf << 63;
+    const std::uint64_t cr_prev = m.cr << 1 | cr_before;
+    lf[w] = m.lf;
+    bad[w] = m.sub | (m.cr & ~lf_next) | (m.lf & ~cr_prev);
+    cr_before = m.cr >> 63;
+  }
+};
+
+// The words of a text of n bytes: the full ones with kMasks, a short last
+// one byte by byte.
+template <ByteMasks (*kMasks)(const char*)>
+inline void mark_lines(const char* s, std::size_t n, std::uint64_t* lf, std::uint64_t* bad) {
+  const std::size_t words = (n + 63) / 64;
+  const std::size_t full = n / 64;
+  LineMarker marker{lf, bad};
+  ByteMasks m = full > 0 ? kMasks(s) : byte_masks_plain(s, n);
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::size_t at = (w + 1) * 64;
+    const ByteMasks next = w + 1 < full ? kMasks(s + at) : at < n ? byte_masks_plain(s + at, n - at) : ByteMasks{};
+    marker.put(w, m, next);
+    m = next;
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline std::uint64_t bits_64(__m256i lo, __m256i hi) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+
+__attribute__((target("avx2"))) inline ByteMasks byte_masks_32(const char* s) {
+  const __m256i lf_v = _mm256_set1_epi8('\n');
+  const __m256i cr_v = _mm256_set1_epi8('\r');
+  const __m256i sub_v = _mm256_set1_epi8(0x1A);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+  ByteMasks m;
+  m.lf = bits_64(_mm256_cmpeq_epi8(a, lf_v), _mm256_cmpeq_epi8(b, lf_v));
+  m.cr = bits_64(_mm256_cmpeq_epi8(a, cr_v), _mm256_cmpeq_epi8(b, cr_v));
+  m.sub = bits_64(_mm256_cmpeq_epi8(a, sub_v), _mm256_cmpeq_epi8(b, sub_v));
+  return m;
+}
+
+// flatten: the loop and the helpers are compiled into this one function with
+// the vector instructions, nothing is called per word.
+__attribute__((target("avx2"), flatten)) void mark_lines_32(const char* s, std::size_t n, std::uint64_t* lf,
+                                                            std::uint64_t* bad) {
+  mark_lines<byte_masks_32>(s, n, lf, bad);
+}
+#endif
+
+inline ByteMasks byte_masks_16(const char* s) {
+#if defined(__SSE2__)
+  ByteMasks m;
+  const __m128i lf_v = _mm_set1_epi8('\n');
+  const __m128i cr_v = _mm_set1_epi8('\r');
+  const __m128i sub_v = _mm_set1_epi8(0x1A);
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    m.lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_v)))) << i;
+    m.cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr_v)))) << i;
+    m.sub |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sub_v)))) << i;
+  }
+  return m;
+#else
+  return byte_masks_plain(s, 64);
+#endif
+}
+
+void mark_lines_16(const char* s, std::size_t n, std::uint64_t* lf, std::uint64_t* bad) {
+  mark_lines<byte_masks_16>(s, n, lf, bad);
+}
+
+using MarkLinesFn = void (*)(const char*, std::size_t, std::uint64_t*, std::uint64_t*);
+
+MarkLinesFn pick_mark_lines() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return mark_lines_32;
+#endif
+  return mark_lines_16;
+}
+
+const MarkLinesFn mark_lines_fast = pick_mark_lines();
+
+}  // namespace
+
+LineWalker::LineWalker(std::string_view lines) : text_(lines) {
+  const std::size_t words = (text_.size() + 63) / 64;
+  lf_.resize(words);
+  bad_.resize(words);
+  if (words > 0) mark_lines_fast(text_.data(), text_.size(), lf_.data(), bad_.data());
+  next_bad_ = find_bad(0);
+}
+
+std::size_t LineWalker::find_bad(std::size_t from) const {
+  std::size_t word = from / 64;
+  if (word >= bad_.size()) return text_.size();
+  std::uint64_t bits = bad_[word] & ~std::uint64_t{0} << (from % 64);
+  while (bits == 0) {
+    if (++word == bad_.size()) return text_.size();
+    bits = bad_[word];
+  }
+  return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf) {

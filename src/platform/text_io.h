@@ -11,10 +11,12 @@
 // line_body() for the text form.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -53,6 +55,11 @@ class InFile {
   int error() const { return error_; }
   // Reads on after the end of the file was met, for lines appended since.
   void resume() { eof_ = false; }
+  // While held, a last piece without a line end is left unread at the end
+  // of the file: a writer may be in the middle of that line.
+  void hold_last_piece(bool hold) { hold_last_piece_ = hold; }
+  // Bytes left unread at the end of the file (a held last piece).
+  bool has_unread() const { return begin_ < end_; }
   // Tells the system that the file's bytes before the read position will not
   // be read again, so that their cached pages are let go of now rather than
   // all at once when a replaced file is finally closed.
@@ -70,6 +77,7 @@ class InFile {
   std::uint64_t buf_offset_ = 0;  // file offset of buf_[0]
   std::uint64_t line_start_ = 0;
   bool eof_ = false;
+  bool hold_last_piece_ = false;
   int error_ = 0;
 };
 
@@ -84,6 +92,9 @@ class OutFile {
   void adopt(int fd, std::uint64_t already_written = 0);
   // Creates or empties the file; false with errno set on failure.
   bool open_truncate(const std::string& path, unsigned mode = 0666);
+  // Opens for appending, creating the file when there is none; never
+  // through a symbolic link. bytes_written() starts at the file's length.
+  bool open_append(const std::string& path, unsigned mode = 0666);
   // Counts what would be written and writes nothing (for a dry run).
   void open_counting();
   bool is_open() const { return fd_ >= 0 || counting_; }
@@ -146,6 +157,47 @@ std::size_t find_irregular(std::string_view text, std::size_t from);
 
 // The number of LF bytes.
 std::size_t count_lines(std::string_view text);
+
+// Goes through a piece of whole lines (as InFile::next_lines hands them
+// out) line by line, telling of each whether it is a clean CR LF line. The
+// piece's LFs and the bytes that keep a line from being clean are marked in
+// two bit tables first, sixty-four bytes at a time: a line then costs a bit
+// search, not a search of its own.
+class LineWalker {
+ public:
+  explicit LineWalker(std::string_view lines);
+  // The next line as [begin, end) of the piece; clean when it ends in CR LF
+  // and holds no other CR and no 0x1A. False behind the last line.
+  bool next(std::size_t& begin, std::size_t& end, bool& clean) {
+    const std::size_t n = text_.size();
+    if (pos_ >= n) return false;
+    begin = pos_;
+    std::size_t word = pos_ / 64;
+    std::uint64_t lfs = lf_[word] & ~std::uint64_t{0} << (pos_ % 64);
+    while (lfs == 0) {
+      if (++word == lf_.size()) {  // a last line without an LF
+        end = pos_ = n;
+        clean = false;
+        return true;
+      }
+      lfs = lf_[word];
+    }
+    end = word * 64 + static_cast<std::size_t>(std::countr_zero(lfs)) + 1;
+    if (next_bad_ < begin) next_bad_ = find_bad(begin);
+    clean = next_bad_ >= end;
+    pos_ = end;
+    return true;
+  }
+
+ private:
+  std::size_t find_bad(std::size_t from) const;
+
+  std::string_view text_;
+  std::vector<std::uint64_t> lf_;   // a bit for each LF
+  std::vector<std::uint64_t> bad_;  // and for each byte that keeps its line from being clean
+  std::size_t next_bad_ = 0;        // the first such byte at or behind the current line, as far as known
+  std::size_t pos_ = 0;             // where the next line begins
+};
 
 // The line's text without its line end, CR and 0x1A bytes dropped. Points
 // into raw when it can, else into scratch. has_lf tells whether it ended in

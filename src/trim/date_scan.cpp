@@ -110,7 +110,9 @@ class Scanner {
     hit_end_ = true;
     return false;
   }
-  static constexpr long long kSaturate = 999999999;
+  // Numbers stop growing here: far beyond any real day, month or year, and
+  // small enough for the day numbers computed from them.
+  static constexpr long long kSaturate = 999999;
 
   std::string_view s_;
   std::size_t i_ = 0;

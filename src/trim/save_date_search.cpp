@@ -76,7 +76,7 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
     check_work_file(run, run.archive_file.truncate_to(*archive_bytes));
     return;
   }
-  check_work_file(run, run.archive_file.truncate_to(0));
+  check_work_file(run, run.archive_file.truncate_to(run.archive_base));
   run.log_file.resume();
   check_log_read(s);
   if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen);
@@ -101,17 +101,36 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
 class ScanMemo {
  public:
   bool holds(std::string_view body) const {
-    return reach_.to != 0 && body.size() >= reach_.to &&
-           std::memcmp(body.data() + reach_.from, bytes_ + reach_.from, reach_.to - reach_.from) == 0;
+    if (reach_.to == 0 || body.size() < reach_.to) return false;
+    const std::size_t n = reach_.to - reach_.from;
+    // A short reach in a long line (the common case) takes two word compares.
+    if (n <= 16 && body.size() >= reach_.from + 16) {
+      std::uint64_t here[2];
+      std::memcpy(here, body.data() + reach_.from, sizeof here);
+      return ((here[0] ^ words_[0]) & used_[0]) == 0 && ((here[1] ^ words_[1]) & used_[1]) == 0;
+    }
+    return std::memcmp(body.data() + reach_.from, bytes_ + reach_.from, n) == 0;
   }
   void remember(std::string_view body, const ScanReach& reach) {
     reach_ = reach.to <= kRoom ? reach : ScanReach{};
-    if (reach_.to != 0) std::memcpy(bytes_ + reach_.from, body.data() + reach_.from, reach_.to - reach_.from);
+    if (reach_.to == 0) return;
+    const std::size_t n = reach_.to - reach_.from;
+    std::memcpy(bytes_ + reach_.from, body.data() + reach_.from, n);
+    if (n <= 16) {
+      unsigned char used[16] = {};
+      std::memset(used, 0xFF, n);
+      char words[16] = {};
+      std::memcpy(words, body.data() + reach_.from, n);
+      std::memcpy(used_, used, sizeof used_);
+      std::memcpy(words_, words, sizeof words_);
+    }
   }
 
  private:
   static constexpr std::size_t kRoom = 64;
   char bytes_[kRoom] = {};
+  std::uint64_t words_[2] = {};  // the reach's bytes as words, when there are at most sixteen
+  std::uint64_t used_[2] = {};   // which bytes of the words count
   ScanReach reach_;
 };
 
@@ -155,13 +174,23 @@ std::optional<SearchResult> first_pass(Search& s) {
   while (run.log_file.next_lines(block)) {
     const std::uint64_t base = run.log_file.line_start();
     ArchiveRun archive_run(run.archive_file, block);
-    std::size_t irregular = platform::find_irregular(block, 0);
-    for (std::size_t pos = 0; pos < block.size();) {
-      const void* lf = std::memchr(block.data() + pos, '\n', block.size() - pos);
-      const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1
-                                 : block.size();
+    platform::LineWalker lines(block);
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    bool clean = false;
+    while (lines.next(pos, end, clean)) {
+      // Most lines: clean, and of the date of the line before.
+      if (clean && memo.holds(block.substr(pos, end - pos - 2))) {
+        if (!run.archiving) continue;
+        if (archive_it) {
+          archive_run.add(pos, end);
+        } else {
+          archive_run.flush();
+          if (!s.first_unarchived) s.first_unarchived = base + pos;
+        }
+        continue;
+      }
       const std::string_view raw = block.substr(pos, end - pos);
-      const bool clean = irregular >= end && lf != nullptr;
       bool has_lf = true;
       const std::string_view body =
           clean ? raw.substr(0, raw.size() - 2) : platform::line_body(raw, s.scratch, has_lf);
@@ -196,8 +225,6 @@ std::optional<SearchResult> first_pass(Search& s) {
           if (!s.first_unarchived) s.first_unarchived = at;
         }
       }
-      pos = end;
-      if (irregular < pos) irregular = platform::find_irregular(block, pos);
     }
   }
   check_log_read(s);

@@ -43,16 +43,13 @@ void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from)
   if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen);
   LiveCounter counter{run.live_counter && run.screen.terminal};
   if (counter.on) put_field(run, Field::TrimmedSize, "%lld bytes    ", 0LL);
-  std::string_view lines;
-  while (run.log_file.next_lines(lines)) {
+  copy_to_end_of_log(run, masks, [&run, &counter] {
     counter.tick(run);
-    copy_kept_lines(run, masks, lines);
     // The old log is read for the last time here and goes when the new one
     // takes its place: its cached pages are let go of on the way, while the
     // disk still writes, instead of at the end.
     if (!run.dry_run) run.log_file.forget_behind();
-  }
-  if (run.log_file.failed()) fatal_stop(run, kErrLogOpen);
+  });
 }
 
 void drop_archive(RunState& run) {

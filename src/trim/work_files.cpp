@@ -9,6 +9,7 @@
 
 #include "main/fatal.h"
 #include "main/run_state.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "screen/toolkit.h"
@@ -23,6 +24,34 @@ namespace {
 constexpr int kSlotNewLog = 0;
 constexpr int kSlotEntries = 1;
 constexpr int kSlotBeside = 2;
+
+}  // namespace
+
+namespace {
+
+// True when the archive file holds nothing but the log's own first lines:
+// a run that stopped before the log was replaced left them, and they are
+// still in the log, so this run archives them again. Lines the log no
+// longer has (a run of the day that completed, whose archiver may not have
+// taken them) never are.
+bool archive_repeats_log_start(const std::string& archive_name, const std::string& log_name) {
+  platform::InFile archive;
+  platform::InFile log;
+  if (!archive.open(archive_name) || !log.open(log_name)) return false;
+  std::string a_scratch, l_scratch;
+  std::string_view a_raw, l_raw;
+  bool any = false;
+  while (archive.next_line(a_raw)) {
+    if (!log.next_line(l_raw)) return false;
+    bool a_lf = false, l_lf = false;
+    const std::string_view a = platform::line_body(a_raw, a_scratch, a_lf);
+    const std::string_view l = platform::line_body(l_raw, l_scratch, l_lf);
+    // A run stopped in the middle of writing may have left half a line.
+    if (a_lf ? a != l : l.substr(0, a.size()) != a) return false;
+    any = true;
+  }
+  return any && !archive.failed() && !log.failed();
+}
 
 }  // namespace
 
@@ -43,7 +72,15 @@ void open_work_files(RunState& run) {
     run.new_log_tmp_name = new_log->name;
     platform::track_work_file(kSlotNewLog, new_log->name);
     run.new_log_tmp.adopt(new_log->fd);
-    if (run.archiving && !run.archive_file.open_truncate(run.archive_name)) fatal_stop(run, kErrArchiveOpen);
+    // An earlier run of the day may have left lines in the archive file
+    // that no archiver has taken yet: they stay, and this run's follow.
+    if (run.archiving) {
+      if (!run.archive_file.open_append(run.archive_name)) fatal_stop(run, kErrArchiveOpen);
+      if (run.archive_file.bytes_written() > 0 &&
+          archive_repeats_log_start(run.archive_name, run.log_file_name) && !run.archive_file.truncate_to(0))
+        fatal_stop(run, kErrArchiveOpen);
+      run.archive_base = run.archive_file.bytes_written();
+    }
     auto entries = platform::make_temp_file(run.temp_counter);
     if (!entries) fatal_stop(run, kErrTempOpen);
     run.entries_tmp_name = entries->name;
@@ -131,16 +168,47 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
   if (whole_end < lines.size()) copy_kept_line(run, masks, lines.substr(whole_end));
 }
 
+void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::function<void()>& each_block) {
+  platform::InFile& log = run.log_file;
+  std::string_view lines;
+  const auto copy_what_is_there = [&] {
+    bool any = false;
+    log.resume();
+    while (log.next_lines(lines)) {
+      if (each_block) each_block();
+      copy_kept_lines(run, masks, lines);
+      any = true;
+    }
+    return any;
+  };
+  log.hold_last_piece(true);
+  copy_what_is_there();
+  // Waits out a writer in the middle of a line: 1 ms at a time, while the
+  // log grows, 50 ms of quiet at most, 200 ms in all.
+  constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
+  auto size = platform::file_length(log.fd());
+  for (int quiet = 0, polls = 0; log.has_unread() && quiet < kQuietPolls && polls < kMostPolls; ++polls) {
+    platform::sleep_ms(kPollMs);
+    const auto now = platform::file_length(log.fd());
+    const bool grew = now != size;
+    size = now;
+    quiet = copy_what_is_there() || grew ? 0 : quiet + 1;
+  }
+  // A piece still without its line end is taken as it stands; with none
+  // held, nothing more is read: what comes now is for the next look.
+  if (log.has_unread()) {
+    log.hold_last_piece(false);
+    copy_what_is_there();
+  }
+  log.hold_last_piece(false);
+  if (log.failed()) fatal_stop(run, kErrLogOpen);
+}
+
 namespace {
 
 // Lines a mailer appended to the log while the run worked belong to the
 // kept part: read on from where the copy met the end.
-void carry_appended_lines(RunState& run, const MaskMatcher& masks) {
-  run.log_file.resume();
-  std::string_view raw;
-  while (run.log_file.next_line(raw)) copy_kept_line(run, masks, raw);
-  if (run.log_file.failed()) fatal_stop(run, kErrLogOpen);
-}
+void carry_appended_lines(RunState& run, const MaskMatcher& masks) { copy_to_end_of_log(run, masks); }
 
 bool log_has_grown(RunState& run) {
   const auto size = platform::file_length(run.log_file.fd());
@@ -223,42 +291,49 @@ std::optional<std::string> copy_beside(RunState& run, const std::string& target,
   return beside->name;
 }
 
-// Puts the finished new log in the log's place in one rename: nothing is
-// deleted before the new log is complete and on disk. A log reached through
-// a symbolic link is replaced at its target and the link stays.
-void replace_log(RunState& run) {
-  struct stat log {};
+// The file a log name stands for: a symbolic link is followed, so that the
+// log is replaced at its target and the link stays.
+struct LogTarget {
+  std::string path;
+  struct stat st {};
+};
+
+LogTarget resolve_log(RunState& run) {
+  LogTarget target;
   char* resolved = ::realpath(run.log_file_name.c_str(), nullptr);
-  if (resolved == nullptr || ::stat(resolved, &log) != 0) {
-    std::free(resolved);
-    fatal_stop(run, kErrWorkFileWrite);
-  }
-  const std::string target = resolved;
+  const bool ok = resolved != nullptr && ::stat(resolved, &target.st) == 0;
+  if (resolved != nullptr) target.path = resolved;
   std::free(resolved);
-  take_log_permissions(run.new_log_tmp.fd(), log);
-  check_work_file(run, run.new_log_tmp.sync());
-  struct stat tmp {};
-  struct stat dir {};
-  const bool same_fs = ::fstat(run.new_log_tmp.fd(), &tmp) == 0 &&
-                       ::stat(directory_of(target).c_str(), &dir) == 0 && tmp.st_dev == dir.st_dev;
-  check_work_file(run, run.new_log_tmp.close());
-  std::string source = run.new_log_tmp_name;
-  if (!same_fs) {
-    const auto beside = copy_beside(run, target, log);
-    if (!beside) fatal_stop(run, kErrWorkFileWrite);
-    source = *beside;
-  }
-  if (::rename(source.c_str(), target.c_str()) != 0) {
-    if (!same_fs) platform::remove_file(source);
-    fatal_stop(run, kErrWorkFileWrite);
-  }
-  platform::track_work_file(same_fs ? kSlotNewLog : kSlotBeside, "");
-  if (same_fs) {
+  if (!ok) fatal_stop(run, kErrWorkFileWrite);
+  return target;
+}
+
+// Puts the finished new log in the log's place in one rename: nothing is
+// deleted before the new log is complete and on disk, but for the few lines
+// of the last look (sync_after), which are synced right behind the rename.
+// From another file system (or across a bind mount, which the rename
+// refuses) the new log is first copied beside the log.
+void rename_into_place(RunState& run, const LogTarget& target, bool sync_after) {
+  if (::rename(run.new_log_tmp_name.c_str(), target.path.c_str()) == 0) {
+    platform::track_work_file(kSlotNewLog, "");
     run.new_log_tmp_name.clear();
+    if (sync_after) check_work_file(run, run.new_log_tmp.sync());
+    check_work_file(run, run.new_log_tmp.close());
+  } else {
+    check_work_file(run, run.new_log_tmp.sync());
+    check_work_file(run, run.new_log_tmp.close());
+    if (errno != EXDEV) fatal_stop(run, kErrWorkFileWrite);
+    const auto beside = copy_beside(run, target.path, target.st);
+    if (!beside) fatal_stop(run, kErrWorkFileWrite);
+    if (::rename(beside->c_str(), target.path.c_str()) != 0) {
+      platform::remove_file(*beside);
+      fatal_stop(run, kErrWorkFileWrite);
+    }
+    platform::track_work_file(kSlotBeside, "");
   }
   // The rename is what makes the new log durable; a directory that cannot
   // be synced (some file systems refuse) has still taken the rename.
-  sync_directory(directory_of(target));
+  sync_directory(directory_of(target.path));
 }
 
 }  // namespace
@@ -269,19 +344,32 @@ void finish_log(RunState& run, const MaskMatcher& masks) {
     check_work_file(run, run.archive_file.sync());
     check_work_file(run, run.archive_file.close());
   }
+  const LogTarget target = resolve_log(run);
+  take_log_permissions(run.new_log_tmp.fd(), target.st);
+  // Lines a mailer appends meanwhile are carried over; the long sync of the
+  // kept part comes first, and the looks for more follow it, so that the
+  // last look stands right before the rename.
   carry_appended_lines(run, masks);
+  check_work_file(run, run.new_log_tmp.sync());
+  for (int look = 0; look < 5 && log_has_grown(run); ++look) {
+    carry_appended_lines(run, masks);
+    check_work_file(run, run.new_log_tmp.sync());
+  }
   check_work_file(run, append_entries(run));
   const bool end_byte = run.log_type == LogType::DB;
   if (end_byte) run.new_log_tmp.put_byte(0x1A);
-  check_work_file(run, run.new_log_tmp.flush());
-  // A last look just before the rename, so that a writer that appended a
-  // line meanwhile does not lose it.
-  if (log_has_grown(run)) {
+  check_work_file(run, run.new_log_tmp.sync());
+  // The last look: what came during the syncs goes in without waiting for
+  // another sync, which would let a busy writer's lines slip into the old
+  // log; it is synced once the new log has the name.
+  const bool late_lines = log_has_grown(run);
+  if (late_lines) {
     if (end_byte) check_work_file(run, run.new_log_tmp.truncate_to(run.new_log_tmp.bytes_written() - 1));
     carry_appended_lines(run, masks);
     if (end_byte) run.new_log_tmp.put_byte(0x1A);
+    check_work_file(run, run.new_log_tmp.flush());
   }
-  replace_log(run);
+  rename_into_place(run, target, late_lines);
   run.log_file.close();
   run.entries_tmp.abandon();
   place_cursor(run.screen, 23, 0);

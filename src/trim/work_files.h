@@ -6,6 +6,7 @@
 // in one rename once it is complete and on disk.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 struct RunState;
@@ -27,6 +28,12 @@ void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view ra
 // Copies whole lines as InFile::next_lines hands them out, exactly as
 // copy_kept_line would one by one.
 void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines);
+
+// Copies every line from the log's read position to its end through the
+// masks, calling each_block (when given) before each run of lines. A last
+// line without a line end may be one a mailer is still writing: while the
+// log grows it is given a moment to be finished, then taken as it stands.
+void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::function<void()>& each_block = {});
 
 // Stops the run with error 11 (a work file could not be written) when a
 // work file has failed.

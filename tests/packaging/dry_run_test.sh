@@ -104,10 +104,14 @@ report=$scratch/week.report
 check_eq "week: first line" "Dry run: BINKD.LOG would be trimmed; no file was changed." "$(head -n 1 "$report")"
 archived_lines=$(report_field "$report" "Would archive:" 1)
 archived_bytes=$(report_field "$report" "Would archive:" 3)
+# The real run keeps what an earlier run of the day left in the archive
+# file (no archiver may have taken it yet) and adds its own lines behind.
+check_eq "week: the earlier run's line stays first in the archive file" \
+  "from an earlier run" "$(head -n 1 "$scratch/week-real/$archive")"
 check_eq "week: archived lines, as the real run archived them" \
-  "$(wc -l <"$scratch/week-real/$archive")" "$archived_lines"
+  "$(tail -n +2 "$scratch/week-real/$archive" | wc -l)" "$archived_lines"
 check_eq "week: archived bytes, as the real run archived them" \
-  "$(wc -c <"$scratch/week-real/$archive")" "$archived_bytes"
+  "$(tail -n +2 "$scratch/week-real/$archive" | wc -c)" "$archived_bytes"
 check_eq "week: the archive file named" "into $archive" \
   "$(sed -n 's/^Would archive: .* bytes \(into .*\)\.$/\1/p' "$report")"
 check_eq "week: the archiver command, option words split" \

@@ -9,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "reliability/reliability_support.h"
 
@@ -56,6 +59,11 @@ class Writer {
 
   void start() { thread_ = std::thread([this] { loop(); }); }
   int written() const { return written_.load(); }
+  // Lines that reached the old log after it was replaced.
+  std::vector<int> late() {
+    const std::lock_guard<std::mutex> lock(late_mutex_);
+    return late_;
+  }
   // Writes `more` lines yet, then stops; returns how many it wrote in all.
   int stop_after(int more) {
     if (!thread_.joinable()) return written();
@@ -80,6 +88,14 @@ class Writer {
         } else {
           append(fd, line);
         }
+        // A line whose file lost the log's name before the line was done
+        // was appended after the replacement, to the old log.
+        struct stat by_fd {};
+        struct stat by_name {};
+        if (::fstat(fd, &by_fd) == 0 && ::stat(path_.c_str(), &by_name) == 0 && by_fd.st_ino != by_name.st_ino) {
+          const std::lock_guard<std::mutex> lock(late_mutex_);
+          late_.push_back(n);
+        }
         ::close(fd);
       }
       written_.store(n);
@@ -94,6 +110,8 @@ class Writer {
   std::thread thread_;
   std::atomic<int> written_{0};
   std::atomic<int> stop_at_{INT_MAX};
+  std::mutex late_mutex_;
+  std::vector<int> late_;
 };
 
 // The writer's lines in the new log, from the first of them to the end:
@@ -128,16 +146,22 @@ Found writer_lines_in(const std::string& log, const std::string& type) {
   return f;
 }
 
-// The numbers 1 to n, or what stands in their place.
-::testing::AssertionResult one_to(const std::vector<int>& numbers, int n) {
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (numbers[i] != static_cast<int>(i) + 1)
-      return ::testing::AssertionFailure() << "line " << i + 1 << " is line " << numbers[i] << " of the writer ("
-                                           << (numbers[i] > static_cast<int>(i) + 1 ? "lines lost before it" : "doubled")
-                                           << ")";
+// The numbers 1 to n but those in late (lines that went to the old log
+// after its replacement), or what stands in their place.
+::testing::AssertionResult one_to(const std::vector<int>& numbers, int n, const std::vector<int>& late = {}) {
+  std::vector<int> want;
+  for (int k = 1; k <= n; ++k) {
+    if (std::find(late.begin(), late.end(), k) == late.end()) want.push_back(k);
   }
-  if (static_cast<int>(numbers.size()) != n)
-    return ::testing::AssertionFailure() << numbers.size() << " of the " << n << " lines written are in the log";
+  for (std::size_t i = 0; i < numbers.size() && i < want.size(); ++i) {
+    if (numbers[i] != want[i])
+      return ::testing::AssertionFailure() << "line " << i + 1 << " is line " << numbers[i] << " of the writer, not "
+                                           << want[i] << " (" << (numbers[i] > want[i] ? "lines lost before it" : "doubled")
+                                           << "; " << late.size() << " went to the old log after the replacement)";
+  }
+  if (numbers.size() != want.size())
+    return ::testing::AssertionFailure() << numbers.size() << " of the " << want.size()
+                                         << " lines written before the replacement are in the log";
   return ::testing::AssertionSuccess();
 }
 
@@ -145,6 +169,7 @@ struct Race {
   Found found;
   int written = 0;           // by the writer in all
   int written_during = 0;    // before the program ended
+  std::vector<int> late;     // appended to the old log after the replacement
 };
 
 // Trims a copy of the big BK log while a writer appends to it: from before
@@ -162,28 +187,27 @@ Race race(Style style) {
   const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "100", "LOG", "BK"}));
   r.written_during = w.written();
   r.written = w.stop_after(50);
+  r.late = w.late();
   EXPECT_EQ(o.exit_code, 0) << o.describe();
   r.found = writer_lines_in(rel::slurp(s.path("LOG")), "BK");
   return r;
 }
 
-// Fails: the last look for appended lines comes before the new log is
-// synced to disk; what a writer appends during the sync (hundreds of lines
-// at this pace) is in the old log only when the rename takes its name away.
-TEST(AppendingWriter, DISABLED_ReopeningForEachLineLosesNoLine) {
+// Every line appended before the replacement is in the new log, in order;
+// only a line that reached the old log after the rename may be missing.
+TEST(AppendingWriter, ReopeningForEachLineLosesNoLine) {
   if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
   const Race r = race(Style::ReopenEachLine);
-  EXPECT_TRUE(one_to(r.found.numbers, r.written));
+  EXPECT_TRUE(one_to(r.found.numbers, r.written, r.late));
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
 }
 
-// Fails as above, and more: when the copy meets the end of the log in the
-// middle of a line, the half already there is ended with CR LF and the
-// rest becomes a line of its own (or is lost).
-TEST(AppendingWriter, DISABLED_ALineWrittenInTwoPiecesStaysWhole) {
+// A line written in two pieces is never cut in two: the copy waits for a
+// line a writer is in the middle of.
+TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
   if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
   const Race r = race(Style::TwoWritesEachLine);
-  EXPECT_TRUE(one_to(r.found.numbers, r.written));
+  EXPECT_TRUE(one_to(r.found.numbers, r.written, r.late));
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
 }
 

@@ -212,6 +212,7 @@ TEST_F(OwnFileSystems, ACurrentDirectoryOnAnotherFileSystemReplacesTheLogWhereIt
     rel::spit(s_.path("logs/LOG"), log);
     ::chmod(s_.path("logs/LOG").c_str(), 0640);
     ::unlink(s_.path("work/link.log").c_str());
+    ::unlink(s_.path("work/" + rel::archive_name("BK")).c_str());  // a run of the day adds to it
     ASSERT_EQ(::symlink(s_.path("logs/LOG").c_str(), s_.path("work/link.log").c_str()), 0);
     rel::Launch l = rel::launch(s_.path("work"), {"/a", "7", name, "BK"});
     l.path_dirs = {s_.path("bin")};
@@ -232,7 +233,7 @@ TEST_F(OwnFileSystems, ACurrentDirectoryOnAnotherFileSystemReplacesTheLogWhereIt
 // device number, so the new log is renamed straight across the mounts and
 // the rename fails (EXDEV); the run stops with error 11 instead of copying
 // the new log beside the log first.
-TEST_F(OwnFileSystems, DISABLED_ALogBehindABindMountOfTheSameFileSystemIsTrimmed) {
+TEST_F(OwnFileSystems, ALogBehindABindMountOfTheSameFileSystemIsTrimmed) {
   ::mkdir(s_.path("real").c_str(), 0755);
   ::mkdir(s_.path("logs").c_str(), 0755);
   if (!s_.bind_mount("real", "logs")) GTEST_SKIP() << "cannot bind-mount here (needs root)";

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include "reliability/reliability_support.h"
@@ -70,15 +71,26 @@ TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJ
   if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
   const Reference ref = reference_runs(type, old_log);
   ASSERT_FALSE(HasFailure());
+  // The kills are spread over the shorter of two uninterrupted runs: the
+  // first one in a directory may take longer than the rest.
+  microseconds run_length = ref.duration;
+  {
+    Scratch s;
+    s.configure();
+    rel::copy_file(old_log, s.path("LOG"));
+    const auto start = steady_clock::now();
+    ASSERT_EQ(rel::run(trim(s, type)).exit_code, 0);
+    run_length = std::min(run_length, duration_cast<microseconds>(steady_clock::now() - start));
+  }
 
   int left_old = 0;
   int left_new = 0;
   int killed_while_running = 0;
   for (int i = 0; i < kKillsPerLog; ++i) {
     // From the start to a little past the run's measured length.
-    const microseconds delay = ref.duration * 11 * i / (10 * (kKillsPerLog - 1));
+    const microseconds delay = run_length * 11 * i / (10 * (kKillsPerLog - 1));
     SCOPED_TRACE("SIGKILL after " + std::to_string(delay.count() / 1000) + " ms of a run of " +
-                 std::to_string(ref.duration.count() / 1000) + " ms");
+                 std::to_string(run_length.count() / 1000) + " ms");
     Scratch s;
     s.configure();
     rel::copy_file(old_log, s.path("LOG"));
@@ -202,7 +214,7 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept
 // Fails: a run finds the archive file of an earlier run of the same day,
 // empties it and, having nothing to archive itself, deletes it; the lines
 // that no archiver took are gone.
-TEST(NextRun, DISABLED_KeepsTheLinesOfAnArchiveThatNoArchiverTook) {
+TEST(NextRun, KeepsTheLinesOfAnArchiveThatNoArchiverTook) {
   const std::string log = small_log("BK");
   struct Case {
     const char* what;

@@ -190,7 +190,7 @@ TEST_P(HostileLog, TheStatusScreenShowsTheirDatesWithoutHarm) {
 // Fails only where UBSan looks (a clang build with LOGWEED_SANITIZE): the
 // dated line's key computes day_serial of the year read, and 365.25 times
 // 999999999 does not fit the 32-bit day number (a float-cast overflow).
-TEST(HostileLogYears, DISABLED_AYearTooLargeForTheDayNumbersIsNoUndefinedBehaviour) {
+TEST(HostileLogYears, AYearTooLargeForTheDayNumbersIsNoUndefinedBehaviour) {
   const Case c{"years too large for the day numbers", with_huge_years, true};
   for (const std::string type : {"DB", "FD", "EZ"}) check_case(c, type, false);
 }

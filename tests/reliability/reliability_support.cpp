@@ -146,6 +146,23 @@ std::string sanitizer_options(const char* name, const std::string& extra) {
   return value;
 }
 
+// In the child before exec: libfaketime names its shared memory after the
+// process id, and a file of that name left by a killed process of the
+// same id would stop it. Async-signal-safe (no allocation).
+void remove_stale_faketime_files() {
+  char digits[24];
+  int n = 0;
+  for (long pid = ::getpid(); pid > 0 && n < 20; pid /= 10) digits[n++] = static_cast<char>('0' + pid % 10);
+  for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
+    char path[64];
+    std::size_t len = 0;
+    for (const char* p = prefix; *p != '\0'; ++p) path[len++] = *p;
+    for (int i = n - 1; i >= 0; --i) path[len++] = digits[i];
+    path[len] = '\0';
+    ::unlink(path);
+  }
+}
+
 struct CStrings {
   std::vector<std::string> owned;
   std::vector<char*> ptrs;
@@ -229,6 +246,7 @@ Running::Running(const Launch& launch) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    remove_stale_faketime_files();
     if (as) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) ::_exit(125);
     }

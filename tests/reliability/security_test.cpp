@@ -201,7 +201,7 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
 // Fails: the archive file is opened with O_CREAT | O_TRUNC and follows a
 // symbolic link planted under its (predictable) name, so the file it
 // points at is emptied and overwritten with the archived lines.
-TEST(ArchiveFile, DISABLED_IsNeverWrittenThroughAPlantedSymbolicLink) {
+TEST(ArchiveFile, IsNeverWrittenThroughAPlantedSymbolicLink) {
   Scratch s;
   s.configure();
   rel::spit(s.path("LOG"), sample_log());
