@@ -37,19 +37,35 @@ struct LiveCounter {
   }
 };
 
-// Copies the found entry and everything behind it through the masks.
-void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from) {
+// Copies the found entry and everything behind it through the masks, while
+// the found date flashes: "Writing log file ..." and the live counter show
+// once the flash is over, as they always did; the copy need not wait.
+void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from, FieldFlash& flash) {
   run.log_file.resume();
   if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen);
   LiveCounter counter{run.live_counter && run.screen.terminal};
-  if (counter.on) put_field(run, Field::TrimmedSize, "%lld bytes    ", 0LL);
-  copy_to_end_of_log(run, masks, [&run, &counter] {
-    counter.tick(run);
+  bool writing_shown = false;
+  const auto show_writing = [&run, &counter, &writing_shown] {
+    show_status(run, "Writing log file ...");
+    if (counter.on) put_field(run, Field::TrimmedSize, "%lld bytes    ", static_cast<long long>(run.new_log_tmp.bytes_written()));
+    writing_shown = true;
+  };
+  if (!flash.running) show_writing();
+  copy_to_end_of_log(run, masks, [&] {
+    if (writing_shown) {
+      counter.tick(run);
+    } else if (!flash_advance(run, flash)) {
+      show_writing();
+    }
     // The old log is read for the last time here and goes when the new one
     // takes its place: its cached pages are let go of on the way, while the
     // disk still writes, instead of at the end.
     if (!run.dry_run) run.log_file.forget_behind();
   });
+  if (!writing_shown) {
+    flash_finish(run, flash);
+    show_writing();
+  }
 }
 
 void drop_archive(RunState& run) {
@@ -74,9 +90,9 @@ int trim_log(RunState& run, const LogFamily& family) {
   set_window_attr(tk, kValueText);
   const SearchResult found = search_save_date(run, family);
   show_search(run, family.found_at(found.date));
-  flash_field(run, Field::RecalcDate, family.flash_date(run.save_date));
-  show_status(run, "Writing log file ...");
-  copy_kept_part(run, masks, found.offset);
+  FieldFlash flash;
+  flash_begin(run, flash, Field::RecalcDate, family.flash_date(run.save_date));
+  copy_kept_part(run, masks, found.offset, flash);
 
   clear_field(run, Field::TrimmedSize);
   check_work_file(run, run.new_log_tmp.flush());
