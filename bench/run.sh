@@ -148,6 +148,26 @@ med_wall() { median <<<"${WALL[$1]}"; }
 med_cpu() { median <<<"${CPU[$1]}"; }
 max_rss() { tr ' ' '\n' <<<"${RSS[$1]}" | awk 'NF' | sort -n | tail -n 1; }
 
+# The run on a terminal: tmux gives it one (80 x 25); the time is taken
+# inside. on_terminal SCRIPT-BODY runs it in a new session and waits for it.
+on_terminal() {
+    local sock=$WORK/tmux.sock
+    printf '%s\n' "cd '$WORK'" "export LD_PRELOAD_LIB='$FAKETIME_LIB'" "$1" "echo x > '$WORK/.tdone'" > "$WORK/.term.sh"
+    rm -f "$WORK/.tdone"
+    tmux -S "$sock" new-session -d -x 80 -y 25 "bash '$WORK/.term.sh'; sleep 2"
+    while [ ! -s "$WORK/.tdone" ]; do sleep 0.1; done
+    tmux -S "$sock" kill-server 2>/dev/null || true
+}
+RUN_PINNED="env LD_PRELOAD=\"\$LD_PRELOAD_LIB\" FAKETIME='$TODAY 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 '$BIN'"
+# The pauses a run on a terminal makes on purpose: the found save date
+# flashes 12 times (2 x 100 ms each), and the Archiving Window (rows 13 to
+# 22 of 80 x 25) grows open in 20 ms steps whatever EXPLODING says.
+TERM_FLASH=2.4
+TERM_GROW=$(awk 'BEGIN{top=13; left=0; bottom=22; right=79; cr=int((top+bottom)/2); cc=int((left+right)/2);
+    for (s=1;; s++) { t=cr-s; if (t<top) t=top; l=cc-2*s; if (l<left) l=left; b=cr+s; if (b>bottom) b=bottom;
+        r=cc+2*s; if (r>right) r=right; if (t==top && l==left && b==bottom && r==right) break; n++ }
+    printf "%.2f", n * 0.02 }')
+
 # --- The jobs ---------------------------------------------------------------
 TYPES=(BK FD DB EZ)
 declare -A LOGS ERE
@@ -181,12 +201,24 @@ job() {   # NAME: one timed run of the job of that name
         hole-at-once)
             prepare "$HOLE" ten.msk
             measure "$name" bash -c "logweed /a $KEEP_BEHIND ACTIVITY.LOG BK" ;;
+        rm:*)   # what freeing the old log costs on this file system
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" rm ACTIVITY.LOG ;;
+        terminal)
+            prepare "${LOGS[BK]}" ten.msk
+            on_terminal "t0=\$EPOCHREALTIME; /usr/bin/time -f '%U %S %M' -o .ttime $RUN_PINNED /a $KEEP_DAYS ACTIVITY.LOG BK; t1=\$EPOCHREALTIME; echo \$t0 \$t1 > .twall"
+            local u sy m
+            read -r u sy m < <(tail -n 1 "$WORK/.ttime")
+            WALL[$name]+="$(awk '{printf "%.4f", $2-$1}' "$WORK/.twall") "
+            CPU[$name]+="$(awk -v a="$u" -v b="$sy" 'BEGIN{printf "%.2f", a+b}') "
+            RSS[$name]+="$m " ;;
     esac
 }
 
 JOBS=()
 for t in "${TYPES[@]}"; do JOBS+=("cp+sync:$t" "mawk|grep:$t" "logweed:$t"); done
-JOBS+=(masks10 masks100 hole-recalc hole-at-once)
+JOBS+=(rm:BK masks10 masks100 hole-recalc hole-at-once)
+[ "$TERMINAL" = 1 ] && JOBS+=(terminal)
 
 echo "run.sh: $RUNS runs of ${#JOBS[@]} jobs on $SIZE logs in $DIR (one warm-up round first)" >&2
 for ((round = 0; round <= RUNS; round++)); do
@@ -194,30 +226,6 @@ for ((round = 0; round <= RUNS; round++)); do
     if [ "$round" = 0 ]; then WALL=(); CPU=(); RSS=(); fi   # the warm-up does not count
     echo "run.sh: round $round done" >&2
 done
-
-# The run on a terminal: tmux gives it one; the time is taken inside.
-# on_terminal SCRIPT-BODY: runs it in a new tmux session and waits for it.
-on_terminal() {
-    local sock=$WORK/tmux.sock
-    printf '%s\n' "cd '$WORK'" "export LD_PRELOAD_LIB='$FAKETIME_LIB'" "$1" "echo x > '$WORK/.tdone'" > "$WORK/.term.sh"
-    rm -f "$WORK/.tdone"
-    tmux -S "$sock" new-session -d -x 132 -y 43 "bash '$WORK/.term.sh'; sleep 2"
-    while [ ! -s "$WORK/.tdone" ]; do sleep 0.2; done
-    tmux -S "$sock" kill-server 2>/dev/null || true
-}
-RUN_PINNED="env LD_PRELOAD=\"\$LD_PRELOAD_LIB\" FAKETIME='$TODAY 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 '$BIN'"
-TERM_WALL=
-TERM_FLASH=2.4
-if [ "$TERMINAL" = 1 ]; then
-    samples=
-    for ((round = 0; round <= RUNS; round++)); do
-        prepare "${LOGS[BK]}" ten.msk
-        on_terminal "t0=\$EPOCHREALTIME; $RUN_PINNED /a $KEEP_DAYS ACTIVITY.LOG BK; t1=\$EPOCHREALTIME; echo \$t0 \$t1 > .twall"
-        [ "$round" = 0 ] && continue
-        samples+="$(awk '{printf "%.4f", $2-$1}' "$WORK/.twall") "
-    done
-    TERM_WALL=$(median <<<"$samples")
-fi
 
 # The live counter on a terminal: how many writes and size calls the run makes.
 COUNTER_CALLS=
@@ -265,12 +273,17 @@ for t in "${TYPES[@]}"; do
     row "$t whole job: wall / cp+sync" "$(ratio "$w" "$pw")" 1.3 "$w s / $pw s"
     row "$t whole job: CPU / mawk|grep CPU" "$(ratio "$c" "$pc")" 0.3 "$c s / $pc s"
 done
-if [ -n "$TERM_WALL" ]; then
+if [ "$TERMINAL" = 1 ]; then
     w=$(med_wall logweed:BK)
-    tw=$(awk -v a="$TERM_WALL" -v f="$TERM_FLASH" 'BEGIN{printf "%.4f", a - f}')
-    row "BK on a terminal (less the ${TERM_FLASH} s flash) / none" "$(ratio "$tw" "$w")" 1.05 "$tw s / $w s (with the flash $TERM_WALL s)"
+    TERM_WALL=$(med_wall terminal)
+    tw=$(awk -v a="$TERM_WALL" -v f="$TERM_FLASH" -v g="$TERM_GROW" 'BEGIN{printf "%.4f", a - f - g}')
+    row "BK on a terminal, less its pauses / no terminal" "$(ratio "$tw" "$w")" 1.05 \
+        "$tw s / $w s (as measured $TERM_WALL s, less the flash ${TERM_FLASH} s and the growing window ${TERM_GROW} s)"
+    row "BK on a terminal: CPU / no terminal" "$(ratio "$(med_cpu terminal)" "$(med_cpu logweed:BK)")" 1.05 \
+        "$(med_cpu terminal) s / $(med_cpu logweed:BK) s"
 fi
 [ -n "$COUNTER_CALLS" ] && echo "live counter on a terminal: $COUNTER_CALLS"
+echo "for comparison: removing a synced copy of the BK log takes $(med_wall rm:BK) s here; a run pays it when the new log takes the old one's place"
 row "recalculation (30 empty days) / found at once" "$(ratio "$(med_wall hole-recalc)" "$(med_wall hole-at-once)")" 1.1 \
     "wall $(med_wall hole-recalc) s / $(med_wall hole-at-once) s; CPU $(med_cpu hole-recalc) s / $(med_cpu hole-at-once) s"
 row "recalculation, CPU" "$(ratio "$(med_cpu hole-recalc)" "$(med_cpu hole-at-once)")" 1.1 ""

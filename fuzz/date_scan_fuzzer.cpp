@@ -38,17 +38,10 @@ ScannedDate another_state() {
   return d;
 }
 
-// Fails: day_serial converts 365.25 * year to 32 bits, which overflows for
-// a year read as, say, 99999999999 (a float-cast overflow, then a signed
-// one). Such years are kept from line_key until that is mended.
-bool year_overflows_day_serial(const ScannedDate& d) {
-  return d.year_read && (full_year(d.year) > 32767 || full_year(d.year) < -32768);
-}
-
 // What the search, the archive test and the screen take from a date.
 void use_date(const LogFamily& f, const ScannedDate& d) {
   const CalDate today{22, 12, 2026};
-  if (!year_overflows_day_serial(d)) (void)f.line_key(d);
+  (void)f.line_key(d);
   (void)day_serial(f.line_date(d, today));
   (void)day_serial(f.last_date_for_test(d, today));
   check(f.working_on(d).size() < 512, "Search field text is bounded");

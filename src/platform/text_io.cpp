@@ -24,10 +24,6 @@ namespace platform {
 
 namespace {
 
-// The reader fills its buffer this much at a time: a piece of lines that
-// stays in the processor's nearest cache while it is scanned and written
-// on.
-constexpr std::size_t kReadSize = 256u << 10;
 // Pieces at least this long are written straight from the caller's memory:
 // copying them into the buffer first would only cost time.
 constexpr std::size_t kDirectWrite = 64u << 10;
@@ -50,7 +46,7 @@ bool InFile::open(const std::string& path) {
   if (fd_ < 0) return false;
   // Logs are read front to back: a larger read-ahead is welcome.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  cap_ = kReadSize;
+  cap_ = kIoBufferSize;
   buf_ = std::make_unique<char[]>(cap_);
   begin_ = end_ = 0;
   buf_offset_ = line_start_ = 0;
@@ -484,7 +480,7 @@ ByteMasks byte_masks_plain(const char* s, std::size_t n) {
 struct LineMarker {
   std::uint64_t* lf;
   std::uint64_t* bad;
-  std::uint64_t cr_before = 0;
+  std::uint64_t cr_before;
 
   void put(std::size_t w, const ByteMasks& m, const ByteMasks& next) {
     const std::uint64_t lf_next = m.lf >> 1 | next.lf << 63;
@@ -495,17 +491,25 @@ struct LineMarker {
   }
 };
 
-// The words of a text of n bytes: the full ones with kMasks, a short last
-// one byte by byte.
+// The words of n bytes at s: the full ones with kMasks, a short last one
+// byte by byte. cr_before and lf_after tell of the bytes around them.
 template <ByteMasks (*kMasks)(const char*)>
-inline void mark_lines(const char* s, std::size_t n, std::uint64_t* lf, std::uint64_t* bad) {
+inline void mark_lines(const char* s, std::size_t n, bool cr_before, bool lf_after, std::uint64_t* lf,
+                       std::uint64_t* bad) {
   const std::size_t words = (n + 63) / 64;
   const std::size_t full = n / 64;
-  LineMarker marker{lf, bad};
+  LineMarker marker{lf, bad, cr_before ? 1u : 0u};
   ByteMasks m = full > 0 ? kMasks(s) : byte_masks_plain(s, n);
   for (std::size_t w = 0; w < words; ++w) {
     const std::size_t at = (w + 1) * 64;
-    const ByteMasks next = w + 1 < full ? kMasks(s + at) : at < n ? byte_masks_plain(s + at, n - at) : ByteMasks{};
+    ByteMasks next;
+    if (w + 1 < full) {
+      next = kMasks(s + at);
+    } else if (at < n) {
+      next = byte_masks_plain(s + at, n - at);
+    } else {
+      next.lf = lf_after ? 1u : 0u;
+    }
     marker.put(w, m, next);
     m = next;
   }
@@ -532,9 +536,9 @@ __attribute__((target("avx2"))) inline ByteMasks byte_masks_32(const char* s) {
 
 // flatten: the loop and the helpers are compiled into this one function with
 // the vector instructions, nothing is called per word.
-__attribute__((target("avx2"), flatten)) void mark_lines_32(const char* s, std::size_t n, std::uint64_t* lf,
-                                                            std::uint64_t* bad) {
-  mark_lines<byte_masks_32>(s, n, lf, bad);
+__attribute__((target("avx2"), flatten)) void mark_lines_32(const char* s, std::size_t n, bool cr_before,
+                                                            bool lf_after, std::uint64_t* lf, std::uint64_t* bad) {
+  mark_lines<byte_masks_32>(s, n, cr_before, lf_after, lf, bad);
 }
 #endif
 
@@ -556,11 +560,12 @@ inline ByteMasks byte_masks_16(const char* s) {
 #endif
 }
 
-void mark_lines_16(const char* s, std::size_t n, std::uint64_t* lf, std::uint64_t* bad) {
-  mark_lines<byte_masks_16>(s, n, lf, bad);
+void mark_lines_16(const char* s, std::size_t n, bool cr_before, bool lf_after, std::uint64_t* lf,
+                   std::uint64_t* bad) {
+  mark_lines<byte_masks_16>(s, n, cr_before, lf_after, lf, bad);
 }
 
-using MarkLinesFn = void (*)(const char*, std::size_t, std::uint64_t*, std::uint64_t*);
+using MarkLinesFn = void (*)(const char*, std::size_t, bool, bool, std::uint64_t*, std::uint64_t*);
 
 MarkLinesFn pick_mark_lines() {
 #if defined(__x86_64__)
@@ -573,23 +578,19 @@ const MarkLinesFn mark_lines_fast = pick_mark_lines();
 
 }  // namespace
 
-LineWalker::LineWalker(std::string_view lines) : text_(lines) {
-  const std::size_t words = (text_.size() + 63) / 64;
-  lf_.resize(words);
-  bad_.resize(words);
-  if (words > 0) mark_lines_fast(text_.data(), text_.size(), lf_.data(), bad_.data());
-  next_bad_ = find_bad(0);
-}
-
-std::size_t LineWalker::find_bad(std::size_t from) const {
-  std::size_t word = from / 64;
-  if (word >= bad_.size()) return text_.size();
-  std::uint64_t bits = bad_[word] & ~std::uint64_t{0} << (from % 64);
-  while (bits == 0) {
-    if (++word == bad_.size()) return text_.size();
-    bits = bad_[word];
+// The window of marked bytes from from on (a multiple of 64 from the
+// piece's start); an empty piece gets one word of nothing.
+void LineWalker::mark(std::size_t from) {
+  const std::size_t n = std::min(kWords * 64, text_.size() - from);
+  window_ = from;
+  words_ = std::max<std::size_t>(1, (n + 63) / 64);
+  if (n == 0) {
+    lf_[0] = bad_[0] = 0;
+    return;
   }
-  return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  const bool cr_before = from > 0 && text_[from - 1] == '\r';
+  const bool lf_after = from + n < text_.size() && text_[from + n] == '\n';
+  mark_lines_fast(text_.data() + from, n, cr_before, lf_after, lf_, bad_);
 }
 
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf) {

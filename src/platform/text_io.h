@@ -20,7 +20,10 @@
 
 namespace platform {
 
-inline constexpr std::size_t kIoBufferSize = 1 << 20;
+// The size of the buffers: a piece of lines that stays in the processor's
+// nearest cache while it is scanned and written on, and large enough that a
+// system call per buffer costs nothing worth counting.
+inline constexpr std::size_t kIoBufferSize = 256u << 10;
 
 class InFile {
  public:
@@ -160,43 +163,61 @@ std::size_t count_lines(std::string_view text);
 
 // Goes through a piece of whole lines (as InFile::next_lines hands them
 // out) line by line, telling of each whether it is a clean CR LF line. The
-// piece's LFs and the bytes that keep a line from being clean are marked in
-// two bit tables first, sixty-four bytes at a time: a line then costs a bit
-// search, not a search of its own.
+// LFs and the bytes that keep a line from being clean are marked in two bit
+// tables first, sixteen KiB of the piece at a time and sixty-four bytes a
+// step: a line then costs a few bit operations, not a search of its own.
 class LineWalker {
  public:
-  explicit LineWalker(std::string_view lines);
+  explicit LineWalker(std::string_view lines) : text_(lines) { mark(0); }
+  LineWalker(const LineWalker&) = delete;
+  LineWalker& operator=(const LineWalker&) = delete;
+
   // The next line as [begin, end) of the piece; clean when it ends in CR LF
   // and holds no other CR and no 0x1A. False behind the last line.
   bool next(std::size_t& begin, std::size_t& end, bool& clean) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return false;
     begin = pos_;
-    std::size_t word = pos_ / 64;
-    std::uint64_t lfs = lf_[word] & ~std::uint64_t{0} << (pos_ % 64);
-    while (lfs == 0) {
-      if (++word == lf_.size()) {  // a last line without an LF
-        end = pos_ = n;
-        clean = false;
+    bool dirty = false;
+    const std::size_t rel = pos_ - window_;
+    std::size_t word = rel / 64;
+    std::uint64_t ahead = ~std::uint64_t{0} << (rel % 64);
+    for (;;) {
+      const std::uint64_t lfs = lf_[word] & ahead;
+      if (lfs != 0) {
+        const int k = std::countr_zero(lfs);
+        const std::uint64_t upto = k == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << k) - 1;
+        dirty |= (bad_[word] & ahead & upto) != 0;
+        end = window_ + word * 64 + static_cast<std::size_t>(k) + 1;
+        clean = !dirty;
+        pos_ = end;
+        if (pos_ == window_ + words_ * 64 && pos_ < n) mark(pos_);
         return true;
       }
-      lfs = lf_[word];
+      dirty |= (bad_[word] & ahead) != 0;
+      ahead = ~std::uint64_t{0};
+      if (++word == words_) {
+        if (window_ + words_ * 64 >= n) {  // a last line without an LF
+          end = pos_ = n;
+          clean = false;
+          return true;
+        }
+        mark(window_ + words_ * 64);
+        word = 0;
+      }
     }
-    end = word * 64 + static_cast<std::size_t>(std::countr_zero(lfs)) + 1;
-    if (next_bad_ < begin) next_bad_ = find_bad(begin);
-    clean = next_bad_ >= end;
-    pos_ = end;
-    return true;
   }
 
  private:
-  std::size_t find_bad(std::size_t from) const;
+  static constexpr std::size_t kWords = 256;
+  void mark(std::size_t from);
 
   std::string_view text_;
-  std::vector<std::uint64_t> lf_;   // a bit for each LF
-  std::vector<std::uint64_t> bad_;  // and for each byte that keeps its line from being clean
-  std::size_t next_bad_ = 0;        // the first such byte at or behind the current line, as far as known
-  std::size_t pos_ = 0;             // where the next line begins
+  std::uint64_t lf_[kWords];   // a bit for each LF of the window
+  std::uint64_t bad_[kWords];  // and for each byte that keeps its line from being clean
+  std::size_t window_ = 0;     // where the window of marked bytes begins
+  std::size_t words_ = 0;      // and its length in words of sixty-four bytes
+  std::size_t pos_ = 0;        // where the next line begins
 };
 
 // The line's text without its line end, CR and 0x1A bytes dropped. Points

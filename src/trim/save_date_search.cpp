@@ -1,5 +1,6 @@
 #include "trim/save_date_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -103,11 +104,13 @@ class ScanMemo {
   bool holds(std::string_view body) const {
     if (reach_.to == 0 || body.size() < reach_.to) return false;
     const std::size_t n = reach_.to - reach_.from;
-    // A short reach in a long line (the common case) takes two word compares.
-    if (n <= 16 && body.size() >= reach_.from + 16) {
+    // The first sixteen bytes of the reach take two word compares (in a long
+    // line, the common case); the rest, if any, a memcmp.
+    if (body.size() >= reach_.from + 16) {
       std::uint64_t here[2];
       std::memcpy(here, body.data() + reach_.from, sizeof here);
-      return ((here[0] ^ words_[0]) & used_[0]) == 0 && ((here[1] ^ words_[1]) & used_[1]) == 0;
+      if (((here[0] ^ words_[0]) & used_[0]) != 0 || ((here[1] ^ words_[1]) & used_[1]) != 0) return false;
+      return n <= 16 || std::memcmp(body.data() + reach_.from + 16, bytes_ + reach_.from + 16, n - 16) == 0;
     }
     return std::memcmp(body.data() + reach_.from, bytes_ + reach_.from, n) == 0;
   }
@@ -116,22 +119,64 @@ class ScanMemo {
     if (reach_.to == 0) return;
     const std::size_t n = reach_.to - reach_.from;
     std::memcpy(bytes_ + reach_.from, body.data() + reach_.from, n);
-    if (n <= 16) {
-      unsigned char used[16] = {};
-      std::memset(used, 0xFF, n);
-      char words[16] = {};
-      std::memcpy(words, body.data() + reach_.from, n);
-      std::memcpy(used_, used, sizeof used_);
-      std::memcpy(words_, words, sizeof words_);
-    }
+    const std::size_t head = std::min<std::size_t>(n, 16);
+    unsigned char used[16] = {};
+    std::memset(used, 0xFF, head);
+    char words[16] = {};
+    std::memcpy(words, body.data() + reach_.from, head);
+    std::memcpy(used_, used, sizeof used_);
+    std::memcpy(words_, words, sizeof words_);
   }
 
  private:
   static constexpr std::size_t kRoom = 64;
   char bytes_[kRoom] = {};
-  std::uint64_t words_[2] = {};  // the reach's bytes as words, when there are at most sixteen
+  std::uint64_t words_[2] = {};  // the reach's first sixteen bytes as words
   std::uint64_t used_[2] = {};   // which bytes of the words count
   ScanReach reach_;
+};
+
+// What the scans have taught: the bytes of the last scan that dated a line
+// (a line that agrees there is dated alike, which changes nothing), and of
+// a few scans that dated nothing (a line that agrees with one of them is
+// undated whatever the date before; a scan that converts nothing sets
+// nothing). So the lines of a day, and the undated lines of a day in the
+// header forms with their few leading marks, all go by without a scan.
+class ScanMemos {
+ public:
+  // The one that held last is asked first: runs of alike lines are the rule.
+  bool hold(std::string_view body) {
+    if (!body.empty() && undated_by_first_[static_cast<unsigned char>(body[0])]) return true;
+    if (memos_[last_].holds(body)) return true;
+    for (std::size_t k = 0; k < kMemos; ++k) {
+      if (k != last_ && memos_[k].holds(body)) {
+        last_ = k;
+        return true;
+      }
+    }
+    return false;
+  }
+  void remember(std::string_view body, const ScanReach& reach, int fields) {
+    if (fields < 1 && reach.from == 0 && reach.to == 1) {  // the first byte alone told
+      undated_by_first_[static_cast<unsigned char>(body[0])] = true;
+      return;
+    }
+    if (fields >= 1) {
+      memos_[0].remember(body, reach);
+      last_ = 0;
+    } else {
+      memos_[next_].remember(body, reach);
+      last_ = next_;
+      next_ = next_ % (kMemos - 1) + 1;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMemos = 5;
+  ScanMemo memos_[kMemos];  // the dated one first, then the undated ones
+  bool undated_by_first_[256] = {};  // first bytes that leave a line undated whatever follows
+  std::size_t last_ = 0;
+  std::size_t next_ = 1;
 };
 
 // Consecutive clean lines bound for the archive, written in one piece.
@@ -168,8 +213,10 @@ std::optional<SearchResult> first_pass(Search& s) {
   const LogFamily& fam = s.family;
   const ReachingScanFn reaching_scan = scanner_with_reach(fam.scan);
   std::int64_t last_key = kNoKey;
-  ScanMemo memo;
-  bool archive_it = false;  // the archive test for the date of the last scan
+  ScanMemos memo;
+  // The archive test for the date of the last dated line (or the date the
+  // pass begins with): only a dated line can change it.
+  bool archive_it = run.archiving && day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
   std::string_view block;
   while (run.log_file.next_lines(block)) {
     const std::uint64_t base = run.log_file.line_start();
@@ -180,7 +227,7 @@ std::optional<SearchResult> first_pass(Search& s) {
     bool clean = false;
     while (lines.next(pos, end, clean)) {
       // Most lines: clean, and of the date of the line before.
-      if (clean && memo.holds(block.substr(pos, end - pos - 2))) {
+      if (clean && memo.hold(block.substr(pos, end - pos - 2))) {
         if (!run.archiving) continue;
         if (archive_it) {
           archive_run.add(pos, end);
@@ -195,10 +242,10 @@ std::optional<SearchResult> first_pass(Search& s) {
       const std::string_view body =
           clean ? raw.substr(0, raw.size() - 2) : platform::line_body(raw, s.scratch, has_lf);
       const std::uint64_t at = base + pos;
-      if (!memo.holds(body)) {
+      if (!memo.hold(body)) {
         ScanReach reach;
         const int fields = reaching_scan ? reaching_scan(body, s.state, reach) : fam.scan(body, s.state);
-        memo.remember(body, reach);
+        memo.remember(body, reach, fields);
         if (fields >= 1) {
           show_working_on(s);
           const std::int64_t key = fam.line_key(s.state);
@@ -211,8 +258,8 @@ std::optional<SearchResult> first_pass(Search& s) {
           if (s.reset_seen && key != last_key && key != -1)
             s.first_seen.try_emplace(key, FirstSeen{at, run.archive_file.bytes_written() + archive_run.size(), s.state});
           last_key = key;
+          if (run.archiving) archive_it = day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
         }
-        if (run.archiving) archive_it = day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
       }
       if (run.archiving) {
         if (archive_it && clean) {

@@ -67,11 +67,17 @@ void open_work_files(RunState& run) {
     run.entries_tmp.open_counting();
     if (run.archiving) run.archive_file.open_counting();
   } else {
+    // A stop signal between making a work file and noting its name would
+    // leave the file behind: the two go together.
+    platform::hold_stop_signals();
     auto new_log = platform::make_temp_file(run.temp_counter);
+    if (new_log) {
+      run.new_log_tmp_name = new_log->name;
+      platform::track_work_file(kSlotNewLog, new_log->name);
+      run.new_log_tmp.adopt(new_log->fd);
+    }
+    platform::release_stop_signals();
     if (!new_log) fatal_stop(run, kErrTempOpen);
-    run.new_log_tmp_name = new_log->name;
-    platform::track_work_file(kSlotNewLog, new_log->name);
-    run.new_log_tmp.adopt(new_log->fd);
     // An earlier run of the day may have left lines in the archive file
     // that no archiver has taken yet: they stay, and this run's follow.
     if (run.archiving) {
@@ -81,11 +87,15 @@ void open_work_files(RunState& run) {
         fatal_stop(run, kErrArchiveOpen);
       run.archive_base = run.archive_file.bytes_written();
     }
+    platform::hold_stop_signals();
     auto entries = platform::make_temp_file(run.temp_counter);
+    if (entries) {
+      run.entries_tmp_name = entries->name;
+      platform::track_work_file(kSlotEntries, entries->name);
+      run.entries_tmp.adopt(entries->fd);
+    }
+    platform::release_stop_signals();
     if (!entries) fatal_stop(run, kErrTempOpen);
-    run.entries_tmp_name = entries->name;
-    platform::track_work_file(kSlotEntries, entries->name);
-    run.entries_tmp.adopt(entries->fd);
   }
   const auto size = platform::file_length(run.log_file.fd());
   run.starting_size = size ? static_cast<std::int64_t>(*size) : 0;
@@ -260,9 +270,11 @@ bool sync_directory(const std::string& dir) {
 // Copies a finished file into a new temporary file beside the log, for a
 // log on another file system than the current directory.
 std::optional<std::string> copy_beside(RunState& run, const std::string& target, const struct stat& log) {
+  platform::hold_stop_signals();
   auto beside = platform::make_temp_file_beside(target, run.temp_counter);
+  if (beside) platform::track_work_file(kSlotBeside, beside->name);
+  platform::release_stop_signals();
   if (!beside) return std::nullopt;
-  platform::track_work_file(kSlotBeside, beside->name);
   const int in = ::open(run.new_log_tmp_name.c_str(), O_RDONLY | O_CLOEXEC);
   bool ok = in >= 0;
   platform::OutFile out;

@@ -100,6 +100,11 @@ Result run_in(const std::string& dir, const std::vector<std::string>& args, cons
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The faketime launcher names its shared memory after its process id;
+    // files of that name left by a killed process of the same id stop it.
+    const std::string pid = std::to_string(::getpid());
+    ::unlink(("/dev/shm/faketime_shm_" + pid).c_str());
+    ::unlink(("/dev/shm/sem.faketime_sem_" + pid).c_str());
     ::execvp("faketime", argv.data());
     ::_exit(127);
   }

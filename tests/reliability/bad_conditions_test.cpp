@@ -229,10 +229,9 @@ TEST_F(OwnFileSystems, ACurrentDirectoryOnAnotherFileSystemReplacesTheLogWhereIt
   }
 }
 
-// Fails: a directory bind-mounted from the same file system has the same
-// device number, so the new log is renamed straight across the mounts and
-// the rename fails (EXDEV); the run stops with error 11 instead of copying
-// the new log beside the log first.
+// A directory bind-mounted from the same file system has the same device
+// number, but a rename does not cross the mounts (EXDEV): the new log must
+// go beside the log first, as from another file system.
 TEST_F(OwnFileSystems, ALogBehindABindMountOfTheSameFileSystemIsTrimmed) {
   ::mkdir(s_.path("real").c_str(), 0755);
   ::mkdir(s_.path("logs").c_str(), 0755);

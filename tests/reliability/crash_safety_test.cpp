@@ -27,7 +27,7 @@ struct Reference {
   std::uint64_t new_log = 0;      // after one uninterrupted run
   std::uint64_t twice = 0;        // after a second run over that
   std::uint64_t archive = 0;      // the archive of the first run
-  microseconds duration{0};       // of the first run
+  microseconds duration{0};       // of an uninterrupted run
 };
 
 rel::Launch trim(const Scratch& s, const std::string& type) { return rel::launch(s.dir(), {"/a", "100", "LOG", type}); }
@@ -50,6 +50,14 @@ Reference reference_runs(const std::string& type, const std::string& old_log) {
   ref.twice = fingerprint(s.path("LOG"));
   EXPECT_NE(ref.old_log, ref.new_log);
   EXPECT_NE(ref.new_log, ref.twice);
+  // The moments to strike are spread over the shorter of two uninterrupted
+  // runs: the first one may take longer than the rest.
+  Scratch again;
+  again.configure();
+  rel::copy_file(old_log, again.path("LOG"));
+  const auto start_again = steady_clock::now();
+  EXPECT_EQ(rel::run(trim(again, type)).exit_code, 0);
+  ref.duration = std::min(ref.duration, duration_cast<microseconds>(steady_clock::now() - start_again));
   return ref;
 }
 
@@ -71,17 +79,7 @@ TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJ
   if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
   const Reference ref = reference_runs(type, old_log);
   ASSERT_FALSE(HasFailure());
-  // The kills are spread over the shorter of two uninterrupted runs: the
-  // first one in a directory may take longer than the rest.
-  microseconds run_length = ref.duration;
-  {
-    Scratch s;
-    s.configure();
-    rel::copy_file(old_log, s.path("LOG"));
-    const auto start = steady_clock::now();
-    ASSERT_EQ(rel::run(trim(s, type)).exit_code, 0);
-    run_length = std::min(run_length, duration_cast<microseconds>(steady_clock::now() - start));
-  }
+  const microseconds run_length = ref.duration;
 
   int left_old = 0;
   int left_new = 0;
@@ -135,8 +133,10 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
   const Reference ref = reference_runs("BK", old_log);
   ASSERT_FALSE(HasFailure());
   int by_handler = 0;
+  int sent_in_all = 0;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    for (int tenth : {0, 2, 4, 6, 8, 10}) {
+    // The start-up, where the work files are made, has a test of its own.
+    for (int tenth : {1, 3, 6, 9}) {
       const microseconds delay = ref.duration * tenth / 10 + microseconds(3000);
       SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay.count() / 1000) + " ms");
       Scratch s;
@@ -144,6 +144,7 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
       rel::copy_file(old_log, s.path("LOG"));
       rel::Running r(trim(s, "BK"));
       const bool sent = !r.ended_within(delay) && r.send(sig);
+      sent_in_all += sent ? 1 : 0;
       const rel::Outcome o = r.finish();
       const std::uint64_t now = fingerprint(s.path("LOG"));
       if (o.exit_code == 0) {
@@ -162,8 +163,34 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
       EXPECT_TRUE(rel::work_files_in(s.dir()).empty()) << ::testing::PrintToString(rel::work_files_in(s.dir()));
     }
   }
-  std::printf("[ BK ] 18 stop signals, %d ended a run through its handler\n", by_handler);
+  std::printf("[ BK ] %d stop signals sent, %d ended a run through its handler\n", sent_in_all, by_handler);
   RecordProperty("signals_ending_a_run", by_handler);
+}
+
+// A stop signal that comes while a work file is being created: the file
+// exists before its name is known to the signal handler. Sweeps a short
+// run (its first 12 ms at most) in steps of 20 microseconds.
+TEST(StopSignals, WhileTheWorkFilesAreMadeLeavesNoneBehind) {
+  std::string log;
+  for (int day = 10; day <= 22; ++day) log += rel::day_block("BK", day, 5, "entry");
+  Scratch timing;
+  timing.configure();
+  rel::spit(timing.path("LOG"), log);
+  const auto start = steady_clock::now();
+  ASSERT_EQ(rel::run(rel::launch(timing.dir(), {"/a", "7", "LOG", "BK"})).exit_code, 0);
+  const auto run_length = std::min(duration_cast<microseconds>(steady_clock::now() - start), microseconds(12000));
+  int left_behind = 0;
+  int runs = 0;
+  for (microseconds delay{0}; delay < run_length; delay += microseconds(20), ++runs) {
+    Scratch s;
+    s.configure();
+    rel::spit(s.path("LOG"), log);
+    rel::Running r(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    if (!r.ended_within(delay)) r.send(SIGTERM);
+    r.finish();
+    if (!rel::work_files_in(s.dir()).empty()) ++left_behind;
+  }
+  EXPECT_EQ(left_behind, 0) << "of " << runs << " runs signalled";
 }
 
 // A small log for the cases that need no size: the signal comes from the
@@ -211,9 +238,9 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept
   }
 }
 
-// Fails: a run finds the archive file of an earlier run of the same day,
-// empties it and, having nothing to archive itself, deletes it; the lines
-// that no archiver took are gone.
+// A run of the same day finds the archive file that an earlier run left
+// (its archiver failed, or it was killed after the replacement): the lines
+// in it were taken from the log and no archiver has them yet, so they stay.
 TEST(NextRun, KeepsTheLinesOfAnArchiveThatNoArchiverTook) {
   const std::string log = small_log("BK");
   struct Case {

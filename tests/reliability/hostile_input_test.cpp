@@ -187,9 +187,9 @@ TEST_P(HostileLog, TheStatusScreenShowsTheirDatesWithoutHarm) {
   }
 }
 
-// Fails only where UBSan looks (a clang build with LOGWEED_SANITIZE): the
-// dated line's key computes day_serial of the year read, and 365.25 times
-// 999999999 does not fit the 32-bit day number (a float-cast overflow).
+// The day number of a dated line is computed from the year read; a year
+// like 99999999999 must not overflow it (UBSan sees that in a clang build
+// with LOGWEED_SANITIZE, where a float-cast overflow aborts the run).
 TEST(HostileLogYears, AYearTooLargeForTheDayNumbersIsNoUndefinedBehaviour) {
   const Case c{"years too large for the day numbers", with_huge_years, true};
   for (const std::string type : {"DB", "FD", "EZ"}) check_case(c, type, false);

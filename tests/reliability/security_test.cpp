@@ -198,9 +198,8 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
   }
 }
 
-// Fails: the archive file is opened with O_CREAT | O_TRUNC and follows a
-// symbolic link planted under its (predictable) name, so the file it
-// points at is emptied and overwritten with the archived lines.
+// The archive file's name is easy to foresee: a symbolic link planted under
+// it must not make the run write into the file it points at.
 TEST(ArchiveFile, IsNeverWrittenThroughAPlantedSymbolicLink) {
   Scratch s;
   s.configure();
