@@ -15,15 +15,17 @@ namespace {
 // The C library's scanf, for the few directives the log formats use. A scan
 // ends with an input failure (the line ran out) or a matching failure (a
 // character that does not fit); both stop it, and a scan that ran out before
-// its first conversion reports -1. It keeps track of the bytes it looks at
-// (see ScanReach).
+// its first conversion reports -1. With kTrack it keeps track of the bytes
+// it looks at (see ScanReach); without, that bookkeeping compiles away and
+// the scan goes the same way.
+template <bool kTrack>
 class Scanner {
  public:
   explicit Scanner(std::string_view s) : s_(s) {}
 
   bool at_end() {
     if (i_ < s_.size()) return false;
-    hit_end_ = true;
+    if (kTrack) hit_end_ = true;
     return true;
   }
   void skip_space() {
@@ -33,7 +35,7 @@ class Scanner {
   bool literal(std::string_view lit) {
     for (std::size_t k = 0; k < lit.size(); ++k) {
       if (i_ + k >= s_.size()) {
-        hit_end_ = true;
+        if (kTrack) hit_end_ = true;
         ran_out_ = true;  // the line is a beginning of the literal
         return false;
       }
@@ -53,14 +55,21 @@ class Scanner {
     const std::size_t limit = width == 0 ? s_.size() : std::min(s_.size(), i_ + width);
     std::size_t p = i_;
     bool negative = false;
-    if (p < limit && (look(p) == '+' || look(p) == '-')) negative = look(p++) == '-';
+    if (p < limit) {
+      const char c = look(p);
+      if (c == '+' || c == '-') {
+        negative = c == '-';
+        ++p;
+      }
+    }
     long long v = 0;
     const std::size_t digits_from = p;
-    while (p < limit && look(p) >= '0' && look(p) <= '9') {
-      if (v < kSaturate) v = v * 10 + (s_[p] - '0');
-      ++p;
+    for (; p < limit; ++p) {
+      const char c = look(p);
+      if (c < '0' || c > '9') break;
+      if (v < kSaturate) v = v * 10 + (c - '0');
     }
-    if (p == s_.size()) hit_end_ = true;  // the digits ran up to the line's end
+    if (kTrack && p == s_.size()) hit_end_ = true;  // the digits ran up to the line's end
     if (p == digits_from) return false;
     i_ = p;
     if (v > kSaturate) v = kSaturate;
@@ -100,14 +109,17 @@ class Scanner {
 
  private:
   static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  // The scan only ever moves on, so the first byte looked at is the lowest.
   char look(std::size_t k) {
-    seen_from_ = std::min(seen_from_, k);
-    seen_to_ = std::max(seen_to_, k + 1);
+    if (kTrack) {
+      if (seen_to_ == 0) seen_from_ = k;
+      seen_to_ = std::max(seen_to_, k + 1);
+    }
     return s_[k];
   }
   bool fail_end() {
     ran_out_ = true;
-    hit_end_ = true;
+    if (kTrack) hit_end_ = true;
     return false;
   }
   // Numbers stop growing here: far beyond any real day, month or year, and
@@ -124,13 +136,17 @@ class Scanner {
 
 // The scan's result: the count of conversions, or -1 when the line ran out
 // before the first.
-int result(int converted, const Scanner& in) { return converted == 0 && in.ran_out() ? -1 : converted; }
+template <typename In>
+int result(int converted, const In& in) {
+  return converted == 0 && in.ran_out() ? -1 : converted;
+}
 
 constexpr std::string_view kTenDashes = "----------";
 
 void set_month_number(ScannedDate& date) { date.month = month_number(date.month_name.longer ? std::string_view() : date.month_name.view()); }
 
-int dbridge(Scanner& in, ScannedDate& date) {
+template <typename In>
+int dbridge(In& in, ScannedDate& date) {
   int n = 0;
   if (!in.number(2, date.month)) return result(n, in);
   ++n;
@@ -141,7 +157,8 @@ int dbridge(Scanner& in, ScannedDate& date) {
   return ++n;
 }
 
-int frontdoor(Scanner& in, ScannedDate& date) {
+template <typename In>
+int frontdoor(In& in, ScannedDate& date) {
   int n = 0;
   if (!in.literal(kTenDashes)) return result(n, in);
   if (!in.word(date.weekday)) return result(n, in);
@@ -156,7 +173,8 @@ int frontdoor(Scanner& in, ScannedDate& date) {
   return ++n;
 }
 
-int binkley(Scanner& in, ScannedDate& date) {
+template <typename In>
+int binkley(In& in, ScannedDate& date) {
   int n = 0;
   if (!in.any_char() || !in.any_char()) return result(n, in);
   if (!in.number(2, date.day)) return result(n, in);
@@ -166,7 +184,8 @@ int binkley(Scanner& in, ScannedDate& date) {
   return ++n;
 }
 
-int ezycom(Scanner& in, ScannedDate& date) {
+template <typename In>
+int ezycom(In& in, ScannedDate& date) {
   int n = 0;
   if (!in.literal(kTenDashes)) return result(n, in);
   if (!in.number(0, date.day)) return result(n, in);
@@ -179,9 +198,9 @@ int ezycom(Scanner& in, ScannedDate& date) {
   return ++n;
 }
 
-template <int (*kScan)(Scanner&, ScannedDate&)>
+template <int (*kScan)(Scanner<true>&, ScannedDate&)>
 int scan_reaching(std::string_view line, ScannedDate& date, ScanReach& reach) {
-  Scanner in(line);
+  Scanner<true> in(line);
   const int n = kScan(in, date);
   reach = in.reach();
   return n;
@@ -190,29 +209,29 @@ int scan_reaching(std::string_view line, ScannedDate& date, ScanReach& reach) {
 }  // namespace
 
 int scan_dbridge(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+  Scanner<false> in(line);
   return dbridge(in, date);
 }
 
 int scan_frontdoor(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+  Scanner<false> in(line);
   return frontdoor(in, date);
 }
 
 int scan_binkley(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+  Scanner<false> in(line);
   return binkley(in, date);
 }
 
 int scan_ezycom(std::string_view line, ScannedDate& date) {
-  Scanner in(line);
+  Scanner<false> in(line);
   return ezycom(in, date);
 }
 
 ReachingScanFn scanner_with_reach(ScanFn scan) {
-  if (scan == scan_dbridge) return scan_reaching<dbridge>;
-  if (scan == scan_frontdoor) return scan_reaching<frontdoor>;
-  if (scan == scan_binkley) return scan_reaching<binkley>;
-  if (scan == scan_ezycom) return scan_reaching<ezycom>;
+  if (scan == scan_dbridge) return scan_reaching<dbridge<Scanner<true>>>;
+  if (scan == scan_frontdoor) return scan_reaching<frontdoor<Scanner<true>>>;
+  if (scan == scan_binkley) return scan_reaching<binkley<Scanner<true>>>;
+  if (scan == scan_ezycom) return scan_reaching<ezycom<Scanner<true>>>;
   return nullptr;
 }

@@ -96,9 +96,8 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
   end_program(run, 0);
 }
 
-// The bytes the last scan looked at and what it found, so that the lines
-// behind it that agree there (the lines of one day, mostly) are known to
-// leave the date as it is without a scan of their own.
+// The bytes one scan looked at, so that a line that agrees with them there
+// is known to scan alike without a scan of its own.
 class ScanMemo {
  public:
   bool holds(std::string_view body) const {
