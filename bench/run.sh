@@ -274,13 +274,16 @@ for t in "${TYPES[@]}"; do
     row "$t whole job: CPU / mawk|grep CPU" "$(ratio "$c" "$pc")" 0.3 "$c s / $pc s"
 done
 if [ "$TERMINAL" = 1 ]; then
+    # The copy goes on while the date flashes, so the pauses cannot be taken
+    # off the terminal run exactly: it is held against the run without a
+    # terminal plus the pauses it makes on purpose (an upper bound of them).
     w=$(med_wall logweed:BK)
     TERM_WALL=$(med_wall terminal)
-    tw=$(awk -v a="$TERM_WALL" -v f="$TERM_FLASH" -v g="$TERM_GROW" 'BEGIN{printf "%.4f", a - f - g}')
-    row "BK on a terminal, less its pauses / no terminal" "$(ratio "$tw" "$w")" 1.05 \
-        "$tw s / $w s (as measured $TERM_WALL s, less the flash ${TERM_FLASH} s and the growing window ${TERM_GROW} s)"
+    bound=$(awk -v a="$w" -v f="$TERM_FLASH" -v g="$TERM_GROW" 'BEGIN{printf "%.4f", a + f + g}')
     row "BK on a terminal: CPU / no terminal" "$(ratio "$(med_cpu terminal)" "$(med_cpu logweed:BK)")" 1.05 \
         "$(med_cpu terminal) s / $(med_cpu logweed:BK) s"
+    row "BK on a terminal: wall / (no terminal + pauses)" "$(ratio "$TERM_WALL" "$bound")" 1.05 \
+        "$TERM_WALL s / ($w s + the flash ${TERM_FLASH} s + the growing window ${TERM_GROW} s)"
 fi
 [ -n "$COUNTER_CALLS" ] && echo "live counter on a terminal: $COUNTER_CALLS"
 echo "for comparison: removing a synced copy of the BK log takes $(med_wall rm:BK) s here; a run pays it when the new log takes the old one's place"
