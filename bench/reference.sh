@@ -87,10 +87,16 @@ run_case() {
         plain) ;;
     esac
     printf '%s\n' "$cfg" > "$d/LOGWEED.CFG"
-    rc=0
-    (cd "$d" && PATH=/usr/bin:/bin LD_PRELOAD=$FAKETIME_LIB FAKETIME="$today 12:00:00" \
-        FAKETIME_DONT_FAKE_MONOTONIC=1 "$BIN" "${args[@]}" "$keep" ACTIVITY.LOG "$t" \
-        > "$d/.stdout" 2> "$d/.stderr") || rc=$?
+    local try
+    for try in 1 2 3; do
+        rc=0
+        (cd "$d" && PATH=/usr/bin:/bin LD_PRELOAD=$FAKETIME_LIB FAKETIME="$today 12:00:00" \
+            FAKETIME_DONT_FAKE_MONOTONIC=1 "$BIN" "${args[@]}" "$keep" ACTIVITY.LOG "$t" \
+            > "$d/.stdout" 2> "$d/.stderr") || rc=$?
+        # libfaketime itself may refuse to start when a killed process left its
+        # shared-memory name for a pid that is now ours; that run never began.
+        grep -q '^libfaketime:' "$d/.stderr" || break
+    done
     if [ "$rc" != 0 ] && [ -s "$d/.stderr" ]; then
         echo "reference.sh: $(basename "$log") $today $keep $mode: exit $rc: $(head -c 300 "$d/.stderr")" >&2
     fi

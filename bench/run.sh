@@ -126,11 +126,19 @@ prepare() {
 # measure NAME CMD...: runs CMD in $WORK; records wall (s), CPU (s), max RSS (KiB).
 measure() {
     local name=$1; shift
-    local t0 t1 u s m
-    t0=$EPOCHREALTIME
-    (cd "$WORK" && /usr/bin/time -f '%U %S %M' -o "$WORK/.time" "$@" > "$WORK/.out" 2>&1) ||
-        { echo "run.sh: $name failed:" >&2; tail -n 5 "$WORK/.out" >&2; exit 1; }
-    t1=$EPOCHREALTIME
+    local t0 t1 u s m try ok
+    for try in 1 2 3; do
+        ok=1
+        t0=$EPOCHREALTIME
+        (cd "$WORK" && /usr/bin/time -f '%U %S %M' -o "$WORK/.time" "$@" > "$WORK/.out" 2>&1) || ok=0
+        t1=$EPOCHREALTIME
+        # libfaketime itself may refuse to start when a killed process left
+        # its shared-memory name for a pid that is now ours: that run never
+        # began, and the log is untouched.
+        [ "$ok" = 0 ] && grep -q '^libfaketime:' "$WORK/.out" && continue
+        break
+    done
+    [ "$ok" = 1 ] || { echo "run.sh: $name failed:" >&2; tail -n 5 "$WORK/.out" >&2; exit 1; }
     read -r u s m < <(tail -n 1 "$WORK/.time")
     WALL[$name]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.4f", b-a}') "
     CPU[$name]+="$(awk -v a="$u" -v b="$s" 'BEGIN{printf "%.2f", a+b}') "
