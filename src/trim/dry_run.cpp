@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "archive/launch_archiver.h"
 #include "calendar/calendar.h"
 #include "main/run_state.h"
 #include "platform/terminal.h"
@@ -22,19 +23,14 @@ long long lines_before(RunState& run, std::uint64_t offset) {
   return n;
 }
 
+// The archiver's command line, word for word as the real run would start it.
 std::string archiver_command(const RunState& run) {
-  std::string cmd = run.archiver_path;
-  std::string_view options = run.archiver_options;
-  while (!options.empty()) {
-    const std::size_t from = options.find_first_not_of(" \t");
-    if (from == std::string_view::npos) break;
-    const std::size_t to = options.find_first_of(" \t", from);
-    cmd += ' ';
-    cmd += options.substr(from, to - from);
-    if (to == std::string_view::npos) break;
-    options.remove_prefix(to);
+  std::string cmd;
+  for (const std::string& word : archiver_arguments(run.archiver_path, run.archiver_options, run.archive_name)) {
+    if (!cmd.empty()) cmd += ' ';
+    cmd += word;
   }
-  return cmd + " OLDLOG " + run.archive_name;
+  return cmd;
 }
 
 }  // namespace
