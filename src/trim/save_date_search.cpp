@@ -13,6 +13,7 @@
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "trim/log_family.h"
+#include "trim/masks.h"
 #include "trim/work_files.h"
 
 namespace {
@@ -27,10 +28,11 @@ struct FirstSeen {
 };
 
 struct Search {
-  Search(RunState& r, const LogFamily& f) : run(r), family(f) {}
+  Search(RunState& r, const LogFamily& f, const MaskMatcher& m) : run(r), family(f), masks(m) {}
 
   RunState& run;
   const LogFamily& family;
+  const MaskMatcher& masks;
   std::string scratch;
   ScannedDate state;                // the date of the last dated line; carries over between passes
   std::int64_t save_serial = 0;     // the limit of the archive: the first save date
@@ -42,6 +44,13 @@ struct Search {
   std::unordered_map<std::int64_t, FirstSeen> first_seen;
   ScannedDate shown;                // the date the Search field shows
   bool shown_any = false;
+  // The kept part written ahead: from the first line dated on or after the
+  // save date, the first pass puts the lines into the new log as the copy
+  // would, so that when a later pass finds the moved save date on that very
+  // line (a log with no lines on the save date and a few days after it) the
+  // log needs no second read.
+  std::optional<std::uint64_t> ahead_from;  // where the lines written ahead begin
+  std::uint64_t ahead_to = 0;               // and where they end
 };
 
 // The log could not be read on: nothing has been changed yet.
@@ -219,6 +228,8 @@ std::optional<SearchResult> first_pass(Search& s) {
   std::string_view block;
   while (run.log_file.next_lines(block)) {
     const std::uint64_t base = run.log_file.line_start();
+    // Where this block's lines written ahead begin, if they do.
+    std::size_t ahead_pos = s.ahead_from ? 0 : std::string_view::npos;
     ArchiveRun archive_run(run.archive_file, block);
     platform::LineWalker lines(block);
     std::size_t pos = 0;
@@ -257,7 +268,14 @@ std::optional<SearchResult> first_pass(Search& s) {
           if (s.reset_seen && key != last_key && key != -1)
             s.first_seen.try_emplace(key, FirstSeen{at, run.archive_file.bytes_written() + archive_run.size(), s.state});
           last_key = key;
-          if (run.archiving) archive_it = day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
+          if (run.archiving || !s.ahead_from) {
+            const bool before_save_date = day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
+            if (run.archiving) archive_it = before_save_date;
+            if (!s.ahead_from && !before_save_date) {
+              s.ahead_from = at;
+              ahead_pos = pos;
+            }
+          }
         }
       }
       if (run.archiving) {
@@ -270,6 +288,14 @@ std::optional<SearchResult> first_pass(Search& s) {
           archive_run.flush();
           if (!s.first_unarchived) s.first_unarchived = at;
         }
+      }
+    }
+    // Whole lines only: a last line still being written is the copy's.
+    if (ahead_pos != std::string_view::npos) {
+      const std::size_t whole_end = block.rfind('\n') + 1;  // 0 when none
+      if (whole_end > ahead_pos) {
+        copy_kept_lines(run, s.masks, block.substr(ahead_pos, whole_end - ahead_pos));
+        s.ahead_to = base + whole_end;
       }
     }
   }
@@ -306,10 +332,26 @@ std::optional<SearchResult> later_pass(Search& s, std::optional<std::uint64_t>& 
   return std::nullopt;
 }
 
+// The copy goes on behind the lines written ahead when the entry found is
+// the first of them; else they are taken back.
+void settle_new_log(Search& s, SearchResult& found) {
+  RunState& run = s.run;
+  found.copy_from = found.offset;
+  if (!s.ahead_from) return;
+  if (*s.ahead_from == found.offset && s.ahead_to > found.offset) {
+    found.copy_from = s.ahead_to;
+    return;
+  }
+  check_work_file(run, run.new_log_tmp.truncate_to(0));
+  run.lines_kept = 0;
+  run.lines_masked = 0;
+  run.bytes_masked = 0;
+}
+
 }  // namespace
 
-SearchResult search_save_date(RunState& run, const LogFamily& family) {
-  Search s(run, family);
+SearchResult search_save_date(RunState& run, const LogFamily& family, const MaskMatcher& masks) {
+  Search s(run, family, masks);
   s.save_serial = day_serial(run.save_date);
   s.search_key = family.save_key(run.save_date);
   std::optional<SearchResult> found = first_pass(s);
@@ -335,5 +377,6 @@ SearchResult search_save_date(RunState& run, const LogFamily& family) {
   }
   found->recalculations = recalculations;
   settle_archive(s, *found, archive_bytes);
+  settle_new_log(s, *found);
   return *found;
 }

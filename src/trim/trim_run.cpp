@@ -88,11 +88,11 @@ int trim_log(RunState& run, const LogFamily& family) {
   set_window_attr(tk, kBlinkingText);
   show_status(run, "Searching for save date ...");
   set_window_attr(tk, kValueText);
-  const SearchResult found = search_save_date(run, family);
+  const SearchResult found = search_save_date(run, family, masks);
   show_search(run, family.found_at(found.date));
   FieldFlash flash;
   flash_begin(run, flash, Field::RecalcDate, family.flash_date(run.save_date));
-  copy_kept_part(run, masks, found.offset, flash);
+  copy_kept_part(run, masks, found.copy_from, flash);
 
   clear_field(run, Field::TrimmedSize);
   check_work_file(run, run.new_log_tmp.flush());
