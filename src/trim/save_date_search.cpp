@@ -230,12 +230,16 @@ std::optional<SearchResult> first_pass(Search& s) {
     const std::uint64_t base = run.log_file.line_start();
     // Where this block's lines written ahead begin, if they do.
     std::size_t ahead_pos = s.ahead_from ? 0 : std::string_view::npos;
+    std::size_t lines_before_ahead = 0;
+    std::size_t lines_in_block = 0;
+    std::size_t last_unclean = std::string_view::npos;  // where the last line not in plain CR LF begins
     ArchiveRun archive_run(run.archive_file, block);
     platform::LineWalker lines(block);
     std::size_t pos = 0;
     std::size_t end = 0;
     bool clean = false;
     while (lines.next(pos, end, clean)) {
+      ++lines_in_block;
       // Most lines: clean, and of the date of the line before.
       if (clean && memo.hold(block.substr(pos, end - pos - 2))) {
         if (!run.archiving) continue;
@@ -252,6 +256,7 @@ std::optional<SearchResult> first_pass(Search& s) {
       const std::string_view body =
           clean ? raw.substr(0, raw.size() - 2) : platform::line_body(raw, s.scratch, has_lf);
       const std::uint64_t at = base + pos;
+      if (!clean) last_unclean = pos;
       if (!memo.hold(body)) {
         ScanReach reach;
         const int fields = reaching_scan ? reaching_scan(body, s.state, reach) : fam.scan(body, s.state);
@@ -274,6 +279,7 @@ std::optional<SearchResult> first_pass(Search& s) {
             if (!s.ahead_from && !before_save_date) {
               s.ahead_from = at;
               ahead_pos = pos;
+              lines_before_ahead = lines_in_block - 1;
             }
           }
         }
@@ -294,7 +300,15 @@ std::optional<SearchResult> first_pass(Search& s) {
     if (ahead_pos != std::string_view::npos) {
       const std::size_t whole_end = block.rfind('\n') + 1;  // 0 when none
       if (whole_end > ahead_pos) {
-        copy_kept_lines(run, s.masks, block.substr(ahead_pos, whole_end - ahead_pos));
+        const std::string_view ahead = block.substr(ahead_pos, whole_end - ahead_pos);
+        // The walk has told the lines apart already: when they are all plain
+        // CR LF lines, the copy needs no look at their line ends.
+        if (last_unclean == std::string_view::npos || last_unclean < ahead_pos || last_unclean >= whole_end) {
+          const std::size_t unfinished = whole_end < block.size() ? 1 : 0;
+          copy_clean_kept_lines(run, s.masks, ahead, lines_in_block - lines_before_ahead - unfinished);
+        } else {
+          copy_kept_lines(run, s.masks, ahead);
+        }
         s.ahead_to = base + whole_end;
       }
     }

@@ -178,6 +178,29 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
   if (whole_end < lines.size()) copy_kept_line(run, masks, lines.substr(whole_end));
 }
 
+void copy_clean_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines, std::size_t count) {
+  const bool masking = run.masking == MaskingMode::On && !masks.empty();
+  if (masking && !masks.within_lines()) {
+    copy_kept_lines(run, masks, lines);
+    return;
+  }
+  std::size_t pos = 0;
+  std::size_t masked = masking ? masks.find(lines, 0) : std::string_view::npos;
+  while (masked < lines.size()) {
+    const std::size_t lf_before = masked == 0 ? std::string_view::npos : lines.rfind('\n', masked - 1);
+    const std::size_t start = lf_before == std::string_view::npos || lf_before < pos ? pos : lf_before + 1;
+    const std::size_t end = lines.find('\n', masked) + 1;
+    run.new_log_tmp.write_raw(lines.substr(pos, start - pos));
+    run.bytes_masked += static_cast<std::int64_t>(end - start - 1);
+    ++run.lines_masked;
+    --count;
+    pos = end;
+    masked = masks.find(lines, pos);
+  }
+  run.new_log_tmp.write_raw(lines.substr(pos));
+  run.lines_kept += static_cast<std::int64_t>(count);
+}
+
 void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::function<void()>& each_block) {
   platform::InFile& log = run.log_file;
   std::string_view lines;

@@ -78,6 +78,79 @@ TEST(TrimDbridge, RecalculatesPastDaysWithoutLines) {
   EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
 }
 
+// The lines behind a gap are written while the save date is still being
+// looked for; what they come out as must not depend on that: masks, line
+// ends made whole, a last line without one, and more lines than one read.
+TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
+  Scratch s;
+  s.configure();
+  s.write("LOGWEED.MSK", "Connect 2400\r\n");
+  std::string log = crlf(kOld);
+  std::string kept;
+  long long masked = 0;
+  constexpr int kLines = 30000;  // about 1.3 MB: several reads
+  for (int i = 0; i < kLines; ++i) {
+    std::string text = "12/" + std::to_string(18 + i * 4 / kLines) + "/126 07:00  Line " + std::to_string(i);
+    if (i % 97 == 5) text += ", Connect 2400";
+    const bool bare_lf = i % 331 == 7;
+    const bool last = i == kLines - 1;
+    log += text + (last ? "" : bare_lf ? "\n" : "\r\n");
+    if (text.find("Connect 2400") != std::string::npos) {
+      masked += static_cast<long long>(text.size()) + (last ? 0 : 1);
+    } else {
+      kept += text + "\r\n";
+    }
+  }
+  s.write("MAIL.LOG", log);
+  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const long long size = static_cast<long long>(log.size());
+  const long long saved = size - static_cast<long long>(kept.size());
+  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+            kept +
+                entries("Modes: Trim 7 days, archiving, masking", saved, static_cast<int>(saved * 100 / size),
+                        "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%") +
+                "\x1a");
+  EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
+  EXPECT_TRUE(no_work_files(s).empty());
+}
+
+// A line dated after the save date above the entry that is found at last
+// (the clock was ahead for a while): what was copied from that line on is
+// taken back, masked lines and all, whether the entry turns up at once or
+// after recalculating.
+TEST(TrimDbridge, LinesAboveTheFoundEntryNeitherStayNorCountAsMasked) {
+  struct {
+    const char* name;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"found at once", {"12/15/126 00:01  Found, Connect 2400", "12/16/126 10:00  After"}},
+      {"after recalculating", {"12/17/126 00:01  Found, Connect 2400", "12/18/126 10:00  After"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    s.configure();
+    s.write("LOGWEED.MSK", "Connect 2400\r\n");
+    std::vector<std::string> before = {"12/10/126 08:00  Old", "12/20/126 08:00  Clock ahead, Connect 2400"};
+    for (int i = 0; i < 20000; ++i)  // more than one read behind the early line
+      before.push_back("12/11/126 08:00  Clock set back " + std::to_string(i) + (i % 10 ? "" : ", Connect 2400"));
+    const std::string log = crlf(before + c.kept);
+    s.write("MAIL.LOG", log);
+    const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const long long size = static_cast<long long>(log.size());
+    const long long masked = static_cast<long long>(c.kept[0].size() + 1);
+    const long long saved = size - static_cast<long long>(crlf({c.kept[1]}).size());
+    EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+              crlf({c.kept[1]}) +
+                  entries("Modes: Trim 7 days, archiving, masking", saved, static_cast<int>(saved * 100 / size),
+                          "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%") +
+                  "\x1a");
+    EXPECT_EQ(s.read("2212126.DB"), crlf(before));
+  }
+}
+
 TEST(TrimDbridge, ArchiveHoldsLinesBeforeTheFoundEntryEvenWhenTheClockJumped) {
   Scratch s;
   s.configure();
