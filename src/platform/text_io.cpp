@@ -393,24 +393,30 @@ bool is_clean_crlf(std::string_view raw) {
          std::memchr(raw.data(), 0x1A, n - 2) == nullptr;
 }
 
-std::size_t find_irregular(std::string_view text, std::size_t from) {
-  const char* s = text.data();
-  const std::size_t n = text.size();
-  const auto irregular_at = [s, n](std::size_t k) {
-    switch (s[k]) {
-      case 0x1A: return true;
-      case '\r': return k + 1 >= n || s[k + 1] != '\n';
-      case '\n': return k == 0 || s[k - 1] != '\r';
-      default: return false;
-    }
-  };
-  std::size_t i = from;
-  if (i == 0 && n > 0) {
-    if (irregular_at(0)) return 0;
-    i = 1;
+namespace {
+
+inline bool irregular_at(const char* s, std::size_t n, std::size_t k) {
+  switch (s[k]) {
+    case 0x1A: return true;
+    case '\r': return k + 1 >= n || s[k + 1] != '\n';
+    case '\n': return k == 0 || s[k - 1] != '\r';
+    default: return false;
   }
+}
+
+// The bytes from i on, one at a time; lines counts the LFs passed.
+inline std::size_t find_irregular_plain(const char* s, std::size_t n, std::size_t i, std::size_t& lines) {
+  for (; i < n; ++i) {
+    if (irregular_at(s, n, i)) return i;
+    lines += s[i] == '\n';
+  }
+  return n;
+}
+
+// Sixteen bytes at a time, each compared with its neighbours on both sides.
+// i is at least 1, so the byte before is there.
+std::size_t find_irregular_16(const char* s, std::size_t n, std::size_t i, std::size_t& lines) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time, each compared with its neighbours on both sides.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sub = _mm_set1_epi8(0x1A);
@@ -418,17 +424,79 @@ std::size_t find_irregular(std::string_view text, std::size_t from) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-    const __m128i bare_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf));
+    const __m128i lfs = _mm_cmpeq_epi8(here, lf);
+    const __m128i bare_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), lfs);
     const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr));
     const __m128i bad = _mm_or_si128(_mm_or_si128(bare_lf, lone_cr), _mm_cmpeq_epi8(here, sub));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    const unsigned lf_bits = static_cast<unsigned>(_mm_movemask_epi8(lfs));
+    if (mask != 0) {
+      const int k = std::countr_zero(mask);
+      lines += static_cast<std::size_t>(std::popcount(lf_bits & ((1u << k) - 1)));
+      return i + static_cast<std::size_t>(k);
+    }
+    lines += static_cast<std::size_t>(std::popcount(lf_bits));
   }
 #endif
-  for (; i < n; ++i) {
-    if (irregular_at(i)) return i;
+  return find_irregular_plain(s, n, i, lines);
+}
+
+#if defined(__x86_64__)
+// The same thirty-two bytes at a time.
+__attribute__((target("avx2,popcnt"))) std::size_t find_irregular_32(const char* s, std::size_t n, std::size_t i,
+                                                                     std::size_t& lines) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i sub = _mm256_set1_epi8(0x1A);
+  for (; i + 33 <= n; i += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 1));
+    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1));
+    const __m256i lfs = _mm256_cmpeq_epi8(here, lf);
+    const __m256i bare_lf = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), lfs);
+    const __m256i lone_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(after, lf), _mm256_cmpeq_epi8(here, cr));
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(bare_lf, lone_cr), _mm256_cmpeq_epi8(here, sub));
+    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(bad));
+    const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lfs));
+    if (mask != 0) {
+      const int k = std::countr_zero(mask);
+      lines += static_cast<std::size_t>(std::popcount(lf_bits & ((std::uint32_t{1} << k) - 1)));
+      return i + static_cast<std::size_t>(k);
+    }
+    lines += static_cast<std::size_t>(std::popcount(lf_bits));
   }
-  return n;
+  return find_irregular_16(s, n, i, lines);
+}
+#endif
+
+using FindIrregularFn = std::size_t (*)(const char*, std::size_t, std::size_t, std::size_t&);
+
+FindIrregularFn pick_find_irregular() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return find_irregular_32;
+#endif
+  return find_irregular_16;
+}
+
+const FindIrregularFn find_irregular_fast = pick_find_irregular();
+
+}  // namespace
+
+std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines) {
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  lines = 0;
+  if (from >= n) return n;
+  if (from == 0) {
+    if (irregular_at(s, n, 0)) return 0;  // an LF there is a bare one
+    from = 1;
+  }
+  return find_irregular_fast(s, n, from, lines);
+}
+
+std::size_t find_irregular(std::string_view text, std::size_t from) {
+  std::size_t lines = 0;
+  return find_irregular(text, from, lines);
 }
 
 std::size_t count_lines(std::string_view text) {

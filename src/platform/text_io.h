@@ -157,6 +157,8 @@ bool is_clean_crlf(std::string_view raw);
 // or a 0x1A; text.size() when there is none. The byte before from (when from
 // is not 0) is looked at to tell whether an LF at from follows a CR.
 std::size_t find_irregular(std::string_view text, std::size_t from);
+// The same, telling also how many LFs lie between from and that byte.
+std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines);
 
 // The number of LF bytes.
 std::size_t count_lines(std::string_view text);

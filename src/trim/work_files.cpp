@@ -144,14 +144,20 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
   const std::size_t last_lf = lines.rfind('\n');
   const std::size_t whole_end = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   const std::string_view whole = lines.substr(0, whole_end);
+  // The clean lines are counted as the search for the next line that is
+  // not clean goes over them; those that a mask drops are taken off.
+  std::int64_t clean_lines = 0;
+  const auto next_irregular = [whole, &clean_lines](std::size_t from) {
+    std::size_t lines_before = 0;
+    const std::size_t at = platform::find_irregular(whole, from, lines_before);
+    clean_lines += static_cast<std::int64_t>(lines_before);
+    return at;
+  };
   const auto keep = [&run, whole](std::size_t from, std::size_t to) {
-    if (to <= from) return;
-    const std::string_view piece = whole.substr(from, to - from);
-    run.new_log_tmp.write_raw(piece);
-    run.lines_kept += static_cast<std::int64_t>(platform::count_lines(piece));
+    if (to > from) run.new_log_tmp.write_raw(whole.substr(from, to - from));
   };
   const std::size_t none = std::string_view::npos;
-  std::size_t irregular = platform::find_irregular(whole, 0);
+  std::size_t irregular = next_irregular(0);
   std::size_t masked = masking ? masks.find(whole, 0) : none;
   std::size_t pos = 0;
   for (;;) {
@@ -170,11 +176,13 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
     } else {  // a clean line that holds a mask
       run.bytes_masked += static_cast<std::int64_t>(line.size() - 1);
       ++run.lines_masked;
+      --clean_lines;
     }
     pos = end;
-    if (irregular < pos) irregular = platform::find_irregular(whole, pos);
+    if (irregular < pos) irregular = next_irregular(pos);
     if (masked < pos) masked = masks.find(whole, pos);
   }
+  run.lines_kept += clean_lines;
   if (whole_end < lines.size()) copy_kept_line(run, masks, lines.substr(whole_end));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -121,6 +122,39 @@ TEST(TextForm, CleanLinesAreRecognised) {
   EXPECT_FALSE(platform::is_clean_crlf("a\rbc\r\n"));
   EXPECT_FALSE(platform::is_clean_crlf("a\x1a" "bc\r\n"));
   EXPECT_FALSE(platform::is_clean_crlf("abc"));
+}
+
+// The vector searches against a byte-by-byte reading, at every length and
+// start around their 16- and 32-byte steps: where the first byte that keeps
+// a line from being clean is, and how many LFs come before it.
+TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
+  const auto reference = [](const std::string& t, std::size_t from, std::size_t& lines) {
+    lines = 0;
+    for (std::size_t k = from; k < t.size(); ++k) {
+      const bool bad = t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n')) ||
+                       (t[k] == '\n' && (k == 0 || t[k - 1] != '\r'));
+      if (bad) return k;
+      lines += t[k] == '\n';
+    }
+    return t.size();
+  };
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    // Mostly clean CR LF lines, now and then a stray byte.
+    std::string text;
+    const std::size_t length = random() % 160;
+    while (text.size() < length) {
+      const auto pick = random() % 100;
+      text += pick < 8 ? "\r\n" : pick == 8 ? "\n" : pick == 9 ? "\r" : pick == 10 ? "\x1a" : "x";
+    }
+    for (std::size_t from = 0; from <= text.size() + 1; from += 1 + random() % 7) {
+      std::size_t lines = 0, expected_lines = 0;
+      const std::size_t at = platform::find_irregular(text, from, lines);
+      ASSERT_EQ(at, reference(text, from, expected_lines)) << "from " << from << " in " << testing::PrintToString(text);
+      ASSERT_EQ(lines, expected_lines) << "from " << from << " in " << testing::PrintToString(text);
+      ASSERT_EQ(platform::find_irregular(text, from), at);
+    }
+  }
 }
 
 }  // namespace
