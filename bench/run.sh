@@ -271,15 +271,26 @@ row() {   # GOAL MEASURED-RATIO LIMIT DETAIL
     printf '%-52s %7.3f  <= %-5s %-4s  %s\n' "$1" "$2" "$3" "$res" "$4"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.3f", a / b}'; }
+# The goals' ratios are taken round by round, the two jobs of a ratio
+# having run next to each other, and the median of those counts: a slow
+# spell of the machine then weighs on both sides of a ratio alike.
+paired() {   # paired WALL|CPU JOB-A JOB-B
+    local -n samples=$1
+    awk -v a="${samples[$2]}" -v b="${samples[$3]}" 'BEGIN{
+        n = split(a, x, " "); split(b, y, " ")
+        for (i = 1; i <= n; i++) r[i] = x[i] / y[i]
+        for (i = 2; i <= n; i++) { v = r[i]; for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]; r[j + 1] = v }
+        printf "%.3f", (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2 }'
+}
 
 echo
 echo "# logweed $("$BIN" --version | cut -d' ' -f2) on $SIZE logs; $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(findmnt -no FSTYPE,OPTIONS -T "$DIR" | cut -c1-60)"
-printf '%-52s %7s  %-8s %-4s  %s\n' "goal" "ratio" "limit" "" "measured (medians of $RUNS runs)"
+printf '%-52s %7s  %-8s %-4s  %s\n' "goal" "ratio" "limit" "" "measured (medians of $RUNS runs; the ratio: median of the rounds' ratios)"
 for t in "${TYPES[@]}"; do
     w=$(med_wall "logweed:$t"); c=$(med_cpu "logweed:$t")
     pw=$(med_wall "cp+sync:$t"); pc=$(med_cpu "mawk|grep:$t")
-    row "$t whole job: wall / cp+sync" "$(ratio "$w" "$pw")" 1.3 "$w s / $pw s"
-    row "$t whole job: CPU / mawk|grep CPU" "$(ratio "$c" "$pc")" 0.3 "$c s / $pc s"
+    row "$t whole job: wall / cp+sync" "$(paired WALL "logweed:$t" "cp+sync:$t")" 1.3 "$w s / $pw s"
+    row "$t whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t" "mawk|grep:$t")" 0.3 "$c s / $pc s"
 done
 if [ "$TERMINAL" = 1 ]; then
     # The copy goes on while the date flashes, so the pauses cannot be taken
@@ -288,19 +299,19 @@ if [ "$TERMINAL" = 1 ]; then
     w=$(med_wall logweed:BK)
     TERM_WALL=$(med_wall terminal)
     bound=$(awk -v a="$w" -v f="$TERM_FLASH" -v g="$TERM_GROW" 'BEGIN{printf "%.4f", a + f + g}')
-    row "BK on a terminal: CPU / no terminal" "$(ratio "$(med_cpu terminal)" "$(med_cpu logweed:BK)")" 1.05 \
+    row "BK on a terminal: CPU / no terminal" "$(paired CPU terminal logweed:BK)" 1.05 \
         "$(med_cpu terminal) s / $(med_cpu logweed:BK) s"
     row "BK on a terminal: wall / (no terminal + pauses)" "$(ratio "$TERM_WALL" "$bound")" 1.05 \
         "$TERM_WALL s / ($w s + the flash ${TERM_FLASH} s + the growing window ${TERM_GROW} s)"
 fi
 [ -n "$COUNTER_CALLS" ] && echo "live counter on a terminal: $COUNTER_CALLS"
 echo "for comparison: removing a synced copy of the BK log takes $(med_wall rm:BK) s here; a run pays it when the new log takes the old one's place"
-row "recalculation (30 empty days) / found at once" "$(ratio "$(med_wall hole-recalc)" "$(med_wall hole-at-once)")" 1.1 \
+row "recalculation (30 empty days) / found at once" "$(paired WALL hole-recalc hole-at-once)" 1.1 \
     "wall $(med_wall hole-recalc) s / $(med_wall hole-at-once) s; CPU $(med_cpu hole-recalc) s / $(med_cpu hole-at-once) s"
-row "recalculation, CPU" "$(ratio "$(med_cpu hole-recalc)" "$(med_cpu hole-at-once)")" 1.1 ""
-row "100 masks / 10 masks (wall)" "$(ratio "$(med_wall masks100)" "$(med_wall masks10)")" 1.2 \
+row "recalculation, CPU" "$(paired CPU hole-recalc hole-at-once)" 1.1 ""
+row "100 masks / 10 masks (wall)" "$(paired WALL masks100 masks10)" 1.2 \
     "$(med_wall masks100) s / $(med_wall masks10) s"
-row "100 masks / 10 masks (CPU)" "$(ratio "$(med_cpu masks100)" "$(med_cpu masks10)")" 1.2 \
+row "100 masks / 10 masks (CPU)" "$(paired CPU masks100 masks10)" 1.2 \
     "$(med_cpu masks100) s / $(med_cpu masks10) s"
 rss=$(max_rss logweed:BK)
 row "peak RSS, MiB (BK $SIZE)" "$(awk -v k="$rss" 'BEGIN{printf "%.2f", k / 1024}')" 8 "$rss KiB"

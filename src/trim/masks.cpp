@@ -275,14 +275,14 @@ std::size_t MaskMatcher::find(std::string_view text, std::size_t from) const {
       for (; i + 32 + kFilterBytes - 1 <= n; i += 32) {
         for (std::uint32_t bits = candidates_32(s + i, low_half_, high_half_); bits != 0; bits &= bits - 1) {
           const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-          if (match_here<false>(s + at, n - at)) return at;
+          if (match_here<true>(s + at, n - at)) return at;
         }
       }
     }
     for (; i + 16 + kFilterBytes - 1 <= n; i += 16) {
       for (unsigned bits = candidates_16(s + i, low_half_, high_half_); bits != 0; bits &= bits - 1) {
         const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-        if (match_here<false>(s + at, n - at)) return at;
+        if (match_here<true>(s + at, n - at)) return at;
       }
     }
     return find_scalar(text, i);  // the last places, too few for the filter
