@@ -4,7 +4,9 @@
 // the end was met, and the writer's LF to CR LF. The first input byte may
 // put the rest across the 1 MiB read buffer's edge, behind short lines or
 // one long line, so that refills and the buffer's growth are reached (one
-// input in four: those cost a megabyte each).
+// input in four: those cost a megabyte each). The vector search for the
+// first byte that keeps a line from being clean, with its LF count, is
+// held against a byte-by-byte reading from many starts.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -85,11 +87,35 @@ void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, st
   check(!in.failed(), "no read error");
 }
 
+// The first byte at or behind from that is a 0x1A, a CR without an LF
+// behind it or an LF without a CR before it; lines counts the LFs passed.
+std::size_t reference_irregular(std::string_view t, std::size_t from, std::size_t& lines) {
+  lines = 0;
+  for (std::size_t k = from; k < t.size(); ++k) {
+    if (t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n')) ||
+        (t[k] == '\n' && (k == 0 || t[k - 1] != '\r')))
+      return k;
+    lines += t[k] == '\n';
+  }
+  return t.size();
+}
+
+void compare_irregular(std::string_view text) {
+  const std::size_t step = text.size() / 256 + 1;  // every start of a short text, some of a long one
+  for (std::size_t from = 0; from <= text.size(); from += step) {
+    std::size_t lines = 0, want_lines = 0;
+    const std::size_t at = platform::find_irregular(text, from, lines);
+    check(at == reference_irregular(text, from, want_lines), "the first byte that is not plain CR LF");
+    check(lines == want_lines, "the LFs before it");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+  compare_irregular(rest);
   static const std::string short_lines = [] {
     std::string s;
     while (s.size() < platform::kIoBufferSize) s += std::string(62, 'f') + "\r\n";
