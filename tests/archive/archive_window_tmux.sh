@@ -11,19 +11,11 @@ if ! command -v tmux >/dev/null 2>&1; then
   exit 77
 fi
 demo=$(realpath "$1")  # the pane starts in the scratch directory
-export LC_ALL=C.UTF-8  # box characters are UTF-8; ${var:offset:length} counts characters
+# Box characters are UTF-8; ${var:offset:length} counts characters.
+tmux_name=logweed-archive
+# shellcheck source=../support/tmux_session.sh
+. "$(dirname "$0")/../support/tmux_session.sh"
 
-work=$(mktemp -d)
-socket="logweed-archive-$$"
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# No status line, so that the pane has all 25 rows from the start.
-echo 'set -g status off' >"$work/tmux.conf"
 printf '+ 24 Dec 21:02:11 BINK Begin\r\n' >"$work/221226.BK"
 
 # The archiver prints two lines, waits for its first argument to exist, then
@@ -40,12 +32,6 @@ printf 'line 40'
 exit "${ARCHIVER_EXIT:-0}"
 EOF
 chmod +x "$work/archiver"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 pane() { tm capture-pane -p -t "$1"; }
 row() { pane "$1" | sed -n "$(($2 + 1))p"; }

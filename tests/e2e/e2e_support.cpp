@@ -1,16 +1,15 @@
 #include "e2e/e2e_support.h"
 
+#include "support/test_files.h"
+
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace e2e {
 
@@ -27,35 +26,13 @@ Scratch::~Scratch() {
   [[maybe_unused]] int rc = std::system(cmd.c_str());
 }
 
-void Scratch::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+void Scratch::write(const std::string& name, const std::string& bytes) const { test_support::spit(path(name), bytes); }
 
-std::string Scratch::read(const std::string& name) const {
-  std::ifstream in(path(name), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string Scratch::read(const std::string& name) const { return test_support::slurp(path(name)); }
 
-bool Scratch::exists(const std::string& name) const {
-  struct stat st {};
-  return ::lstat(path(name).c_str(), &st) == 0;
-}
+bool Scratch::exists(const std::string& name) const { return test_support::exists(path(name)); }
 
-std::vector<std::string> Scratch::listing() const {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir_.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Scratch::listing() const { return test_support::names_in(dir_); }
 
 void Scratch::configure(const std::string& extra_config) const {
   write("bin/packer", "#!/bin/sh\nexit 0\n");
@@ -112,14 +89,8 @@ Result run_in(const std::string& dir, const std::vector<std::string>& args, cons
   ::waitpid(pid, &status, 0);
   Result r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  auto slurp_file = [](const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  r.out = slurp_file(out_path);
-  r.err = slurp_file(err_path);
+  r.out = test_support::slurp(out_path);
+  r.err = test_support::slurp(err_path);
   ::unlink(out_path.c_str());
   ::unlink(err_path.c_str());
   ::rmdir(outputs.c_str());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -134,10 +136,10 @@ void remove_faketime_leftovers(pid_t pid);
 
 // ---------------------------------------------------------------- files
 
-std::string slurp(const std::string& path);
-void spit(const std::string& path, std::string_view bytes);
-bool exists(const std::string& path);  // anything by that name, a dangling link too
-std::vector<std::string> names_in(const std::string& dir);
+using test_support::exists;  // anything by that name, a dangling link too
+using test_support::names_in;
+using test_support::slurp;
+using test_support::spit;
 // The TMPn.$$$ work files in a directory.
 std::vector<std::string> work_files_in(const std::string& dir);
 void copy_file(const std::string& from, const std::string& to);

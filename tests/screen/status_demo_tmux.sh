@@ -11,26 +11,9 @@ set -u
 demo=${1:?usage: status_demo_tmux.sh PATH-TO-status_demo}
 command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 
-export LC_ALL=C.UTF-8 TERM=xterm-256color
-work=$(mktemp -d)
-socket="logweed-screen-$$"
-cat > "$work/tmux.conf" << 'CONF'
-set -g status off
-set -g default-terminal screen
-CONF
-
-tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tm kill-server 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+tmux_name=logweed-screen
+# shellcheck source=../support/tmux_session.sh
+. "$(dirname "$0")/../support/tmux_session.sh"
 
 # Starts the demo in a fresh session of the given size; after the demo the
 # pane reports its exit code and stays, so that what it left can be seen.

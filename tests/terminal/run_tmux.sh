@@ -43,28 +43,11 @@ fi
 [[ -r $genlog ]] || { echo "FAIL: no log generator at $genlog"; exit 1; }
 logweed=$(cd "$(dirname "$logweed")" && pwd)/$(basename "$logweed")
 
-export LC_ALL=C.UTF-8 TERM=xterm-256color
-work=$(mktemp -d)
-socket="logweed-terminal-$$"
-cat > "$work/tmux.conf" << 'CONF'
-set -g status off
-set -g default-terminal screen
-set -g default-shell /bin/sh
-set -g history-limit 100
-CONF
-
-tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tm kill-server 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+tmux_name=logweed-terminal
+tmux_conf_extra='set -g default-shell /bin/sh
+set -g history-limit 100'
+# shellcheck source=../support/tmux_session.sh
+. "$here/../support/tmux_session.sh"
 
 today="2026-12-22 12:00:00"
 # The archiver: it names its arguments, then numbers its lines; the last one

@@ -1,0 +1,19 @@
+// Files as the tests see them: whole, as bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// The file's bytes; empty when it cannot be read.
+std::string slurp(const std::string& path);
+// Writes the bytes as the whole file; throws when that fails.
+void spit(const std::string& path, std::string_view bytes);
+// Anything by that name, a dangling link too.
+bool exists(const std::string& path);
+// The names in a directory, sorted, less "." and "..".
+std::vector<std::string> names_in(const std::string& dir);
+
+}  // namespace test_support
