@@ -181,15 +181,14 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::uint32
 
 // Whether a mask begins at p, with room bytes of text from p on. The masks
 // of four bytes or more are looked up by those four, the shorter ones
-// compared one by one. Place by place, the bit table of first pairs turns
-// most places down first; behind the vector filter, which has looked at
-// three bytes already, the lookup comes at once.
-template <bool kPairGuard>
+// compared one by one. The bit table of first pairs turns most places down
+// first, also behind the vector filter: its groups let through places whose
+// bytes agree with different masks of a group.
 inline bool MaskMatcher::match_here(const char* p, std::size_t room) const {
   if (any_single_ && single_[static_cast<unsigned char>(p[0])]) return true;
   if (room < 2) return false;
   const std::uint32_t pair = pair_of(p);
-  if (kPairGuard && !pair_in(pair_seen_, pair)) return false;
+  if (!pair_in(pair_seen_, pair)) return false;
   if (room >= 4 && !prefixes_.empty()) {
     const std::uint32_t key = four_bytes(p);
     for (std::uint32_t slot = slot_of(key, prefix_mask_);; slot = (slot + 1) & prefix_mask_) {
@@ -203,7 +202,6 @@ inline bool MaskMatcher::match_here(const char* p, std::size_t room) const {
     }
   }
   if (two_ids_.empty() && three_ids_.empty()) return false;
-  if (!kPairGuard && !pair_in(pair_seen_, pair)) return false;
   for (const std::uint32_t id : two_ids_) {
     if (same_bytes(p, room, id)) return true;
   }
@@ -217,7 +215,7 @@ std::size_t MaskMatcher::find_scalar(std::string_view text, std::size_t from) co
   const char* s = text.data();
   const std::size_t n = text.size();
   for (std::size_t i = from; i < n; ++i) {
-    if (match_here<true>(s + i, n - i)) return i;
+    if (match_here(s + i, n - i)) return i;
   }
   return std::string_view::npos;
 }
@@ -275,14 +273,14 @@ std::size_t MaskMatcher::find(std::string_view text, std::size_t from) const {
       for (; i + 32 + kFilterBytes - 1 <= n; i += 32) {
         for (std::uint32_t bits = candidates_32(s + i, low_half_, high_half_); bits != 0; bits &= bits - 1) {
           const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-          if (match_here<true>(s + at, n - at)) return at;
+          if (match_here(s + at, n - at)) return at;
         }
       }
     }
     for (; i + 16 + kFilterBytes - 1 <= n; i += 16) {
       for (unsigned bits = candidates_16(s + i, low_half_, high_half_); bits != 0; bits &= bits - 1) {
         const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-        if (match_here<true>(s + at, n - at)) return at;
+        if (match_here(s + at, n - at)) return at;
       }
     }
     return find_scalar(text, i);  // the last places, too few for the filter

@@ -51,7 +51,6 @@ class MaskMatcher {
     std::uint32_t first = 0;  // where their entries begin
     std::uint32_t count = 0;  // 0: an empty slot
   };
-  template <bool kPairGuard>
   bool match_here(const char* p, std::size_t room) const;
   bool same_bytes(const char* p, std::size_t room, std::uint32_t id) const;
   std::size_t find_scalar(std::string_view text, std::size_t from) const;
