@@ -232,7 +232,7 @@ std::optional<SearchResult> first_pass(Search& s) {
     std::size_t ahead_pos = s.ahead_from ? 0 : std::string_view::npos;
     std::size_t lines_before_ahead = 0;
     std::size_t lines_in_block = 0;
-    std::size_t last_unclean = std::string_view::npos;  // where the last line not in plain CR LF begins
+    bool ahead_unclean = false;  // a whole line written ahead is not in plain CR LF
     ArchiveRun archive_run(run.archive_file, block);
     platform::LineWalker lines(block);
     std::size_t pos = 0;
@@ -256,7 +256,6 @@ std::optional<SearchResult> first_pass(Search& s) {
       const std::string_view body =
           clean ? raw.substr(0, raw.size() - 2) : platform::line_body(raw, s.scratch, has_lf);
       const std::uint64_t at = base + pos;
-      if (!clean) last_unclean = pos;
       if (!memo.hold(body)) {
         ScanReach reach;
         const int fields = reaching_scan ? reaching_scan(body, s.state, reach) : fam.scan(body, s.state);
@@ -284,6 +283,7 @@ std::optional<SearchResult> first_pass(Search& s) {
           }
         }
       }
+      if (!clean && has_lf && ahead_pos != std::string_view::npos) ahead_unclean = true;
       if (run.archiving) {
         if (archive_it && clean) {
           archive_run.add(pos, end);
@@ -303,7 +303,7 @@ std::optional<SearchResult> first_pass(Search& s) {
         const std::string_view ahead = block.substr(ahead_pos, whole_end - ahead_pos);
         // The walk has told the lines apart already: when they are all plain
         // CR LF lines, the copy needs no look at their line ends.
-        if (last_unclean == std::string_view::npos || last_unclean < ahead_pos || last_unclean >= whole_end) {
+        if (!ahead_unclean) {
           const std::size_t unfinished = whole_end < block.size() ? 1 : 0;
           copy_clean_kept_lines(run, s.masks, ahead, lines_in_block - lines_before_ahead - unfinished);
         } else {
