@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,15 @@ namespace {
 constexpr int kSlotNewLog = 0;
 constexpr int kSlotEntries = 1;
 constexpr int kSlotBeside = 2;
+
+// Where the line that holds the byte at at begins, pos at the earliest (a
+// line start): the LF before it is looked for with a vector search, not
+// byte by byte.
+std::size_t line_start_of(std::string_view text, std::size_t pos, std::size_t at) {
+  if (at <= pos) return pos;
+  const void* lf = ::memrchr(text.data() + pos, '\n', at - pos);
+  return lf == nullptr ? pos : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+}
 
 }  // namespace
 
@@ -166,8 +176,7 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
       keep(pos, whole.size());
       break;
     }
-    const std::size_t lf_before = whole.rfind('\n', next == 0 ? 0 : next - 1);
-    const std::size_t start = lf_before == none || lf_before < pos || next == 0 ? pos : lf_before + 1;
+    const std::size_t start = line_start_of(whole, pos, next);
     const std::size_t end = whole.find('\n', next) + 1;
     keep(pos, start);
     const std::string_view line = whole.substr(start, end - start);
@@ -195,8 +204,7 @@ void copy_clean_kept_lines(RunState& run, const MaskMatcher& masks, std::string_
   std::size_t pos = 0;
   std::size_t masked = masking ? masks.find(lines, 0) : std::string_view::npos;
   while (masked < lines.size()) {
-    const std::size_t lf_before = masked == 0 ? std::string_view::npos : lines.rfind('\n', masked - 1);
-    const std::size_t start = lf_before == std::string_view::npos || lf_before < pos ? pos : lf_before + 1;
+    const std::size_t start = line_start_of(lines, pos, masked);
     const std::size_t end = lines.find('\n', masked) + 1;
     run.new_log_tmp.write_raw(lines.substr(pos, start - pos));
     run.bytes_masked += static_cast<std::int64_t>(end - start - 1);
