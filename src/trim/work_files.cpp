@@ -136,10 +136,14 @@ void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view ra
   }
 }
 
+namespace {
+
 // Between two lines that need a look of their own (one that a mask drops,
 // or one that is not a clean CR LF line), the clean lines go into the new
-// log as they stand, in one piece.
-void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines) {
+// log as they stand, in one piece. known_clean, when given, is the number
+// of lines, all of them known to be whole clean CR LF lines.
+void copy_lines(RunState& run, const MaskMatcher& masks, std::string_view lines,
+                std::optional<std::size_t> known_clean) {
   const bool masking = run.masking == MaskingMode::On && !masks.empty();
   if (masking && !masks.within_lines()) {
     for (std::size_t pos = 0; pos < lines.size();) {
@@ -156,8 +160,9 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
   const std::string_view whole = lines.substr(0, whole_end);
   // The clean lines are counted as the search for the next line that is
   // not clean goes over them; those that a mask drops are taken off.
-  std::int64_t clean_lines = 0;
-  const auto next_irregular = [whole, &clean_lines](std::size_t from) {
+  std::int64_t clean_lines = known_clean ? static_cast<std::int64_t>(*known_clean) : 0;
+  const auto next_irregular = [whole, &clean_lines, known_clean](std::size_t from) {
+    if (known_clean) return whole.size();
     std::size_t lines_before = 0;
     const std::size_t at = platform::find_irregular(whole, from, lines_before);
     clean_lines += static_cast<std::int64_t>(lines_before);
@@ -195,26 +200,14 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
   if (whole_end < lines.size()) copy_kept_line(run, masks, lines.substr(whole_end));
 }
 
+}  // namespace
+
+void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines) {
+  copy_lines(run, masks, lines, std::nullopt);
+}
+
 void copy_clean_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines, std::size_t count) {
-  const bool masking = run.masking == MaskingMode::On && !masks.empty();
-  if (masking && !masks.within_lines()) {
-    copy_kept_lines(run, masks, lines);
-    return;
-  }
-  std::size_t pos = 0;
-  std::size_t masked = masking ? masks.find(lines, 0) : std::string_view::npos;
-  while (masked < lines.size()) {
-    const std::size_t start = line_start_of(lines, pos, masked);
-    const std::size_t end = lines.find('\n', masked) + 1;
-    run.new_log_tmp.write_raw(lines.substr(pos, start - pos));
-    run.bytes_masked += static_cast<std::int64_t>(end - start - 1);
-    ++run.lines_masked;
-    --count;
-    pos = end;
-    masked = masks.find(lines, pos);
-  }
-  run.new_log_tmp.write_raw(lines.substr(pos));
-  run.lines_kept += static_cast<std::int64_t>(count);
+  copy_lines(run, masks, lines, count);
 }
 
 void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::function<void()>& each_block) {
