@@ -25,8 +25,8 @@ void BM_InFileNextLine(benchmark::State& state) {
 }
 BENCHMARK(BM_InFileNextLine)->Unit(benchmark::kMillisecond);
 
-// A buffer of lines at a time, each checked for clean CR LF lines and its
-// lines counted: what the copy does between two lines a mask drops.
+// A buffer of lines at a time, checked for clean CR LF lines and counted
+// in the same pass: what the copy does between two lines a mask drops.
 void BM_InFileNextLinesClean(benchmark::State& state) {
   const std::string& path = bench::binkley_log_file();
   std::size_t bytes = 0;
@@ -36,8 +36,9 @@ void BM_InFileNextLinesClean(benchmark::State& state) {
     std::string_view block;
     std::size_t lines = 0;
     while (in.next_lines(block)) {
-      benchmark::DoNotOptimize(platform::find_irregular(block, 0));
-      lines += platform::count_lines(block);
+      std::size_t counted = 0;
+      benchmark::DoNotOptimize(platform::find_irregular(block, 0, counted));
+      lines += counted;
     }
     benchmark::DoNotOptimize(lines);
     bytes += in.position();
@@ -82,13 +83,6 @@ void BM_FindIrregular(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_FindIrregular)->Unit(benchmark::kMillisecond);
-
-void BM_CountLines(benchmark::State& state) {
-  const std::string& text = bench::binkley_log();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::count_lines(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);
 
 // The text form of every line (what a line that is not clean CR LF costs).
 void BM_LineBody(benchmark::State& state) {

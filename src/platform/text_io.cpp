@@ -499,31 +499,6 @@ std::size_t find_irregular(std::string_view text, std::size_t from) {
   return find_irregular(text, from, lines);
 }
 
-std::size_t count_lines(std::string_view text) {
-  const char* s = text.data();
-  const std::size_t n = text.size();
-  std::size_t lines = 0;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Byte counters, summed up before any of them can pass 255.
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  __m128i total = zero;
-  while (i + 16 <= n) {
-    __m128i counts = zero;
-    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lf));
-    }
-    total = _mm_add_epi64(total, _mm_sad_epu8(counts, zero));
-  }
-  lines += static_cast<std::size_t>(_mm_cvtsi128_si64(total)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
-#endif
-  for (; i < n; ++i) lines += s[i] == '\n';
-  return lines;
-}
-
 namespace {
 
 // The LF, CR and 0x1A bits of sixty-four bytes.

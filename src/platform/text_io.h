@@ -160,9 +160,6 @@ std::size_t find_irregular(std::string_view text, std::size_t from);
 // The same, telling also how many LFs lie between from and that byte.
 std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines);
 
-// The number of LF bytes.
-std::size_t count_lines(std::string_view text);
-
 // Goes through a piece of whole lines (as InFile::next_lines hands them
 // out) line by line, telling of each whether it is a clean CR LF line. The
 // LFs and the bytes that keep a line from being clean are marked in two bit
