@@ -29,20 +29,7 @@ std::string sample_log(const std::string& type = "BK") {
   return s;
 }
 
-struct Trimmed {
-  std::string log;  // memory figures masked
-  std::string archive;
-};
-
-// The run in plain conditions, for comparison.
-Trimmed plain_run(const std::string& log, const std::string& type = "BK") {
-  Scratch s;
-  s.configure();
-  rel::spit(s.path("LOG"), log);
-  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
-  EXPECT_EQ(o.exit_code, 0) << o.describe();
-  return {rel::mask_memory_figures(rel::slurp(s.path("LOG"))), rel::slurp(s.path(rel::archive_name(type)))};
-}
+using rel::Trimmed;
 
 mode_t mode_of(const std::string& path) {
   struct stat st {};
@@ -206,7 +193,7 @@ TEST_F(OwnFileSystems, ACurrentDirectoryOnAnotherFileSystemReplacesTheLogWhereIt
   s_.configure();
   ::mkdir(s_.path("logs").c_str(), 0755);
   const std::string log = sample_log();
-  const Trimmed want = plain_run(log);
+  const Trimmed want = rel::trim_plainly(log, "BK");
   for (const std::string name : {"../logs/LOG", "link.log"}) {
     SCOPED_TRACE(name);
     rel::spit(s_.path("logs/LOG"), log);
@@ -238,7 +225,7 @@ TEST_F(OwnFileSystems, ALogBehindABindMountOfTheSameFileSystemIsTrimmed) {
   if (!s_.bind_mount("real", "logs")) GTEST_SKIP() << "cannot bind-mount here (needs root)";
   s_.configure();
   const std::string log = sample_log();
-  const Trimmed want = plain_run(log);
+  const Trimmed want = rel::trim_plainly(log, "BK");
   rel::spit(s_.path("real/LOG"), log);
   const rel::Outcome o = rel::run(rel::launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
   ASSERT_EQ(o.exit_code, 0) << o.describe();
@@ -260,7 +247,7 @@ TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogA
   s_.configure();
   ::mkdir(s_.path("logs").c_str(), 0755);
   const std::string log = sample_log();
-  const Trimmed want = plain_run(log);
+  const Trimmed want = rel::trim_plainly(log, "BK");
   const std::size_t need = want.archive.size() + want.log.size();
   Sweep sweep;
   for (std::size_t kib = 4; kib <= need / 1024 + 24; kib += 4) {
@@ -296,7 +283,7 @@ TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogA
 TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesTheLogAsItWas) {
   s_.configure();
   const std::string log = sample_log();
-  const Trimmed want = plain_run(log);
+  const Trimmed want = rel::trim_plainly(log, "BK");
   Sweep sweep;
   for (std::size_t kib = log.size() / 1024 + 8; kib <= (log.size() + want.log.size()) / 1024 + 24; kib += 4) {
     SCOPED_TRACE(std::to_string(kib) + " KiB for a log of " + std::to_string(log.size()) +

@@ -201,23 +201,11 @@ std::string small_log(const std::string& type) {
   return log;
 }
 
-struct Trimmed {
-  std::string log;
-  std::string archive;
-};
-
-Trimmed uninterrupted(const std::string& type, const std::string& log) {
-  Scratch s;
-  s.configure();
-  rel::spit(s.path("LOG"), log);
-  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
-  EXPECT_EQ(o.exit_code, 0) << o.describe();
-  return {rel::mask_memory_figures(rel::slurp(s.path("LOG"))), rel::slurp(s.path(rel::archive_name(type)))};
-}
+using rel::Trimmed;
 
 TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept) {
   const std::string log = small_log("DB");
-  const Trimmed want = uninterrupted("DB", log);
+  const Trimmed want = rel::trim_plainly(log, "DB");
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     Scratch s;

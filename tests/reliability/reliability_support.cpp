@@ -354,6 +354,15 @@ void remove_faketime_leftovers(pid_t pid) {
 
 // ---------------------------------------------------------------- files
 
+Trimmed trim_plainly(const std::string& log, const std::string& type) {
+  Scratch s;
+  s.configure();
+  spit(s.path("LOG"), log);
+  const Outcome o = run(launch(s.dir(), {"/a", "7", "LOG", type}));
+  EXPECT_EQ(o.exit_code, 0) << o.describe();
+  return {mask_memory_figures(slurp(s.path("LOG"))), slurp(s.path(archive_name(type)))};
+}
+
 std::vector<std::string> work_files_in(const std::string& dir) {
   std::vector<std::string> found;
   for (const auto& n : names_in(dir)) {

@@ -164,6 +164,15 @@ std::vector<std::string> text_lines(std::string_view bytes);
 ::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,
                                            std::string_view new_log, std::size_t entry_lines);
 
+// What `logweed /a 7 LOG TYPE` makes of a log in plain conditions, to hold
+// a run under harder ones against: the new log (memory figures masked) and
+// the archive.
+struct Trimmed {
+  std::string log;
+  std::string archive;
+};
+Trimmed trim_plainly(const std::string& log, const std::string& type);
+
 // How many lines a completed run's entries take in a log of this type
 // (no masking).
 std::size_t entry_line_count(const std::string& type);
