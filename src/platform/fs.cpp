@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,33 @@ std::optional<std::string> read_whole_file(const std::string& path) {
     }
   }
   ::close(fd);
+  return text;
+}
+
+std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
+  const auto size = file_length(fd);
+  std::string text;
+  if (!size || *size == 0 || pieces == 0) return text;
+  // A file no longer than the pieces is read whole.
+  const bool whole = *size <= std::uint64_t{pieces} * piece_bytes;
+  const std::size_t count = whole ? 1 : pieces;
+  const std::uint64_t length = whole ? *size : piece_bytes;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t start = count == 1 ? 0 : (*size - length) * k / (count - 1);
+    const std::size_t at = text.size();
+    text.resize(at + static_cast<std::size_t>(length));
+    std::size_t got = 0;
+    while (got < length) {
+      const ssize_t n = ::pread(fd, text.data() + at + got, static_cast<std::size_t>(length) - got,
+                                static_cast<off_t>(start + got));
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    text.resize(at + got);
+  }
   return text;
 }
 }  // namespace platform

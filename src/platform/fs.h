@@ -50,4 +50,9 @@ char switch_character();
 namespace platform {
 // A whole file as raw bytes; nothing when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& path);
+// Pieces of an open file at even spaces from its start to its end, the
+// first and the last included, one after the other: at most piece_bytes
+// each, the whole file when it is shorter than the pieces. Read where they
+// lie, without moving the file's offset; what cannot be read is left out.
+std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes);
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "trim/masks.h"
 
+#include "trim/mask_layout.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -45,6 +47,7 @@ std::uint32_t four_bytes(const char* p) {
   return v;
 }
 
+
 std::uint32_t slot_of(std::uint32_t key, std::uint32_t mask) { return (key * 0x9E3779B1u) >> 7 & mask; }
 
 bool pair_in(const std::vector<std::uint64_t>& bits, std::uint32_t pair) { return (bits[pair / 64] >> (pair % 64) & 1) != 0; }
@@ -72,8 +75,7 @@ std::uint32_t fill_slots(std::vector<Entry>& entries, KeyOf key_of, std::vector<
   return mask;
 }
 
-constexpr int kGroups = 8;
-constexpr std::size_t kFilterBytes = 3;
+constexpr std::size_t kFilterBytes = kMaskFilterBytes;
 
 int filter_width() {
 #if defined(__x86_64__)
@@ -85,7 +87,48 @@ int filter_width() {
 
 }  // namespace
 
-MaskMatcher::MaskMatcher(std::vector<std::string> masks) : masks_(std::move(masks)) {
+#if defined(__x86_64__)
+namespace {
+
+// The groups that may have a mask beginning at each of sixteen places: the
+// group bits that the low and the high half of each of the three bytes
+// allow, all ANDed. A bit per place. The tables are the filter's, loaded
+// once for a whole search.
+__attribute__((target("ssse3"), always_inline)) inline unsigned candidates_16(const char* p,
+                                                                             const __m128i (&low)[kFilterBytes],
+                                                                             const __m128i (&high)[kFilterBytes]) {
+  const __m128i halves = _mm_set1_epi8(0x0F);
+  __m128i groups = _mm_set1_epi8(-1);
+  for (std::size_t j = 0; j < kFilterBytes; ++j) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i lo = _mm_shuffle_epi8(low[j], _mm_and_si128(v, halves));
+    const __m128i hi = _mm_shuffle_epi8(high[j], _mm_and_si128(_mm_srli_epi16(v, 4), halves));
+    groups = _mm_and_si128(groups, _mm_and_si128(lo, hi));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ^ 0xFFFFu;
+}
+
+// The same for thirty-two places.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates_32(
+    const char* p, const __m256i (&low)[kFilterBytes], const __m256i (&high)[kFilterBytes]) {
+  const __m256i halves = _mm256_set1_epi8(0x0F);
+  __m256i groups = _mm256_set1_epi8(-1);
+  for (std::size_t j = 0; j < kFilterBytes; ++j) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+    const __m256i lo = _mm256_shuffle_epi8(low[j], _mm256_and_si256(v, halves));
+    const __m256i hi = _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
+    groups = _mm256_and_si256(groups, _mm256_and_si256(lo, hi));
+  }
+  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+}
+
+}  // namespace
+#endif
+
+MaskMatcher::MaskMatcher(std::vector<std::string> masks, std::string_view sample)
+    : masks_(std::move(masks)) {
+  const MaskLayout layout = lay_out_masks(masks_, sample);
+  offsets_ = layout.offsets;
   heads_.resize(masks_.size());
   for (std::uint32_t id = 0; id < masks_.size(); ++id) {
     const std::string& m = masks_[id];
@@ -97,60 +140,43 @@ MaskMatcher::MaskMatcher(std::vector<std::string> masks) : masks_(std::move(mask
     if (m.size() == 1) {
       single_[static_cast<unsigned char>(m[0])] = true;
       any_single_ = true;
-    } else if (m.size() == 2) {
-      two_ids_.push_back(id);
+    } else if (m.size() == 2 || m.size() == 3) {
+      short_ids_.push_back(id);
     }
+    longest_offset_ = std::max(longest_offset_, offsets_[id]);
   }
-  build_prefixes();
+  build_stretches();
   filter_ = masks_.empty() ? 0 : filter_width();
-  if (filter_ != 0) build_filter();
+  if (filter_ != 0) build_filter(layout.groups);
 }
 
-void MaskMatcher::build_prefixes() {
+void MaskMatcher::build_stretches() {
   pair_seen_.assign(65536 / 64, 0);
-  std::vector<std::uint32_t> long_ids;
   for (std::uint32_t id = 0; id < masks_.size(); ++id) {
     const std::string& m = masks_[id];
     if (m.size() < 2) continue;
-    add_pair(pair_seen_, pair_of(m.data()));
-    if (m.size() == 3) three_ids_.push_back(id);
-    if (m.size() >= 4) long_ids.push_back(id);
+    add_pair(pair_seen_, pair_of(m.data() + offsets_[id]));
+    if (m.size() >= 4) stretches_.push_back(Stretch{id, offsets_[id]});
   }
-  if (long_ids.empty()) return;
-  by_prefix_ = long_ids;
-  prefix_mask_ = fill_slots(by_prefix_, [this](std::uint32_t id) { return four_bytes(masks_[id].data()); }, prefixes_);
+  if (stretches_.empty()) return;
+  const auto key_of = [this](const Stretch& s) { return four_bytes(masks_[s.id].data() + s.offset); };
+  // Of the masks that share a stretch, the one whose stretch lies deepest
+  // in it begins first: it is tried first.
+  std::stable_sort(stretches_.begin(), stretches_.end(),
+                   [](const Stretch& a, const Stretch& b) { return a.offset > b.offset; });
+  slot_mask_ = fill_slots(stretches_, key_of, stretch_slots_);
 }
 
-// The filter's tables. A group that holds few distinct first bytes lets
-// few places through, so the masks of three bytes or more are grouped by
-// their first byte, neighbouring bytes together (they tend to share their
-// high half); the shorter masks get groups of their own, since they allow
-// any byte where they have none.
-void MaskMatcher::build_filter() {
-  std::vector<unsigned char> firsts;
-  for (const std::string& m : masks_) {
-    if (m.size() >= kFilterBytes) firsts.push_back(static_cast<unsigned char>(m[0]));
-  }
-  std::sort(firsts.begin(), firsts.end());
-  firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-  const bool has_one = any_single_;
-  const bool has_two = !two_ids_.empty();
-  const int one_group = kGroups - 1;
-  const int two_group = has_one ? kGroups - 2 : kGroups - 1;
-  const int long_groups = std::max(1, kGroups - (has_one ? 1 : 0) - (has_two ? 1 : 0));
-  int group_of_first[256] = {};
-  for (std::size_t k = 0; k < firsts.size(); ++k) {
-    group_of_first[firsts[k]] = static_cast<int>(k * static_cast<std::size_t>(long_groups) / firsts.size());
-  }
-  for (const std::string& m : masks_) {
-    if (m.empty()) continue;
-    const int group = m.size() == 1 ? one_group
-                      : m.size() == 2 ? two_group
-                                      : group_of_first[static_cast<unsigned char>(m[0])];
-    const auto bit = static_cast<std::uint8_t>(1u << group);
+// The filter's tables: each byte of a mask's stretch (past the end of a
+// short mask, any byte) lets its group through by both its halves.
+void MaskMatcher::build_filter(const std::vector<int>& groups) {
+  for (std::uint32_t id = 0; id < masks_.size(); ++id) {
+    const std::string& m = masks_[id];
+    const char* bytes = m.data() + offsets_[id];
+    const auto bit = static_cast<std::uint8_t>(1u << groups[id]);
     for (std::size_t j = 0; j < kFilterBytes; ++j) {
       if (j < m.size()) {
-        const auto c = static_cast<unsigned char>(m[j]);
+        const auto c = static_cast<unsigned char>(bytes[j]);
         low_half_[j][c & 15] |= bit;
         high_half_[j][c >> 4] |= bit;
       } else {
@@ -179,114 +205,117 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::uint32
   return std::memcmp(p, masks_[id].data(), h.size) == 0;
 }
 
-// Whether a mask begins at p, with room bytes of text from p on. The masks
-// of four bytes or more are looked up by those four, the shorter ones
-// compared one by one. The bit table of first pairs turns most places down
-// first, also behind the vector filter: its groups let through places whose
-// bytes agree with different masks of a group.
-inline bool MaskMatcher::match_here(const char* p, std::size_t room) const {
-  if (any_single_ && single_[static_cast<unsigned char>(p[0])]) return true;
-  if (room < 2) return false;
-  const std::uint32_t pair = pair_of(p);
-  if (!pair_in(pair_seen_, pair)) return false;
-  if (room >= 4 && !prefixes_.empty()) {
-    const std::uint32_t key = four_bytes(p);
-    for (std::uint32_t slot = slot_of(key, prefix_mask_);; slot = (slot + 1) & prefix_mask_) {
-      const Slot& e = prefixes_[slot];
-      if (e.count == 0) break;
-      if (e.key != key) continue;
-      for (std::uint32_t k = e.first; k < e.first + e.count; ++k) {
-        if (same_bytes(p, room, by_prefix_[k])) return true;
+// The earliest start, at from or behind, of a mask whose stretch (or, for
+// the short masks, whose beginning) lies at place; npos when there is none.
+// The bit table of first pairs turns most places down first, also behind
+// the vector filter: its groups let through places whose bytes agree with
+// different masks of a group.
+inline std::size_t MaskMatcher::start_at(const char* text, std::size_t size, std::size_t from,
+                                         std::size_t place) const {
+  const char* p = text + place;
+  const std::size_t room = size - place;
+  const bool single_here = any_single_ && single_[static_cast<unsigned char>(p[0])];
+  if (room >= 2 && pair_in(pair_seen_, pair_of(p))) {
+    if (room >= 4 && !stretches_.empty()) {
+      const std::uint32_t key = four_bytes(p);
+      for (std::uint32_t slot = slot_of(key, slot_mask_);; slot = (slot + 1) & slot_mask_) {
+        const Slot& e = stretch_slots_[slot];
+        if (e.count == 0) break;
+        if (e.key != key) continue;
+        for (std::uint32_t k = e.first; k < e.first + e.count; ++k) {
+          const Stretch& st = stretches_[k];
+          if (place - from < st.offset) continue;  // it would begin before from
+          const std::size_t start = place - st.offset;
+          if (same_bytes(text + start, size - start, st.id)) return start;
+        }
+        break;
       }
-      break;
+    }
+    if (!single_here) {
+      for (const std::uint32_t id : short_ids_) {
+        if (same_bytes(p, room, id)) return place;
+      }
     }
   }
-  if (two_ids_.empty() && three_ids_.empty()) return false;
-  for (const std::uint32_t id : two_ids_) {
-    if (same_bytes(p, room, id)) return true;
-  }
-  for (const std::uint32_t id : three_ids_) {
-    if (same_bytes(p, room, id)) return true;
-  }
-  return false;
+  return single_here ? place : std::string_view::npos;
 }
 
-std::size_t MaskMatcher::find_scalar(std::string_view text, std::size_t from) const {
-  const char* s = text.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = from; i < n; ++i) {
-    if (match_here(s + i, n - i)) return i;
+// A mask found at a place is the one to answer with only if no mask found
+// at a later place begins before it: one whose stretch lies deeper in it
+// may. Past the best start and the deepest stretch offset, none can.
+inline void MaskMatcher::look_at(const char* s, std::size_t n, std::size_t from, std::size_t place,
+                                 Finding& found) const {
+  const std::size_t start = start_at(s, n, from, place);
+  if (start < found.best) {
+    found.best = start;
+    found.limit = std::min(n, start + longest_offset_);
   }
-  return std::string_view::npos;
+}
+
+std::size_t MaskMatcher::find_plain(const char* s, std::size_t n, std::size_t from, std::size_t place,
+                                    Finding found) const {
+  for (; place < found.limit; ++place) look_at(s, n, from, place, found);
+  return found.best;
 }
 
 #if defined(__x86_64__)
-namespace {
-
-// The groups that may have a mask beginning at each of sixteen places: the group
-// bits that the low and the high half of each of the three bytes allow, all
-// ANDed. A bit per place.
-__attribute__((target("ssse3"))) unsigned candidates_16(const char* p, const std::uint8_t (&low)[3][16],
-                                                        const std::uint8_t (&high)[3][16]) {
-  const __m128i halves = _mm_set1_epi8(0x0F);
-  __m128i groups = _mm_set1_epi8(-1);
+// The filter over sixteen places at a time; the last places, too few for a
+// block of their own, are the end of a block that overlaps the one before.
+__attribute__((target("ssse3"))) std::size_t MaskMatcher::find_16(const char* s, std::size_t n,
+                                                                   std::size_t from) const {
+  constexpr std::size_t kBlock = 16, kReach = kBlock + kFilterBytes - 1;
+  if (n < kReach) return find_plain(s, n, from, from, Finding{std::string_view::npos, n});
+  __m128i low[kFilterBytes], high[kFilterBytes];
   for (std::size_t j = 0; j < kFilterBytes; ++j) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-    const __m128i lo_table = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
-    const __m128i hi_table = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
-    const __m128i lo = _mm_shuffle_epi8(lo_table, _mm_and_si128(v, halves));
-    const __m128i hi = _mm_shuffle_epi8(hi_table, _mm_and_si128(_mm_srli_epi16(v, 4), halves));
-    groups = _mm_and_si128(groups, _mm_and_si128(lo, hi));
+    low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(low_half_[j]));
+    high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(high_half_[j]));
   }
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ^ 0xFFFFu;
+  Finding found{std::string_view::npos, n};
+  for (std::size_t i = from; i < found.limit && i < n - kFilterBytes + 1;) {
+    const std::size_t block = std::min(i, n - kReach);
+    unsigned bits = candidates_16(s + block, low, high) & (~0u << (i - block));
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(bits));
+      if (at >= found.limit) break;
+      look_at(s, n, from, at, found);
+    }
+    i = block + kBlock;
+  }
+  return find_plain(s, n, from, n - kFilterBytes + 1, found);
 }
 
-// The same for thirty-two places.
-__attribute__((target("avx2"))) std::uint32_t candidates_32(const char* p, const std::uint8_t (&low)[3][16],
-                                                            const std::uint8_t (&high)[3][16]) {
-  const __m256i halves = _mm256_set1_epi8(0x0F);
-  __m256i groups = _mm256_set1_epi8(-1);
+// The same over thirty-two places at a time.
+__attribute__((target("avx2"))) std::size_t MaskMatcher::find_32(const char* s, std::size_t n,
+                                                                  std::size_t from) const {
+  constexpr std::size_t kBlock = 32, kReach = kBlock + kFilterBytes - 1;
+  if (n < kReach) return find_16(s, n, from);
+  __m256i low[kFilterBytes], high[kFilterBytes];
   for (std::size_t j = 0; j < kFilterBytes; ++j) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
-    const __m256i lo_table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low[j])));
-    const __m256i hi_table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high[j])));
-    const __m256i lo = _mm256_shuffle_epi8(lo_table, _mm256_and_si256(v, halves));
-    const __m256i hi = _mm256_shuffle_epi8(hi_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
-    groups = _mm256_and_si256(groups, _mm256_and_si256(lo, hi));
+    low[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low_half_[j])));
+    high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high_half_[j])));
   }
-  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+  Finding found{std::string_view::npos, n};
+  for (std::size_t i = from; i < found.limit && i < n - kFilterBytes + 1;) {
+    const std::size_t block = std::min(i, n - kReach);
+    std::uint32_t bits = candidates_32(s + block, low, high) & (~std::uint32_t{0} << (i - block));
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(bits));
+      if (at >= found.limit) break;
+      look_at(s, n, from, at, found);
+    }
+    i = block + kBlock;
+  }
+  return find_plain(s, n, from, n - kFilterBytes + 1, found);
 }
-
-}  // namespace
 #endif
 
 std::size_t MaskMatcher::find(std::string_view text, std::size_t from) const {
   if (masks_.empty() || from >= text.size()) return std::string_view::npos;
 #if defined(__x86_64__)
-  if (filter_ != 0) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = from;
-    if (filter_ == 32) {
-      for (; i + 32 + kFilterBytes - 1 <= n; i += 32) {
-        for (std::uint32_t bits = candidates_32(s + i, low_half_, high_half_); bits != 0; bits &= bits - 1) {
-          const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-          if (match_here(s + at, n - at)) return at;
-        }
-      }
-    }
-    for (; i + 16 + kFilterBytes - 1 <= n; i += 16) {
-      for (unsigned bits = candidates_16(s + i, low_half_, high_half_); bits != 0; bits &= bits - 1) {
-        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-        if (match_here(s + at, n - at)) return at;
-      }
-    }
-    return find_scalar(text, i);  // the last places, too few for the filter
-  }
+  if (filter_ == 32) return find_32(text.data(), text.size(), from);
+  if (filter_ == 16) return find_16(text.data(), text.size(), from);
 #endif
-  return find_scalar(text, from);
+  return find_plain(text.data(), text.size(), from, from, Finding{std::string_view::npos, text.size()});
 }
 
 std::size_t load_masks(RunState& run, MaskMatcher& masks) {
@@ -295,6 +324,10 @@ std::size_t load_masks(RunState& run, MaskMatcher& masks) {
   run.masking = MaskingMode::On;
   // A mask file that cannot be read masks nothing; the kept lines stay.
   const auto text = platform::read_whole_file(*path);
-  masks = MaskMatcher(text ? parse_masks(*text) : std::vector<std::string>{});
+  // The masks are looked for by what is rare in the log: pieces from all
+  // over it, so that the dates of no one day weigh too much.
+  constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
+  masks = MaskMatcher(text ? parse_masks(*text) : std::vector<std::string>{},
+                      platform::read_pieces(run.log_file.fd(), kSamplePieces, kSamplePieceBytes));
   return masks.count();
 }

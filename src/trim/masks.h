@@ -14,19 +14,22 @@ struct RunState;
 std::vector<std::string> parse_masks(std::string_view text);
 
 // Finds whether a line holds any of the masks, in one pass over the line
-// whatever the number of masks. At a place, the masks of four bytes or more
-// are looked up by their first four in a small hash table, so that only
-// masks that agree that far are compared whole (sixteen bytes in one step),
-// behind a bit table of the masks' first two bytes that turns most places
-// down. Where
-// the processor can, a vector filter over sixteen or thirty-two places at a
-// time (the masks' first three bytes, sorted into eight groups, each byte
-// looked up by its two halves) passes over most places before the tables
-// are asked.
+// whatever the number of masks. Each mask of four bytes or more is looked
+// for by one four-byte stretch of it, chosen on a sample of the text to be
+// searched (pieces of the log) so that few places of such text lead to a
+// look at the masks: the words a log is full of ("Sent", "Received") need
+// not bring every line to a compare. At a place, the stretches are looked
+// up in a small hash table, behind a bit table of their first two bytes
+// that turns most places down, and only the masks whose stretch is there
+// are compared whole (sixteen bytes in one step). Where the processor can,
+// a vector filter over sixteen or thirty-two places at a time (the
+// stretches' first three bytes in eight groups, each byte looked up by its
+// two halves) passes over most places before the tables are asked. Without
+// a sample the masks are looked for by their beginnings.
 class MaskMatcher {
  public:
   MaskMatcher() = default;
-  explicit MaskMatcher(std::vector<std::string> masks);
+  explicit MaskMatcher(std::vector<std::string> masks, std::string_view sample = {});
 
   bool matches(std::string_view line) const { return find(line, 0) != std::string_view::npos; }
   // Where the first mask occurrence at or behind from begins (a mask that
@@ -37,6 +40,9 @@ class MaskMatcher {
   // No mask holds an LF, a CR or a 0x1A, so that a mask found in a run of
   // clean CR LF lines lies within one line's text.
   bool within_lines() const { return within_lines_; }
+  // Where in the mask id the stretch it is looked for by begins (0 for the
+  // masks shorter than four bytes).
+  std::size_t stretch_of(std::size_t id) const { return offsets_[id]; }
 
  private:
   // A mask's first sixteen bytes, compared with a place in one step.
@@ -45,32 +51,47 @@ class MaskMatcher {
     std::uint32_t used = 0;  // a bit for each byte of the mask among the sixteen
     std::uint32_t size = 0;
   };
-  // A slot of a small open-addressing table: the masks whose key bytes are key.
+  // A mask looked for by its stretch, which lies offset bytes into it.
+  struct Stretch {
+    std::uint32_t id = 0;
+    std::uint32_t offset = 0;
+  };
+  // A slot of a small open-addressing table: the masks whose stretch is key.
   struct Slot {
     std::uint32_t key = 0;
     std::uint32_t first = 0;  // where their entries begin
     std::uint32_t count = 0;  // 0: an empty slot
   };
-  bool match_here(const char* p, std::size_t room) const;
+  // The best start found so far, and the places that may still better it.
+  struct Finding {
+    std::size_t best;
+    std::size_t limit;
+  };
+  std::size_t start_at(const char* text, std::size_t size, std::size_t from, std::size_t place) const;
+  void look_at(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding& found) const;
+  std::size_t find_plain(const char* text, std::size_t size, std::size_t from, std::size_t place,
+                         Finding found) const;
+  std::size_t find_16(const char* text, std::size_t size, std::size_t from) const;
+  std::size_t find_32(const char* text, std::size_t size, std::size_t from) const;
   bool same_bytes(const char* p, std::size_t room, std::uint32_t id) const;
-  std::size_t find_scalar(std::string_view text, std::size_t from) const;
-  void build_prefixes();
-  void build_filter();
+  void build_stretches();
+  void build_filter(const std::vector<int>& groups);
 
   std::vector<std::string> masks_;
   std::vector<Head> heads_;                  // by mask id
+  std::vector<std::uint32_t> offsets_;       // by mask id: where its stretch begins
+  std::uint32_t longest_offset_ = 0;
   bool single_[256] = {};                    // one-character masks
   bool any_single_ = false;
-  std::vector<std::uint32_t> two_ids_;       // two-character masks
+  std::vector<std::uint32_t> short_ids_;     // two- and three-character masks
   bool within_lines_ = true;
 
-  // Place by place: the first two bytes of the masks of two or more, the
-  // masks of four or more by their first four, and the shorter ones.
+  // Place by place: the first two bytes of the stretches and of the masks
+  // of two or three, and the stretches of the longer masks.
   std::vector<std::uint64_t> pair_seen_;
-  std::vector<std::uint32_t> three_ids_;
-  std::vector<Slot> prefixes_;
-  std::vector<std::uint32_t> by_prefix_;
-  std::uint32_t prefix_mask_ = 0;
+  std::vector<Slot> stretch_slots_;
+  std::vector<Stretch> stretches_;
+  std::uint32_t slot_mask_ = 0;
 
   // The vector filter: for each of the first three byte positions, the
   // groups that allow a low half and a high half of a byte there.
@@ -80,5 +101,6 @@ class MaskMatcher {
 };
 
 // Looks for LOGWEED.MSK (current directory, then PATH); when found, masking
-// is on, even if the file holds no mask. Returns the number of masks.
+// is on, even if the file holds no mask. The masks are tuned to the end of
+// the open log. Returns the number of masks.
 std::size_t load_masks(RunState& run, MaskMatcher& masks);

@@ -1,0 +1,345 @@
+#include "trim/mask_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Fewer sample bytes than this tell nothing worth going by.
+constexpr std::size_t kLeastSample = 4096;
+// Of a long mask, the stretches whose first three bytes are rarest in the
+// sample are tried, this many at most.
+constexpr std::size_t kStretchesTried = 16;
+// A place where a stretch lies whole costs about this many places that
+// only come through the filter.
+constexpr std::uint64_t kWholeStretchCost = 3;
+
+std::uint32_t three_bytes(const char* p) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 16;
+}
+
+std::uint32_t four_bytes(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+struct Groups {
+  int one = -1;   // the one-byte masks' group
+  int two = -1;   // the two-byte masks'
+  int longer = 1;  // groups 0 .. longer-1 are the longer masks'
+};
+
+Groups groups_for(const std::vector<std::string>& masks) {
+  bool has_one = false, has_two = false;
+  for (const std::string& m : masks) {
+    has_one = has_one || m.size() == 1;
+    has_two = has_two || m.size() == 2;
+  }
+  Groups g;
+  if (has_one) g.one = kMaskFilterGroups - 1;
+  if (has_two) g.two = has_one ? kMaskFilterGroups - 2 : kMaskFilterGroups - 1;
+  g.longer = std::max(1, kMaskFilterGroups - (has_one ? 1 : 0) - (has_two ? 1 : 0));
+  return g;
+}
+
+// The masks by their beginnings, grouped by first byte, neighbouring bytes
+// together (they tend to share their high half, which the filter looks at
+// apart from the low one).
+void lay_out_by_beginnings(const std::vector<std::string>& masks, const Groups& g, MaskLayout& layout) {
+  std::vector<unsigned char> firsts;
+  for (const std::string& m : masks) {
+    if (m.size() >= kMaskFilterBytes) firsts.push_back(static_cast<unsigned char>(m[0]));
+  }
+  std::sort(firsts.begin(), firsts.end());
+  firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+  int group_of_first[256] = {};
+  for (std::size_t k = 0; k < firsts.size(); ++k) {
+    group_of_first[firsts[k]] = static_cast<int>(k * static_cast<std::size_t>(g.longer) / firsts.size());
+  }
+  for (std::size_t id = 0; id < masks.size(); ++id) {
+    if (masks[id].size() >= kMaskFilterBytes) layout.groups[id] = group_of_first[static_cast<unsigned char>(masks[id][0])];
+  }
+}
+
+// Counts of keys, in a table that grows as it fills; each key seen gets a
+// number of its own, in the order the keys are listed.
+class KeyCounts {
+ public:
+  explicit KeyCounts(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(64, 2 * expected))) {}
+  void add(std::uint32_t key) {
+    Slot& s = find(key);
+    if (s.count == 0) {
+      s.key = key;
+      if (++used_ * 2 > slots_.size()) {
+        grow();
+        find(key).count = 1;
+        return;
+      }
+    }
+    ++s.count;
+  }
+  // A key that count_more will count, with a count of one.
+  void insert(std::uint32_t key) {
+    if (find(key).count == 0) add(key);
+  }
+  // Only keys already there are counted.
+  void count_more(std::uint32_t key) {
+    Slot& s = find(key);
+    if (s.count != 0) ++s.count;
+  }
+  std::uint32_t count(std::uint32_t key) const { return slot(key).count; }
+  // The key's number, or none when it was never seen.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::uint32_t number(std::uint32_t key) const {
+    const Slot& s = slot(key);
+    return s.count == 0 ? kNone : s.number;
+  }
+  // Numbers the keys 0, 1, ... and lists them with their counts.
+  template <typename Each>
+  void list(Each each) {
+    std::uint32_t next = 0;
+    for (Slot& s : slots_) {
+      if (s.count == 0) continue;
+      s.number = next++;
+      each(s.key, s.count);
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0;
+    std::uint32_t count = 0;
+    std::uint32_t number = 0;
+  };
+  std::size_t first_slot(std::uint32_t key) const { return (key * 0x9E3779B1u) >> 8 & (slots_.size() - 1); }
+  const Slot& slot(std::uint32_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = first_slot(key);; i = (i + 1) & mask) {
+      if (slots_[i].count == 0 || slots_[i].key == key) return slots_[i];
+    }
+  }
+  Slot& find(std::uint32_t key) { return const_cast<Slot&>(std::as_const(*this).slot(key)); }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.count != 0) find(s.key) = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// The sample's places as the filter sees them: each distinct run of three
+// bytes, how often it comes, and for each byte position, half and nibble
+// value a bit set of the runs that have it there; and how often each
+// stretch of the masks lies whole in the sample.
+class SamplePlaces {
+ public:
+  SamplePlaces(std::string_view sample, const std::vector<std::string>& masks)
+      : threes_(sample.size() / 8), fours_(64) {
+    for (std::size_t i = 0; i + 3 <= sample.size(); ++i) threes_.add(three_bytes(sample.data() + i));
+    threes_.list([this](std::uint32_t key, std::uint32_t count) {
+      runs_.push_back(key);
+      weight_.push_back(count);
+    });
+    words_ = (runs_.size() + 63) / 64;
+    nibble_sets_.assign(kMaskFilterBytes * 2 * 16 * words_, 0);
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
+        const unsigned byte = runs_[r] >> (8 * j) & 0xFF;
+        set(j, 0, byte & 15)[r / 64] |= std::uint64_t{1} << (r % 64);
+        set(j, 1, byte >> 4)[r / 64] |= std::uint64_t{1} << (r % 64);
+      }
+    }
+    // Most places share not even their first two bytes with a stretch.
+    std::vector<std::uint64_t> firsts(65536 / 64, 0);
+    for (const std::string& m : masks) {
+      for (std::size_t o = 0; o + 4 <= m.size(); ++o) {
+        fours_.insert(four_bytes(m.data() + o));
+        const std::uint32_t pair = four_bytes(m.data() + o) & 0xFFFF;
+        firsts[pair / 64] |= std::uint64_t{1} << (pair % 64);
+      }
+    }
+    for (std::size_t i = 0; i + 4 <= sample.size(); ++i) {
+      const std::uint32_t key = four_bytes(sample.data() + i);
+      if ((firsts[(key & 0xFFFF) / 64] >> (key % 64) & 1) != 0) fours_.count_more(key);
+    }
+  }
+
+  std::size_t words() const { return words_; }
+  std::uint32_t weight(std::size_t run) const { return weight_[run]; }
+  // The runs with nibble value v as half h (0 low, 1 high) of byte j.
+  const std::uint64_t* set(std::size_t j, int h, unsigned v) const {
+    return nibble_sets_.data() + ((j * 2 + static_cast<std::size_t>(h)) * 16 + v) * words_;
+  }
+  std::uint64_t count_of_three(const char* p) const { return threes_.count(three_bytes(p)); }
+  // The run of the three bytes at p, or KeyCounts::kNone.
+  std::uint32_t run_of(const char* p) const { return threes_.number(three_bytes(p)); }
+  // Every stretch went in with a count of one.
+  std::uint64_t count_of_four(const char* p) const { return fours_.count(four_bytes(p)) - 1; }
+
+ private:
+  std::uint64_t* set(std::size_t j, int h, unsigned v) {
+    return nibble_sets_.data() + ((j * 2 + static_cast<std::size_t>(h)) * 16 + v) * words_;
+  }
+  KeyCounts threes_;
+  KeyCounts fours_;
+  std::vector<std::uint32_t> runs_;
+  std::vector<std::uint32_t> weight_;
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> nibble_sets_;
+};
+
+// A filter group as the sample sees it: for each byte position and half,
+// the runs whose nibble there the group allows.
+struct GroupPlaces {
+  std::vector<std::uint64_t> allowed;  // [position][half] word sets
+  std::size_t masks = 0;
+
+  std::uint64_t* at(std::size_t j, int h, std::size_t words) {
+    return allowed.data() + (j * 2 + static_cast<std::size_t>(h)) * words;
+  }
+  const std::uint64_t* at(std::size_t j, int h, std::size_t words) const {
+    return allowed.data() + (j * 2 + static_cast<std::size_t>(h)) * words;
+  }
+};
+
+// Lets the bytes at p (or, past the mask's end, any byte) through group.
+void allow(GroupPlaces& group, const SamplePlaces& places, const char* p, std::size_t bytes) {
+  const std::size_t words = places.words();
+  for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
+    for (int h = 0; h < 2; ++h) {
+      std::uint64_t* a = group.at(j, h, words);
+      if (j >= bytes) {
+        std::fill(a, a + words, ~std::uint64_t{0});
+        continue;
+      }
+      const auto byte = static_cast<unsigned char>(p[j]);
+      const std::uint64_t* s = places.set(j, h, h == 0 ? byte & 15u : byte >> 4u);
+      for (std::size_t w = 0; w < words; ++w) a[w] |= s[w];
+    }
+  }
+  ++group.masks;
+}
+
+// Marks the runs that group lets through.
+void cover(std::vector<std::uint64_t>& covered, const GroupPlaces& group, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t pass = ~std::uint64_t{0};
+    for (std::size_t j = 0; j < kMaskFilterBytes; ++j) pass &= group.at(j, 0, words)[w] & group.at(j, 1, words)[w];
+    covered[w] |= pass;
+  }
+}
+
+// How many sample places the group would let through, beyond those already
+// let through, once it allows the stretch at p too; counting stops past
+// enough.
+std::uint64_t places_added(const GroupPlaces& group, const SamplePlaces& places, const std::vector<std::uint64_t>& covered,
+                           const char* p, std::uint64_t enough) {
+  const std::size_t words = places.words();
+  const std::uint64_t* with[kMaskFilterBytes][2];
+  const std::uint64_t* had[kMaskFilterBytes][2];
+  for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
+    const auto byte = static_cast<unsigned char>(p[j]);
+    with[j][0] = places.set(j, 0, byte & 15u);
+    with[j][1] = places.set(j, 1, byte >> 4u);
+    had[j][0] = group.at(j, 0, words);
+    had[j][1] = group.at(j, 1, words);
+  }
+  std::uint64_t added = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t pass = ~covered[w];
+    for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
+      pass &= (had[j][0][w] | with[j][0][w]) & (had[j][1][w] | with[j][1][w]);
+    }
+    for (; pass != 0; pass &= pass - 1) added += places.weight(w * 64 + static_cast<std::size_t>(std::countr_zero(pass)));
+    if (added > enough) break;
+  }
+  return added;
+}
+
+void lay_out_by_sample(const std::vector<std::string>& masks, const Groups& g, std::string_view sample,
+                       MaskLayout& layout) {
+  const SamplePlaces places(sample, masks);
+  const std::size_t words = places.words();
+  std::vector<GroupPlaces> groups(kMaskFilterGroups);
+  for (GroupPlaces& group : groups) group.allowed.assign(kMaskFilterBytes * 2 * words, 0);
+  std::vector<std::uint64_t> covered(words, 0);
+  // The short masks' groups are settled: what they let through is let
+  // through already for the others.
+  for (std::size_t id = 0; id < masks.size(); ++id) {
+    if (masks[id].size() <= 2) allow(groups[static_cast<std::size_t>(layout.groups[id])], places, masks[id].data(), masks[id].size());
+  }
+  for (const int short_group : {g.one, g.two}) {
+    if (short_group >= 0) cover(covered, groups[static_cast<std::size_t>(short_group)], words);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> stretches;  // (count of the first three, offset)
+  for (std::size_t id = 0; id < masks.size(); ++id) {
+    const std::string& m = masks[id];
+    if (m.size() < kMaskFilterBytes) continue;
+    stretches.clear();
+    const std::size_t last = m.size() >= 4 ? m.size() - 4 : 0;
+    for (std::uint32_t o = 0; o <= last; ++o) stretches.emplace_back(places.count_of_three(m.data() + o), o);
+    if (stretches.size() > kStretchesTried) {
+      std::partial_sort(stretches.begin(), stretches.begin() + kStretchesTried, stretches.end());
+      stretches.resize(kStretchesTried);
+    }
+    std::uint64_t best_cost = std::numeric_limits<std::uint64_t>::max();
+    std::uint32_t best_offset = 0;
+    int best_group = 0;
+    for (const auto& [threes, offset] : stretches) {
+      const char* p = m.data() + offset;
+      const std::uint64_t whole = m.size() >= 4 ? kWholeStretchCost * places.count_of_four(p) : 0;
+      // The stretch's own places come through unless they already do.
+      const std::uint32_t run = places.run_of(p);
+      const bool own_covered = run != KeyCounts::kNone && (covered[run / 64] >> (run % 64) & 1) != 0;
+      if (whole + (own_covered ? 0 : threes) > best_cost) continue;
+      for (int k = 0; k < g.longer; ++k) {
+        const GroupPlaces& group = groups[static_cast<std::size_t>(k)];
+        const std::uint64_t cost = whole + places_added(group, places, covered, p, best_cost - whole);
+        // Of the layouts that cost the same, the one with the emptiest
+        // group keeps its bytes fewest for the text the sample missed,
+        // then the stretch nearest the mask's beginning.
+        const auto& chosen = groups[static_cast<std::size_t>(best_group)];
+        if (cost < best_cost || (cost == best_cost && (group.masks < chosen.masks ||
+                                                      (group.masks == chosen.masks && offset < best_offset)))) {
+          best_cost = cost;
+          best_offset = offset;
+          best_group = k;
+        }
+      }
+    }
+    layout.offsets[id] = best_offset;
+    layout.groups[id] = best_group;
+    GroupPlaces& group = groups[static_cast<std::size_t>(best_group)];
+    allow(group, places, m.data() + best_offset, kMaskFilterBytes);
+    cover(covered, group, words);
+  }
+}
+
+}  // namespace
+
+MaskLayout lay_out_masks(const std::vector<std::string>& masks, std::string_view sample) {
+  MaskLayout layout;
+  layout.offsets.assign(masks.size(), 0);
+  layout.groups.assign(masks.size(), 0);
+  const Groups g = groups_for(masks);
+  for (std::size_t id = 0; id < masks.size(); ++id) {
+    if (masks[id].size() == 1) layout.groups[id] = g.one;
+    if (masks[id].size() == 2) layout.groups[id] = g.two;
+  }
+  if (sample.size() < kLeastSample) {
+    lay_out_by_beginnings(masks, g, layout);
+  } else {
+    lay_out_by_sample(masks, g, sample, layout);
+  }
+  return layout;
+}
