@@ -1,6 +1,9 @@
 // The mask file and the one-pass matcher. The input holds a mask file and
 // log lines: its first two bytes give the mask file's length. Every answer
-// of the matcher is checked against plain std::string_view::find.
+// of the matcher is checked against plain std::string_view::find, with the
+// masks laid out without a sample and on the lines themselves, and with
+// each width of filter.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +53,31 @@ void check_line(const MaskMatcher& matcher, const std::vector<std::string>& mask
   check(matcher.matches(line) == reference_match(masks, line), "the matcher agrees with find");
 }
 
+// For each place of text (and its end), where the first occurrence of any
+// mask at or behind it begins.
+std::vector<std::size_t> reference_finds(const std::vector<std::string>& masks, std::string_view text) {
+  std::vector<std::size_t> first(text.size() + 1, std::string_view::npos);
+  for (const std::string& m : masks) {
+    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + 1)) {
+      first[at] = std::min(first[at], at);
+    }
+  }
+  for (std::size_t from = text.size(); from-- > 0;) first[from] = std::min(first[from], first[from + 1]);
+  return first;
+}
+
+void check_text(const MaskMatcher& matcher, const std::vector<std::size_t>& want, std::string_view text) {
+  const std::unique_ptr<char[]> copy(new char[text.size()]);
+  if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+  const std::string_view whole(copy.get(), text.size());
+  // Each find may go over the rest of the text: every start of a short text,
+  // some of a long one, and all of its last places.
+  const std::size_t step = whole.size() <= 512 ? 1 : 61;
+  for (std::size_t from = 0; from <= whole.size(); from += from + 48 >= whole.size() ? 1 : step) {
+    check(matcher.find(whole, from) == want[from], "the first occurrence is found");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,15 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> masks = parse_masks(mask_text);
   check(masks == reference_masks(mask_text), "the masks are the file's lines as written");
-  const MaskMatcher matcher(masks);
-  check(matcher.count() == masks.size(), "every mask is counted");
-  std::size_t at = 0;
-  while (at <= lines.size()) {
-    std::size_t lf = lines.find('\n', at);
-    if (lf == std::string_view::npos) lf = lines.size();
-    check_line(matcher, masks, lines.substr(at, lf - at));
-    at = lf + 1;
+  // A sample long enough to lay the masks out by.
+  std::string sample;
+  while (!lines.empty() && sample.size() < 4096) sample += lines;
+  const std::vector<std::size_t> want = reference_finds(masks, lines);
+  for (const std::string_view by : {std::string_view{}, std::string_view{sample}}) {
+    for (const int width : {32, 16, 0}) {
+      const MaskMatcher matcher(masks, by, width);
+      check(matcher.count() == masks.size(), "every mask is counted");
+      std::size_t at = 0;
+      while (at <= lines.size()) {
+        std::size_t lf = lines.find('\n', at);
+        if (lf == std::string_view::npos) lf = lines.size();
+        check_line(matcher, masks, lines.substr(at, lf - at));
+        at = lf + 1;
+      }
+      check_text(matcher, want, lines);
+    }
   }
-  check_line(matcher, masks, lines);
   return 0;
 }

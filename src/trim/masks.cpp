@@ -125,7 +125,7 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates_3
 }  // namespace
 #endif
 
-MaskMatcher::MaskMatcher(std::vector<std::string> masks, std::string_view sample)
+MaskMatcher::MaskMatcher(std::vector<std::string> masks, std::string_view sample, int widest_filter)
     : masks_(std::move(masks)) {
   const MaskLayout layout = lay_out_masks(masks_, sample);
   offsets_ = layout.offsets;
@@ -146,7 +146,7 @@ MaskMatcher::MaskMatcher(std::vector<std::string> masks, std::string_view sample
     longest_offset_ = std::max(longest_offset_, offsets_[id]);
   }
   build_stretches();
-  filter_ = masks_.empty() ? 0 : filter_width();
+  filter_ = masks_.empty() ? 0 : std::min(widest_filter, filter_width());
   if (filter_ != 0) build_filter(layout.groups);
 }
 
@@ -271,7 +271,8 @@ __attribute__((target("ssse3"))) std::size_t MaskMatcher::find_16(const char* s,
     high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(high_half_[j]));
   }
   Finding found{std::string_view::npos, n};
-  for (std::size_t i = from; i < found.limit && i < n - kFilterBytes + 1;) {
+  std::size_t i = from;
+  while (i < found.limit && i < n - kFilterBytes + 1) {
     const std::size_t block = std::min(i, n - kReach);
     unsigned bits = candidates_16(s + block, low, high) & (~0u << (i - block));
     for (; bits != 0; bits &= bits - 1) {
@@ -281,7 +282,7 @@ __attribute__((target("ssse3"))) std::size_t MaskMatcher::find_16(const char* s,
     }
     i = block + kBlock;
   }
-  return find_plain(s, n, from, n - kFilterBytes + 1, found);
+  return find_plain(s, n, from, i, found);
 }
 
 // The same over thirty-two places at a time.
@@ -295,7 +296,8 @@ __attribute__((target("avx2"))) std::size_t MaskMatcher::find_32(const char* s, 
     high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high_half_[j])));
   }
   Finding found{std::string_view::npos, n};
-  for (std::size_t i = from; i < found.limit && i < n - kFilterBytes + 1;) {
+  std::size_t i = from;
+  while (i < found.limit && i < n - kFilterBytes + 1) {
     const std::size_t block = std::min(i, n - kReach);
     std::uint32_t bits = candidates_32(s + block, low, high) & (~std::uint32_t{0} << (i - block));
     for (; bits != 0; bits &= bits - 1) {
@@ -305,7 +307,7 @@ __attribute__((target("avx2"))) std::size_t MaskMatcher::find_32(const char* s, 
     }
     i = block + kBlock;
   }
-  return find_plain(s, n, from, n - kFilterBytes + 1, found);
+  return find_plain(s, n, from, i, found);
 }
 #endif
 

@@ -29,7 +29,9 @@ std::vector<std::string> parse_masks(std::string_view text);
 class MaskMatcher {
  public:
   MaskMatcher() = default;
-  explicit MaskMatcher(std::vector<std::string> masks, std::string_view sample = {});
+  // widest_filter: the widest vector filter to use, 32, 16 or 0 places at
+  // a time; the processor may allow less.
+  explicit MaskMatcher(std::vector<std::string> masks, std::string_view sample = {}, int widest_filter = 32);
 
   bool matches(std::string_view line) const { return find(line, 0) != std::string_view::npos; }
   // Where the first mask occurrence at or behind from begins (a mask that

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,97 @@ TEST(Masks, ManyMasksSharingTheirFirstBytes) {
   EXPECT_TRUE(m.matches("Sess0;"));
   EXPECT_FALSE(m.matches("Sess200; Sess19 Sess"));
   EXPECT_FALSE(MaskMatcher(std::vector<std::string>{}).matches("anything"));
+}
+
+}  // namespace
+
+namespace {
+
+// For each place of text (and its end), where the first occurrence of any
+// mask at or behind it begins.
+std::vector<std::size_t> plain_finds(const std::vector<std::string>& masks, std::string_view text) {
+  std::vector<std::size_t> first(text.size() + 1, std::string_view::npos);
+  for (const std::string& m : masks) {
+    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + 1)) {
+      first[at] = std::min(first[at], at);
+    }
+  }
+  for (std::size_t from = text.size(); from-- > 0;) first[from] = std::min(first[from], first[from + 1]);
+  return first;
+}
+
+// Words over a few letters, so that masks and text share many stretches
+// and masks overlap one another.
+std::string random_text(std::mt19937& rng, std::size_t size, std::string_view letters) {
+  std::string text;
+  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+  while (text.size() < size) text.push_back(letters[pick(rng)]);
+  return text;
+}
+
+std::vector<std::string> random_masks(std::mt19937& rng, std::string_view letters, std::size_t count) {
+  std::uniform_int_distribution<std::size_t> length(1, 24);
+  std::vector<std::string> masks;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::size_t n = length(rng);
+    if (k % 3 != 0) n = std::max<std::size_t>(n, 4);  // most masks are long enough for a stretch
+    masks.push_back(random_text(rng, n, letters));
+  }
+  return masks;
+}
+
+TEST(Masks, FindGivesTheFirstOccurrenceWhateverTheLayoutAndTheFilter) {
+  std::mt19937 rng(20261222);
+  const std::string letters = "abcde :A\r\n";
+  for (int round = 0; round < 200; ++round) {
+    const auto masks = random_masks(rng, letters.substr(0, round % 2 ? 5 : letters.size()), 1 + round % 40);
+    // Text with the masks in it, whole and cut, one over another's end.
+    std::string text;
+    std::uniform_int_distribution<std::size_t> which(0, masks.size() - 1), cut(0, 6);
+    while (text.size() < (round % 7 == 0 ? 30u : 700u)) {
+      text += random_text(rng, cut(rng), "abcde :A\n");
+      const std::string& m = masks[which(rng)];
+      const std::size_t drop = std::min(cut(rng) % 3 == 0 ? cut(rng) : 0, text.size());
+      text.resize(text.size() - drop);
+      text += m.substr(0, m.size() - std::min(m.size(), cut(rng) % 4 == 0 ? cut(rng) : std::size_t{0}));
+    }
+    const std::vector<std::size_t> want = plain_finds(masks, text);
+    // Layouts from no sample, from the text itself and from other text:
+    // each places the stretches elsewhere.
+    const std::string samples[] = {"", random_text(rng, 5000, letters), text + random_text(rng, 5000, "ab ")};
+    for (const std::string& sample : samples) {
+      for (const int width : {32, 16, 0}) {
+        const MaskMatcher m(masks, sample, width);
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+          ASSERT_EQ(m.find(text, from), want[from])
+              << "round " << round << " from " << from << " width " << width << " sample " << sample.size();
+        }
+      }
+    }
+  }
+}
+
+TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
+  std::string log;
+  for (int i = 0; i < 200; ++i) {
+    log += "# 22 Dec 14:12:" + std::to_string(10 + i % 50) + " BINK Sent DF5A31B" + std::to_string(i % 10) +
+           ".FR5, 7072 bytes\r\n~ 22 Dec 14:12:40 BINK Received 2A8951A5.PKT, 189663 bytes\r\n";
+  }
+  const std::vector<std::string> masks = {"Sent BADFILE", "Received TEST.", "Dialing "};
+  const MaskMatcher tuned(masks, log);
+  // "Sent " and "Received " begin a line in two; the stretches reach
+  // beyond them.
+  EXPECT_GT(tuned.stretch_of(0) + 4, std::string("Sent ").size());
+  EXPECT_GT(tuned.stretch_of(1) + 4, std::string("Received ").size());
+  const MaskMatcher untuned(masks);
+  for (std::size_t id = 0; id < masks.size(); ++id) EXPECT_EQ(untuned.stretch_of(id), 0u);
+  // Found alike, whichever stretch.
+  for (const MaskMatcher* m : {&tuned, &untuned}) {
+    EXPECT_FALSE(m->matches(log));
+    EXPECT_TRUE(m->matches("# 22 Dec 14:12:40 BINK Sent BADFILE.ZIP"));
+    EXPECT_TRUE(m->matches("Received TEST."));
+    EXPECT_FALSE(m->matches("Received TEST"));
+  }
 }
 
 }  // namespace
