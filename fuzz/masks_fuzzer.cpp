@@ -92,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string sample;
   while (!lines.empty() && sample.size() < 4096) sample += lines;
   const std::vector<std::size_t> want = reference_finds(masks, lines);
+  // Laying many masks out costs more than checking them: a few dozen give
+  // every kind of layout.
+  const bool lay_out = masks.size() <= 48;
   for (const std::string_view by : {std::string_view{}, std::string_view{sample}}) {
+    if (!by.empty() && !lay_out) continue;
     for (const int width : {32, 16, 0}) {
       const MaskMatcher matcher(masks, by, width);
       check(matcher.count() == masks.size(), "every mask is counted");

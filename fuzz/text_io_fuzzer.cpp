@@ -110,12 +110,54 @@ void compare_irregular(std::string_view text) {
   }
 }
 
+// Runs of lines that share a stretch, against a line at a time reading: the
+// stretch is the one the text's first line has at a place the input picks.
+void compare_alike(std::string_view text, std::uint8_t pick) {
+  platform::LineStretch st;
+  st.at = pick % 8;
+  st.size = 1 + pick / 8 % 16;
+  if (st.at + st.size > text.size()) return;
+  std::memcpy(st.want, text.data() + st.at, st.size);
+  for (std::size_t k = 0; k < st.size; ++k) {
+    if (st.want[k] == '\r' || st.want[k] == '\n' || st.want[k] == 0x1A) return;
+  }
+  // Every line start of a short text, some of a long one.
+  const std::size_t every = text.size() / 2048 + 1;
+  std::size_t index = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++index) {
+    const std::size_t next_lf = text.find('\n', pos);
+    if (index % every != 0) {
+      if (next_lf == std::string_view::npos) break;
+      pos = next_lf + 1;
+      continue;
+    }
+    platform::AlikeRun want{pos, 0, false};
+    for (std::size_t b = pos;;) {
+      if (b + st.at + 16 > text.size()) break;
+      if (text.compare(b + st.at, st.size, std::string_view(st.want, st.size)) != 0) {
+        want.unlike = true;
+        break;
+      }
+      const std::size_t lf = text.find('\n', b);
+      if (lf == std::string_view::npos || !platform::is_clean_crlf(text.substr(b, lf + 1 - b))) break;
+      b = lf + 1;
+      want.end = b;
+      ++want.lines;
+    }
+    const platform::AlikeRun got = platform::skip_alike_lines(text, pos, st);
+    check(got.end == want.end && got.lines == want.lines && got.unlike == want.unlike, "a run of alike lines");
+    if (next_lf == std::string_view::npos) break;
+    pos = next_lf + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
   compare_irregular(rest);
+  compare_alike(rest, data[2]);
   static const std::string short_lines = [] {
     std::string s;
     while (s.size() < platform::kIoBufferSize) s += std::string(62, 'f') + "\r\n";

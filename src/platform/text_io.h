@@ -160,6 +160,27 @@ std::size_t find_irregular(std::string_view text, std::size_t from);
 // The same, telling also how many LFs lie between from and that byte.
 std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines);
 
+// A stretch of a line's text that lines may share: the bytes want at
+// [at, at + size), size 1 to 16, none of them a CR, an LF or a 0x1A.
+struct LineStretch {
+  std::size_t at = 0;
+  std::size_t size = 0;
+  char want[16] = {};
+};
+
+// How a run of alike lines ended.
+struct AlikeRun {
+  std::size_t end = 0;    // where the first line not gone over begins
+  std::size_t lines = 0;  // the lines gone over
+  bool unlike = false;    // that line is whole but lacks the stretch
+};
+
+// From pos, a line start, on: goes over the whole clean CR LF lines that
+// hold the stretch, sixty-four bytes at a time, and stops at the first line
+// that does not, is not clean, has no LF or ends too near the text's end
+// to be looked at whole.
+AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStretch& stretch);
+
 // Goes through a piece of whole lines (as InFile::next_lines hands them
 // out) line by line, telling of each whether it is a clean CR LF line. The
 // LFs and the bytes that keep a line from being clean are marked in two bit
@@ -206,6 +227,12 @@ class LineWalker {
       }
     }
   }
+
+  // Goes on with the line that begins at pos, a line start at or behind
+  // the next line.
+  void resume_at(std::size_t pos);
+  // Where the next line begins.
+  std::size_t position() const { return pos_; }
 
  private:
   static constexpr std::size_t kWords = 256;

@@ -122,6 +122,16 @@ class ScanMemo {
     }
     return std::memcmp(body.data() + reach_.from, bytes_ + reach_.from, n) == 0;
   }
+  // The bytes this scan looked at, as lines that agree there hold them;
+  // false when they are more than sixteen.
+  bool stretch(platform::LineStretch& st) const {
+    const std::size_t n = reach_.to - reach_.from;
+    if (reach_.to == 0 || n == 0 || n > sizeof st.want) return false;
+    st.at = reach_.from;
+    st.size = n;
+    std::memcpy(st.want, bytes_ + reach_.from, n);
+    return true;
+  }
   void remember(std::string_view body, const ScanReach& reach) {
     reach_ = reach.to <= kRoom ? reach : ScanReach{};
     if (reach_.to == 0) return;
@@ -164,6 +174,8 @@ class ScanMemos {
     }
     return false;
   }
+  // The bytes the scan of the last dated line looked at.
+  bool dated_stretch(platform::LineStretch& st) const { return memos_[0].stretch(st); }
   void remember(std::string_view body, const ScanReach& reach, int fields) {
     if (fields < 1 && reach.from == 0 && reach.to == 1) {  // the first byte alone told
       undated_by_first_[static_cast<unsigned char>(body[0])] = true;
@@ -222,6 +234,8 @@ std::optional<SearchResult> first_pass(Search& s) {
   const ReachingScanFn reaching_scan = scanner_with_reach(fam.scan);
   std::int64_t last_key = kNoKey;
   ScanMemos memo;
+  platform::LineStretch stretch;
+  bool alike_runs = false;  // the lines behind may share the last dated line's date
   // The archive test for the date of the last dated line (or the date the
   // pass begins with): only a dated line can change it.
   bool archive_it = run.archiving && day_serial(fam.line_date(s.state, run.today)) < s.save_serial;
@@ -238,7 +252,29 @@ std::optional<SearchResult> first_pass(Search& s) {
     std::size_t pos = 0;
     std::size_t end = 0;
     bool clean = false;
-    while (lines.next(pos, end, clean)) {
+    for (;;) {
+      // Behind a dated line, the lines of its date go by together, as long
+      // as they are clean: they change nothing but where the archive's run
+      // of lines ends. A line that lacks the date stops that until the next
+      // dated line.
+      if (alike_runs && memo.dated_stretch(stretch)) {
+        const std::size_t run_from = lines.position();
+        const platform::AlikeRun alike = platform::skip_alike_lines(block, run_from, stretch);
+        if (alike.lines > 0) {
+          lines.resume_at(alike.end);
+          lines_in_block += alike.lines;
+          if (run.archiving) {
+            if (archive_it) {
+              archive_run.add(run_from, alike.end);
+            } else {
+              archive_run.flush();
+              if (!s.first_unarchived) s.first_unarchived = base + run_from;
+            }
+          }
+        }
+        alike_runs = !alike.unlike;
+      }
+      if (!lines.next(pos, end, clean)) break;
       ++lines_in_block;
       // Most lines: clean, and of the date of the line before.
       if (clean && memo.hold(block.substr(pos, end - pos - 2))) {
@@ -261,6 +297,7 @@ std::optional<SearchResult> first_pass(Search& s) {
         const int fields = reaching_scan ? reaching_scan(body, s.state, reach) : fam.scan(body, s.state);
         memo.remember(body, reach, fields);
         if (fields >= 1) {
+          alike_runs = true;
           show_working_on(s);
           const std::int64_t key = fam.line_key(s.state);
           if (key == s.search_key) return SearchResult{at, s.state, 0};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -154,6 +156,90 @@ TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
       ASSERT_EQ(lines, expected_lines) << "from " << from << " in " << testing::PrintToString(text);
       ASSERT_EQ(platform::find_irregular(text, from), at);
     }
+  }
+}
+
+// Lines that share a date, now and then one that does not or is not clean,
+// across the 64-byte words and the walker's 16 KiB windows.
+std::string alike_lines(std::mt19937& random, std::size_t length) {
+  std::string text;
+  while (text.size() < length) {
+    const auto pick = random() % 100;
+    std::string line = pick < 80 ? "+ 22 Dec 14:12:40 BINK" : pick < 90 ? "+ 23 Dec 00:00:01 BINK" : "Dec";
+    line += std::string(random() % 90, 'x');
+    const auto end = random() % 100;
+    line += end < 94 ? "\r\n" : end < 96 ? "\n" : end < 98 ? "\r\r\n" : "\x1a\r\n";
+    text += line;
+  }
+  if (random() % 4 == 0) text += "+ 22 Dec 14:12";  // a last line without a line end
+  return text;
+}
+
+// The same read a line at a time.
+platform::AlikeRun plain_alike_run(const std::string& t, std::size_t pos, const platform::LineStretch& st) {
+  platform::AlikeRun run{pos, 0, false};
+  for (std::size_t b = pos;;) {
+    if (b + st.at + 16 > t.size()) return run;
+    if (t.compare(b + st.at, st.size, st.want, st.size) != 0) {
+      run.unlike = true;
+      return run;
+    }
+    const std::size_t lf = t.find('\n', b);
+    if (lf == std::string::npos || !platform::is_clean_crlf(std::string_view(t).substr(b, lf + 1 - b))) return run;
+    b = lf + 1;
+    run.end = b;
+    ++run.lines;
+  }
+}
+
+TEST(TextForm, RunsOfAlikeLinesEndWhereALineAtATimeReadingEndsThem) {
+  std::mt19937 random(22);
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = alike_lines(random, round % 10 == 0 ? 40000 : 1 + random() % 1500);
+    platform::LineStretch date;
+    date.at = 1 + random() % 3;  // " 22 Dec" and less or more of it
+    date.size = 3 + random() % 12;
+    std::memcpy(date.want, std::string("+ 22 Dec 14:12:40 BINK").c_str() + date.at, date.size);
+    for (std::size_t pos = 0; pos < text.size(); pos = text.find('\n', pos) + 1) {
+      const platform::AlikeRun got = platform::skip_alike_lines(text, pos, date);
+      const platform::AlikeRun want = plain_alike_run(text, pos, date);
+      ASSERT_EQ(got.end, want.end) << "round " << round << " from " << pos;
+      ASSERT_EQ(got.lines, want.lines) << "round " << round << " from " << pos;
+      ASSERT_EQ(got.unlike, want.unlike) << "round " << round << " from " << pos;
+      if (text.find('\n', pos) == std::string::npos) break;
+    }
+  }
+}
+
+// A walk that jumps ahead to a line start gives the lines a walk over every
+// line gives from there.
+TEST(TextForm, AWalkResumedAtALineStartGoesOnAsAWalkOverEveryLine) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 40; ++round) {
+    const std::string text = alike_lines(random, 1000 + random() % 60000);
+    struct Line {
+      std::size_t begin, end;
+      bool clean;
+      bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> all;
+    platform::LineWalker every(text);
+    Line l{};
+    while (every.next(l.begin, l.end, l.clean)) all.push_back(l);
+    platform::LineWalker jumping(text);
+    std::size_t k = 0;
+    while (k < all.size()) {
+      if (random() % 3 == 0) {
+        k = std::min(all.size(), k + random() % 600);
+        jumping.resume_at(k < all.size() ? all[k].begin : text.size());
+        ASSERT_EQ(jumping.position(), k < all.size() ? all[k].begin : text.size());
+      }
+      if (k == all.size()) break;
+      ASSERT_TRUE(jumping.next(l.begin, l.end, l.clean)) << "round " << round << " line " << k;
+      ASSERT_TRUE(l == all[k]) << "round " << round << " line " << k;
+      ++k;
+    }
+    EXPECT_FALSE(jumping.next(l.begin, l.end, l.clean));
   }
 }
 
