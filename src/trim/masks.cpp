@@ -47,7 +47,6 @@ std::uint32_t four_bytes(const char* p) {
   return v;
 }
 
-
 std::uint32_t slot_of(std::uint32_t key, std::uint32_t mask) { return (key * 0x9E3779B1u) >> 7 & mask; }
 
 bool pair_in(const std::vector<std::uint64_t>& bits, std::uint32_t pair) { return (bits[pair / 64] >> (pair % 64) & 1) != 0; }
