@@ -252,6 +252,17 @@ std::optional<SearchResult> first_pass(Search& s) {
     std::size_t pos = 0;
     std::size_t end = 0;
     bool clean = false;
+    // Clean lines that change no date, from from to to: they go into the
+    // archive's run of lines, or keep it from going on.
+    const auto pass_unchanged = [&](std::size_t from, std::size_t to) {
+      if (!run.archiving) return;
+      if (archive_it) {
+        archive_run.add(from, to);
+      } else {
+        archive_run.flush();
+        if (!s.first_unarchived) s.first_unarchived = base + from;
+      }
+    };
     for (;;) {
       // Behind a dated line, the lines of its date go by together, as long
       // as they are clean: they change nothing but where the archive's run
@@ -263,14 +274,7 @@ std::optional<SearchResult> first_pass(Search& s) {
         if (alike.lines > 0) {
           lines.resume_at(alike.end);
           lines_in_block += alike.lines;
-          if (run.archiving) {
-            if (archive_it) {
-              archive_run.add(run_from, alike.end);
-            } else {
-              archive_run.flush();
-              if (!s.first_unarchived) s.first_unarchived = base + run_from;
-            }
-          }
+          pass_unchanged(run_from, alike.end);
         }
         alike_runs = !alike.unlike;
       }
@@ -278,13 +282,7 @@ std::optional<SearchResult> first_pass(Search& s) {
       ++lines_in_block;
       // Most lines: clean, and of the date of the line before.
       if (clean && memo.hold(block.substr(pos, end - pos - 2))) {
-        if (!run.archiving) continue;
-        if (archive_it) {
-          archive_run.add(pos, end);
-        } else {
-          archive_run.flush();
-          if (!s.first_unarchived) s.first_unarchived = base + pos;
-        }
+        pass_unchanged(pos, end);
         continue;
       }
       const std::string_view raw = block.substr(pos, end - pos);
