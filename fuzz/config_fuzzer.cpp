@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,15 +45,15 @@ std::optional<std::string> reference_lookup(const std::vector<std::string>& line
   return std::nullopt;
 }
 
-std::uint32_t reference_memory(std::string_view value) {
+std::uint64_t reference_memory(std::string_view value) {
   std::string text(value);
   const char* p = text.c_str();
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   if (*p == '-') return 0;
   errno = 0;
   const unsigned long long n = std::strtoull(p, nullptr, 10);
-  if (errno == ERANGE || n > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-  return static_cast<std::uint32_t>(n);
+  if (errno == ERANGE) return std::numeric_limits<std::uint64_t>::max();
+  return n;
 }
 
 }  // namespace
@@ -78,10 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ArchiverSetting setting = split_archiver_value(text);
   check(setting.program.find_first_of(" \t") == std::string::npos, "the program name has no blank");
   check(text.substr(0, setting.program.size()) == setting.program, "the program name starts the value");
-  check(setting.options.size() <= 20, "the option text is at most 20 characters");
   if (setting.program.size() < text.size())
-    check(text.substr(setting.program.size() + 1, setting.options.size()) == setting.options,
-          "the option text follows the first blank");
+    check(text.substr(setting.program.size() + 1) == setting.options,
+          "the option text is all that follows the first blank");
   else
     check(setting.options.empty(), "no blank, no option text");
   if (text.find('\0') == std::string_view::npos)

@@ -92,7 +92,7 @@ const char* family_log_name(int log_type) {
 }
 }  // namespace
 
-std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint32_t free_memory) {
+std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint64_t free_memory) {
   const int type = static_cast<int>(run.log_type);
   std::vector<EntryText> out;
   if (entry_code(type).empty()) return out;
@@ -114,12 +114,13 @@ std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint32
     if (run.masking == MaskingMode::Disabled) modes += ", masking disabled";
     out.push_back({modes, 0, false});
     if (run.archiving) {
-      out.push_back({format("Memory: %lu bytes desired, %lu bytes available",
-                            static_cast<unsigned long>(run.archiver_memory),
-                            static_cast<unsigned long>(free_memory)),
+      out.push_back({format("Memory: %llu bytes desired, %llu bytes available",
+                            static_cast<unsigned long long>(run.archiver_memory),
+                            static_cast<unsigned long long>(free_memory)),
                      0, false});
     } else {
-      out.push_back({format("Memory: %lu bytes available", static_cast<unsigned long>(free_memory)), 0, false});
+      out.push_back(
+          {format("Memory: %llu bytes available", static_cast<unsigned long long>(free_memory)), 0, false});
     }
     return out;
   }
@@ -141,7 +142,7 @@ std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint32
 void annotate_run(RunState& run, int phase) {
   const std::string_view code = entry_code(static_cast<int>(run.log_type));
   const EntryStyle style{run.screen.time_separator, run.dbridge_hundredths};
-  const std::uint32_t free_memory = phase != 0 ? platform::free_memory() : 0;
+  const std::uint64_t free_memory = phase != 0 ? platform::free_memory() : 0;
   for (const EntryText& entry : phase_entries(run, phase, free_memory)) {
     if (entry.bare_line) {
       run.entries_tmp.write_text("\n");

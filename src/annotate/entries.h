@@ -45,7 +45,7 @@ struct EntryText {
 
 // The entries of the start phase (phase non-zero) or the end phase, in
 // order; free_memory is the figure of the moment.
-std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint32_t free_memory);
+std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint64_t free_memory);
 
 // Writes the start-phase (phase non-zero) or end-phase entries into the
 // entries file.

@@ -18,10 +18,10 @@ int window_bottom(const Toolkit& tk) { return tk.screen_rows - 3; }
 
 // One blank row, the two memory rows, one blank row: the archiver's output
 // starts below them.
-std::string memory_messages(std::uint32_t required, std::uint32_t available) {
-  char text[96];
-  std::snprintf(text, sizeof text, "\nMemory required: %lu bytes\nMemory available: %lu bytes\n\n",
-                static_cast<unsigned long>(required), static_cast<unsigned long>(available));
+std::string memory_messages(std::uint64_t required, std::uint64_t available) {
+  char text[128];
+  std::snprintf(text, sizeof text, "\nMemory required: %llu bytes\nMemory available: %llu bytes\n\n",
+                static_cast<unsigned long long>(required), static_cast<unsigned long long>(available));
   return text;
 }
 
@@ -54,26 +54,16 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
   return result;
 }
 
-// Nothing is drawn (cron, a pipe): the messages as plain text, and the
-// archiver's output passing through unchanged.
-platform::SpawnResult run_plain(const RunState& run, const std::vector<std::string>& args,
-                                std::uint32_t available) {
-  std::fputs(memory_messages(run.archiver_memory, available).c_str(), stdout);
-  return platform::run_program(args);
-}
-
 // DOS wrote the program out of memory while the archiver ran; the host has
 // nothing to swap, so this way clears the screen and hands the terminal to
-// the archiver as a plain one. The display is given up first, so that the
-// program's end leaves the prompt below the archiver's output instead of
-// drawing over it.
+// the archiver as a plain one, under the two memory messages. The display is
+// given up first, so that the program's end leaves the prompt below the
+// archiver's output instead of drawing over it.
 platform::SpawnResult run_swapped(RunState& run, const std::vector<std::string>& args,
-                                  std::uint32_t available) {
+                                  std::uint64_t available) {
   Toolkit& tk = run.screen;
-  if (tk.terminal) {
-    screen_clear(tk, kInteriorAttr);
-    toolkit_shutdown(tk);  // draws the cleared screen, cursor at the top-left
-  }
+  screen_clear(tk, kInteriorAttr);
+  toolkit_shutdown(tk);  // draws the cleared screen, cursor at the top-left
   std::fputs(memory_messages(run.archiver_memory, available).c_str(), stdout);
   const platform::SpawnResult result = platform::run_program(args);
   std::fputs("\n\n", stdout);
@@ -108,7 +98,7 @@ std::vector<std::string> archiver_arguments(std::string_view path, std::string_v
   return args;
 }
 
-bool enough_memory_beside(std::uint32_t available, std::uint32_t required) {
+bool enough_memory_beside(std::uint64_t available, std::uint64_t required) {
   return available > required;
 }
 
@@ -133,7 +123,7 @@ std::string shell_error_text(std::string_view path, const platform::SpawnResult&
   return text;
 }
 
-void open_archiving_window(Toolkit& tk, std::uint32_t required, std::uint32_t available) {
+void open_archiving_window(Toolkit& tk, std::uint64_t required, std::uint64_t available) {
   window_move(tk, 0, 0);
   window_release(tk);
   window_open(tk, kWindowTop, 0, window_bottom(tk), tk.screen_cols - 1, 0 + kExplode, kBorderAttr,
@@ -145,7 +135,7 @@ void open_archiving_window(Toolkit& tk, std::uint32_t required, std::uint32_t av
 int launch_archiver(RunState& run) {
   if (!run.archiving) return 0;
   // Measured once: the same figure decides the way and is reported.
-  const std::uint32_t available = platform::free_memory();
+  const std::uint64_t available = platform::free_memory();
   const std::vector<std::string> args =
       archiver_arguments(run.archiver_path, run.archiver_options, run.archive_name);
   const bool direct = enough_memory_beside(available, run.archiver_memory);
@@ -154,10 +144,12 @@ int launch_archiver(RunState& run) {
   if (in_window) {
     open_archiving_window(run.screen, run.archiver_memory, available);
     result = run_in_window(run.screen, args);
-  } else if (direct) {
-    result = run_plain(run, args, available);
-  } else {
+  } else if (run.screen.terminal) {
     result = run_swapped(run, args, available);
+  } else {
+    // Nothing is drawn (cron, a pipe): the archiver's own output passes
+    // through unchanged, and nothing of the program's own is written.
+    result = platform::run_program(args);
   }
   if (result.succeeded()) return 0;
 

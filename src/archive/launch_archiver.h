@@ -1,6 +1,7 @@
 // Running the configured archiver over the archive file, the last step of a
-// trim run: inside the Archiving Window when enough memory is free, else on
-// a plain, cleared screen.
+// trim run: on a terminal inside the Archiving Window when enough memory is
+// free, else on a plain, cleared screen; without one, with nothing of the
+// program's own around the archiver's output.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ int launch_archiver(RunState& run);
 
 // The direct way is taken only when strictly more memory is free than the
 // MEMORY value asks for.
-bool enough_memory_beside(std::uint32_t available, std::uint32_t required);
+bool enough_memory_beside(std::uint64_t available, std::uint64_t required);
 
 // The archiver's argument vector: its path, the option text split at blanks
 // and tabs (no quoting; an empty text gives nothing), "OLDLOG" and the
@@ -39,4 +40,4 @@ std::string shell_error_text(std::string_view path, const platform::SpawnResult&
 // Slides the current (Statistics) window to the top of the screen and drops
 // it, opens the Archiving Window on rows 13 to screen_rows - 3, and writes the
 // two memory messages into it.
-void open_archiving_window(Toolkit& tk, std::uint32_t required, std::uint32_t available);
+void open_archiving_window(Toolkit& tk, std::uint64_t required, std::uint64_t available);

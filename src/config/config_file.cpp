@@ -1,6 +1,8 @@
 #include "config/config_file.h"
 
 #include <cctype>
+#include <cerrno>
+#include <limits>
 
 #include "main/fatal.h"
 #include "main/run_state.h"
@@ -19,7 +21,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-constexpr std::size_t kMaxOptionText = 20;
+// Names the program that was looked for, or says that the line names none.
+std::string archiver_missing_detail(const std::string& program, const std::string& config) {
+  if (program.empty()) return "the ARCHIVER line of " + config + " names no program";
+  const char* where = program.find('/') != std::string::npos ? " not found where it says or along PATH"
+                                                              : " not found in the current directory or along PATH";
+  return "ARCHIVER program \"" + program + "\"" + where;
+}
 
 }  // namespace
 
@@ -59,16 +67,18 @@ std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
   return std::nullopt;
 }
 
-std::uint32_t parse_memory_value(std::string_view value) {
+std::uint64_t parse_memory_value(std::string_view value) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
   std::size_t i = 0;
   while (i < value.size() && is_space(value[i])) ++i;
   if (i < value.size() && value[i] == '+') ++i;
   std::uint64_t n = 0;
   for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-    n = n * 10 + static_cast<std::uint64_t>(value[i] - '0');
-    if (n > 0xFFFFFFFFull) return 0xFFFFFFFFu;  // saturates like the C library
+    const auto digit = static_cast<std::uint64_t>(value[i] - '0');
+    if (n > (kMost - digit) / 10) return kMost;  // saturates like the C library
+    n = n * 10 + digit;
   }
-  return static_cast<std::uint32_t>(n);
+  return n;
 }
 
 bool parse_yes(std::string_view value) { return equal_ignoring_case(value, "YES"); }
@@ -77,23 +87,23 @@ ArchiverSetting split_archiver_value(std::string_view value) {
   ArchiverSetting s;
   const std::size_t blank = value.find_first_of(" \t");
   s.program = std::string(value.substr(0, blank));
-  if (blank != std::string_view::npos) s.options = std::string(value.substr(blank + 1, kMaxOptionText));
+  if (blank != std::string_view::npos) s.options = std::string(value.substr(blank + 1));
   return s;
 }
 
 void read_config(RunState& run) {
   const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
-  if (!path) fatal_stop(run, 4);
+  if (!path) fatal_stop(run, kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH");
   const auto text = platform::read_whole_file(*path);
-  if (!text) fatal_stop(run, 4);
+  if (!text) fatal_stop(run, kErrNoConfig, file_detail(*path, errno));
   const std::vector<std::string> lines = config_lines(*text);
 
   const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
-  if (!archiver) fatal_stop(run, 6);
+  if (!archiver) fatal_stop(run, kErrNoArchiver, "no ARCHIVER line in " + *path);
   run.archiver_value = *archiver;
   const ArchiverSetting setting = split_archiver_value(*archiver);
   const auto program = platform::path_search(setting.program, platform::SearchFor::Executable);
-  if (!program) fatal_stop(run, 5);
+  if (!program) fatal_stop(run, kErrNoArchiverProgram, archiver_missing_detail(setting.program, *path));
   run.archiver_path = *program;
   run.archiver_options = setting.options;
 

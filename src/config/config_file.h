@@ -21,14 +21,15 @@ std::vector<std::string> config_lines(std::string_view text);
 std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
                                          std::string_view key, LookupMode mode);
 
-// MEMORY: digits after leading white space; a minus sign or no digits give 0.
-std::uint32_t parse_memory_value(std::string_view value);
+// MEMORY: digits after leading white space, in 64 bits (saturated); a minus
+// sign or no digits give 0.
+std::uint64_t parse_memory_value(std::string_view value);
 
 // EXPLODING and COUNTER: "YES" in any case switches on, anything else off.
 bool parse_yes(std::string_view value);
 
 // The ARCHIVER value split into the program (before the first blank or tab)
-// and the option text (after it, at most 20 characters).
+// and the option text (everything after it).
 struct ArchiverSetting {
   std::string program;
   std::string options;

@@ -1,6 +1,7 @@
 #include "config/dbridge_prm.h"
 
 #include <cctype>
+#include <cerrno>
 
 #include "main/fatal.h"
 #include "main/run_state.h"
@@ -80,9 +81,9 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
 }
 
 void read_dbridge_prm(RunState& run) {
-  if (!platform::is_regular_file("DBRIDGE.PRM")) fatal_stop(run, 7);
+  if (!platform::is_regular_file("DBRIDGE.PRM")) fatal_stop(run, kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM"));
   const auto text = platform::read_whole_file("DBRIDGE.PRM");
-  if (!text) fatal_stop(run, 10);
+  if (!text) fatal_stop(run, kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", errno));
   const DbridgeParams params = parse_dbridge_prm(*text);
   run.days_to_keep = params.days_to_keep;
   run.dbridge_hundredths = params.hundredths;

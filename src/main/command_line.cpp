@@ -1,7 +1,6 @@
 #include "main/command_line.h"
 
 #include <array>
-#include <cctype>
 
 #include "platform/fs.h"
 
@@ -49,16 +48,15 @@ std::string_view log_type_code(LogType type) {
   return kTypeCodes[static_cast<std::size_t>(static_cast<int>(type) - 1)];
 }
 
-std::int16_t convert_days(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t value = 0;  // 16-bit wrap-around, as the DOS library gave
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = (value * 10 + static_cast<std::uint32_t>(text[i] - '0')) & 0xFFFFu;
-  if (negative) value = (0x10000u - value) & 0xFFFFu;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+std::optional<std::int16_t> parse_days(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 32767) return std::nullopt;
+  }
+  return static_cast<std::int16_t>(value);
 }
 
 std::string upper_case_ascii(std::string_view text) {

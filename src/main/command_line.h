@@ -27,9 +27,10 @@ int get_option(OptionParser& parser, int argc, const char* const* argv, std::str
 std::optional<LogType> select_log_type(std::string_view code);
 std::string_view log_type_code(LogType type);
 
-// The days argument as the C library's atoi reads it, kept in 16 bits:
-// leading white space, an optional sign, digits; no digits give 0.
-std::int16_t convert_days(std::string_view text);
+// The days argument: digits only, 0 to 32767; nothing for any other text
+// (a sign, a blank, a letter, a number too large), which makes the command
+// line a wrong one.
+std::optional<std::int16_t> parse_days(std::string_view text);
 
 // Upper-cases the letters a to z only.
 std::string upper_case_ascii(std::string_view text);

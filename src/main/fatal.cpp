@@ -1,8 +1,11 @@
 #include "main/fatal.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "main/run_state.h"
@@ -67,40 +70,103 @@ std::string_view error_message(int n) {
 
 int error_exit_code(int n) { return n <= 6 ? n + 1 : (n <= 10 ? 10 : n + 1); }
 
-void show_usage(RunState& run, bool exit_flag) {
-  Toolkit& tk = run.screen;
+namespace {
+
+void paint_usage(Toolkit& tk) {
   screen_clear(tk, 0x07);
   screen_text_at(tk, 0, 0, 0x0E, banner_text().substr(0, 79));
   for (const UsageLine& line : kUsageLines) screen_text_at(tk, line.row, line.col, line.attr, line.text);
   place_cursor(tk, 22, 0);
-  if (tk.terminal) {
-    screen_refresh(tk, true);
-  } else if (!run.usage_shown) {
-    std::string text;
-    for (int row = 0; row < kUsageRows; ++row) {
-      text += screen_row_text(tk, row);
-      text += '\n';
-    }
-    std::fflush(stdout);
-    platform::write_all(STDOUT_FILENO, text);
-  }
-  run.usage_shown = true;
-  if (exit_flag) end_program(run, 0);
 }
 
-void fatal_stop(RunState& run, int n) {
-  show_usage(run, false);
+std::string usage_text(Toolkit& tk) {
+  std::string text;
+  for (int row = 0; row < kUsageRows; ++row) {
+    text += screen_row_text(tk, row);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string current_directory() {
+  std::string dir(4096, '\0');
+  while (::getcwd(dir.data(), dir.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
+}  // namespace
+
+void show_usage(RunState& run, bool exit_flag) {
+  if (exit_flag) answer_with_usage(run, 0);
   Toolkit& tk = run.screen;
-  const std::string_view message = error_message(n);
-  screen_text_at(tk, 22, 0, 0x8E, message);
-  place_cursor(tk, 23, 0);
+  paint_usage(tk);
+  if (tk.terminal) screen_refresh(tk, true);
+}
+
+void answer_with_usage(RunState& run, int exit_code) {
+  Toolkit& tk = run.screen;
+  paint_usage(tk);
   if (tk.terminal) {
     screen_refresh(tk, true);
   } else {
-    std::string line(message);
-    line += '\n';
-    platform::write_all(STDERR_FILENO, line);
+    std::fflush(stdout);
+    platform::write_all(exit_code == 0 ? STDOUT_FILENO : STDERR_FILENO, usage_text(tk));
   }
+  end_program(run, exit_code);
+}
+
+std::string file_in_directory(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::string(name);
+  std::string text(name);
+  text.append(" in ").append(current_directory());
+  return text;
+}
+
+std::string file_detail(std::string_view name, int err) {
+  std::string text = file_in_directory(name);
+  if (err != 0) text.append(": ").append(std::strerror(err));
+  return text;
+}
+
+std::string work_file_failure(const RunState& run) {
+  const int err = errno;
+  // Once renamed, the new log is the log.
+  if (run.new_log_tmp.failed())
+    return file_detail(run.new_log_tmp_name.empty() ? run.log_file_name : run.new_log_tmp_name, run.new_log_tmp.error());
+  if (run.entries_tmp.failed()) return file_detail(run.entries_tmp_name, run.entries_tmp.error());
+  if (run.archive_file.failed()) return file_detail(run.archive_name, run.archive_file.error());
+  return "the work files " + file_detail("", err).substr(1);
+}
+
+std::string missing_file_detail(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return file_detail(name, errno);
+  std::string text = file_in_directory(name);
+  text.append(S_ISDIR(st.st_mode) ? ": is a directory, not a file" : ": not a regular file");
+  return text;
+}
+
+void fatal_stop(RunState& run, int n, std::string_view detail) {
+  Toolkit& tk = run.screen;
+  const std::string_view message = error_message(n);
+  std::string lines;
+  if (tk.terminal) {
+    show_usage(run, false);
+    screen_text_at(tk, 22, 0, 0x8E, message);
+    place_cursor(tk, 23, 0);
+    screen_refresh(tk, true);
+  } else {
+    lines.append(message).append("\n");
+  }
+  if (!detail.empty()) lines.append("logweed: ").append(detail).append("\n");
+  // On a terminal the detail goes out below the screen, once it is given up.
+  if (tk.terminal) exit_cleanup(run);
+  std::fflush(stdout);
+  platform::write_all(STDERR_FILENO, lines);
   end_program(run, error_exit_code(n));
 }
 

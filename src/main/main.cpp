@@ -1,6 +1,8 @@
 // LOGWEED: keeps the last N days of a FidoNet mailer's or BBS tool's
 // activity log, archiving what it trims off.
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,19 @@
 namespace {
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+std::string wrong_type_detail(std::string_view type) {
+  std::string text = "\"";
+  text.append(type).append("\" is no log type; the types are DB FD RA TS FM TI EZ BK");
+  return text;
+}
+
+std::string only_db_detail(std::string_view type) {
+  std::string text = "\"";
+  text.append(type).append("\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE ");
+  text.append(upper_case_ascii(type));
+  return text;
+}
 
 int run_trim(RunState& run) {
   switch (run.log_type) {
@@ -48,30 +63,30 @@ int main(int argc, char** argv) {
   TcxlInit(run.screen);
   platform::install_stop_signals();
   if (run.screen.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
-  if (count == 2 && is_help(args[1])) show_usage(run, true);
+  if (count == 2 && is_help(args[1])) answer_with_usage(run, 0);
+  if (count == 1) answer_with_usage(run, kWrongCommandLineExit);
 
   run.masking = MaskingMode::Off;
   read_config(run);
 
   const ParsedArguments parsed = parse_arguments(count, args.data());
-  if (parsed.form == ArgumentForm::Usage) show_usage(run, true);
+  if (parsed.form == ArgumentForm::Usage) answer_with_usage(run, kWrongCommandLineExit);
+  std::optional<std::int16_t> days;
+  if (parsed.form == ArgumentForm::Plain) {
+    days = parse_days(parsed.days);
+    if (!days) answer_with_usage(run, kWrongCommandLineExit);
+  }
   run.archiving = parsed.archiving;
   const auto type = select_log_type(parsed.type);
-  if (!type) {
-    show_usage(run, false);
-    fatal_stop(run, kErrWrongType);
-  }
+  if (!type) fatal_stop(run, kErrWrongType, wrong_type_detail(parsed.type));
   run.log_type = *type;
   if (parsed.form == ArgumentForm::Dbridge) {
-    if (run.log_type != LogType::DB) {
-      show_usage(run, false);
-      fatal_stop(run, kErrOnlyDb);
-    }
+    if (run.log_type != LogType::DB) fatal_stop(run, kErrOnlyDb, only_db_detail(parsed.type));
     read_dbridge_prm(run);
   } else {
     run.log_file_name = parsed.log_name;
     run.log_display_name = upper_case_ascii(parsed.log_name);
-    run.days_to_keep = convert_days(parsed.days);
+    run.days_to_keep = *days;
   }
 
   run.today = read_today();

@@ -29,7 +29,6 @@ struct RunState {
   std::string archive_name;  // empty unless archiving
   bool dbridge_hundredths = false;
   bool dry_run = false;
-  bool usage_shown = false;  // the usage screen goes out once per run
 
   // Dates.
   CalDate today{};
@@ -38,8 +37,8 @@ struct RunState {
   // LOGWEED.CFG.
   std::string archiver_value;    // the ARCHIVER line's value
   std::string archiver_path;     // absolute path the search found
-  std::string archiver_options;  // what follows the first blank, at most 20 characters
-  std::uint32_t archiver_memory = 250000;
+  std::string archiver_options;  // what follows the first blank, whole
+  std::uint64_t archiver_memory = 250000;
   bool exploding = true;
   bool live_counter = true;
 

@@ -69,15 +69,19 @@ std::optional<std::uint64_t> file_length(int fd) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+std::string temp_file_name(std::uint16_t counter) {
+  char name[32];
+  std::snprintf(name, sizeof name, "TMP%u.$$$", static_cast<unsigned>(counter));
+  return name;
+}
+
 namespace {
 std::optional<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
   // Every number once; a directory full of TMPn.$$$ files gives up.
   for (int tries = 0; tries < 65535; ++tries) {
     ++counter;
     if (counter == 0) ++counter;
-    char name[32];
-    std::snprintf(name, sizeof name, "TMP%u.$$$", static_cast<unsigned>(counter));
-    std::string path = dir_prefix + name;
+    std::string path = dir_prefix + temp_file_name(counter);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return TempFile{path, fd};
     if (errno != EEXIST) return std::nullopt;

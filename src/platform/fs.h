@@ -37,6 +37,8 @@ struct TempFile {
   int fd = -1;
 };
 std::optional<TempFile> make_temp_file(std::uint16_t& counter);
+// The name of number counter: the last one tried when no file could be made.
+std::string temp_file_name(std::uint16_t counter);
 
 // The same beside another file (in that file's directory), for building a
 // replacement on the file system it lives on.

@@ -22,7 +22,7 @@ std::uint64_t mem_available_from(std::string_view meminfo) {
   return any ? kb * 1024 : 0;
 }
 
-std::uint32_t free_memory() {
+std::uint64_t free_memory() {
   std::uint64_t bytes = 0;
   if (FILE* f = std::fopen("/proc/meminfo", "re")) {
     std::string text(8192, '\0');
@@ -36,7 +36,7 @@ std::uint32_t free_memory() {
     const long size = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && size > 0) bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
   }
-  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+  return bytes;
 }
 
 }  // namespace platform

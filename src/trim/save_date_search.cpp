@@ -55,7 +55,7 @@ struct Search {
 
 // The log could not be read on: nothing has been changed yet.
 void check_log_read(Search& s) {
-  if (s.run.log_file.failed()) fatal_stop(s.run, kErrLogOpen);
+  if (s.run.log_file.failed()) fatal_stop(s.run, kErrLogOpen, file_detail(s.run.log_file_name, s.run.log_file.error()));
 }
 
 void show_working_on(Search& s) {
@@ -89,7 +89,7 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
   check_work_file(run, run.archive_file.truncate_to(run.archive_base));
   run.log_file.resume();
   check_log_read(s);
-  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen);
+  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
   std::string_view raw;
   while (run.log_file.next_line(raw) && run.log_file.line_start() < found.offset) {
     bool has_lf = false;
@@ -361,7 +361,7 @@ std::optional<SearchResult> later_pass(Search& s, std::optional<std::uint64_t>& 
   const LogFamily& fam = s.family;
   archive_bytes.reset();
   run.log_file.resume();
-  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen);
+  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
   std::string_view raw;
   while ((!s.reset_seen || run.log_file.position() < s.reset_offset) && run.log_file.next_line(raw)) {
     bool has_lf = false;

@@ -42,7 +42,7 @@ struct LiveCounter {
 // once the flash is over, as they always did; the copy need not wait.
 void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from, FieldFlash& flash) {
   run.log_file.resume();
-  if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen);
+  if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
   LiveCounter counter{run.live_counter && run.screen.terminal};
   bool writing_shown = false;
   const auto show_writing = [&run, &counter, &writing_shown] {

@@ -66,12 +66,12 @@ bool archive_repeats_log_start(const std::string& archive_name, const std::strin
 }  // namespace
 
 void check_work_file(RunState& run, bool ok) {
-  if (!ok) fatal_stop(run, kErrWorkFileWrite);
+  if (!ok) fatal_stop(run, kErrWorkFileWrite, work_file_failure(run));
 }
 
 void open_work_files(RunState& run) {
-  if (!platform::is_regular_file(run.log_file_name)) fatal_stop(run, kErrLogMissing);
-  if (!run.log_file.open(run.log_file_name)) fatal_stop(run, kErrLogOpen);
+  if (!platform::is_regular_file(run.log_file_name)) fatal_stop(run, kErrLogMissing, missing_file_detail(run.log_file_name));
+  if (!run.log_file.open(run.log_file_name)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
   if (run.dry_run) {
     run.new_log_tmp.open_counting();
     run.entries_tmp.open_counting();
@@ -87,14 +87,14 @@ void open_work_files(RunState& run) {
       run.new_log_tmp.adopt(new_log->fd);
     }
     platform::release_stop_signals();
-    if (!new_log) fatal_stop(run, kErrTempOpen);
+    if (!new_log) fatal_stop(run, kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
     // An earlier run of the day may have left lines in the archive file
     // that no archiver has taken yet: they stay, and this run's follow.
     if (run.archiving) {
-      if (!run.archive_file.open_append(run.archive_name)) fatal_stop(run, kErrArchiveOpen);
+      if (!run.archive_file.open_append(run.archive_name)) fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, errno));
       if (run.archive_file.bytes_written() > 0 &&
           archive_repeats_log_start(run.archive_name, run.log_file_name) && !run.archive_file.truncate_to(0))
-        fatal_stop(run, kErrArchiveOpen);
+        fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, run.archive_file.error()));
       run.archive_base = run.archive_file.bytes_written();
     }
     platform::hold_stop_signals();
@@ -105,7 +105,7 @@ void open_work_files(RunState& run) {
       run.entries_tmp.adopt(entries->fd);
     }
     platform::release_stop_signals();
-    if (!entries) fatal_stop(run, kErrTempOpen);
+    if (!entries) fatal_stop(run, kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
   }
   const auto size = platform::file_length(run.log_file.fd());
   run.starting_size = size ? static_cast<std::int64_t>(*size) : 0;
@@ -243,7 +243,7 @@ void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::func
     copy_what_is_there();
   }
   log.hold_last_piece(false);
-  if (log.failed()) fatal_stop(run, kErrLogOpen);
+  if (log.failed()) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, log.error()));
 }
 
 namespace {
@@ -348,7 +348,7 @@ LogTarget resolve_log(RunState& run) {
   const bool ok = resolved != nullptr && ::stat(resolved, &target.st) == 0;
   if (resolved != nullptr) target.path = resolved;
   std::free(resolved);
-  if (!ok) fatal_stop(run, kErrWorkFileWrite);
+  if (!ok) fatal_stop(run, kErrWorkFileWrite, file_detail(run.log_file_name, errno));
   return target;
 }
 
@@ -366,12 +366,12 @@ void rename_into_place(RunState& run, const LogTarget& target, bool sync_after) 
   } else {
     check_work_file(run, run.new_log_tmp.sync());
     check_work_file(run, run.new_log_tmp.close());
-    if (errno != EXDEV) fatal_stop(run, kErrWorkFileWrite);
+    if (errno != EXDEV) fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, errno));
     const auto beside = copy_beside(run, target.path, target.st);
-    if (!beside) fatal_stop(run, kErrWorkFileWrite);
+    if (!beside) fatal_stop(run, kErrWorkFileWrite, file_detail(directory_of(target.path), errno));
     if (::rename(beside->c_str(), target.path.c_str()) != 0) {
       platform::remove_file(*beside);
-      fatal_stop(run, kErrWorkFileWrite);
+      fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, errno));
     }
     platform::track_work_file(kSlotBeside, "");
   }

@@ -107,7 +107,8 @@ TEST(SplitArchiverValue, ProgramBeforeTheFirstBlankOptionsAfterIt) {
       {"D:\\UTIL\\PACKER.EXE  -ex", "D:\\UTIL\\PACKER.EXE", " -ex"},
       {"/opt/ARCHIVER/zip -q -9", "/opt/ARCHIVER/zip", "-q -9"},
       {"packer -a ", "packer", "-a "},
-      {"packer abcdefghijklmnopqrstuvwxy", "packer", "abcdefghijklmnopqrst"},
+      {"packer abcdefghijklmnopqrstuvwxy", "packer", "abcdefghijklmnopqrstuvwxy"},
+      {"7z a -t7z -mx=9 -ms=on -bso0 -bsp0", "7z", "a -t7z -mx=9 -ms=on -bso0 -bsp0"},
       {"packer abcdefghijklmnopqrst", "packer", "abcdefghijklmnopqrst"},
       {"packer", "packer", ""},
       {"", "", ""},
@@ -122,11 +123,23 @@ TEST(SplitArchiverValue, ProgramBeforeTheFirstBlankOptionsAfterIt) {
 TEST(ParseMemoryValue, DigitsUpToTheFirstOtherCharacter) {
   struct Case {
     const char* value;
-    std::uint32_t expected;
+    std::uint64_t expected;
   };
   const Case cases[] = {
-      {"250000", 250000}, {"640K", 640}, {"  42", 42}, {"-5", 0},  {"lots", 0},
-      {"", 0},            {"0", 0},      {"4294967295", 4294967295u}, {"12 34", 12},
+      {"250000", 250000},
+      {"640K", 640},
+      {"  42", 42},
+      {"-5", 0},
+      {"lots", 0},
+      {"", 0},
+      {"0", 0},
+      {"12 34", 12},
+      {"4294967295", 4294967295u},
+      {"4294967296", 4294967296u},
+      {"25769803776", 25769803776u},  // 24 GiB
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", 18446744073709551615u},
+      {"99999999999999999999999", 18446744073709551615u},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_memory_value(c.value), c.expected) << '"' << c.value << '"';

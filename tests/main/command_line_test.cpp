@@ -135,18 +135,41 @@ TEST(LogTypeCode, NamesEveryTypeAsItsExtension) {
   }
 }
 
-TEST(ConvertDays, LikeAtoiIntoSixteenBits) {
+TEST(ParseDays, DigitsOnlyFromZeroTo32767) {
   struct Case {
     const char* text;
-    int days;
+    std::optional<int> days;  // nothing: a wrong command line
   };
   const Case cases[] = {
-      {"7", 7},      {"abc", 0},   {"-3", -3},    {"7x", 7},         {" 12", 12},
-      {"\t+5", 5},   {"", 0},      {"-", 0},      {"0014", 14},      {"32767", 32767},
-      {"-32768", -32768}, {"65536", 0}, {"65537", 1}, {"40000", 40000 - 65536},
+      {"7", 7},
+      {"0", 0},
+      {"0014", 14},
+      {"32767", 32767},
+      {"000000000000000000000032767", 32767},
+      {"32768", std::nullopt},
+      {"99999", std::nullopt},
+      {"65537", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"abc", std::nullopt},
+      {"fourteen", std::nullopt},
+      {"7d", std::nullopt},
+      {"7x", std::nullopt},
+      {"-7", std::nullopt},
+      {"-0", std::nullopt},
+      {"+5", std::nullopt},
+      {" 12", std::nullopt},
+      {"12 ", std::nullopt},
+      {"\t5", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"3.5", std::nullopt},
+      {"", std::nullopt},
+      {"\xd9\xa3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(convert_days(c.text), c.days) << '"' << c.text << '"';
+    const std::optional<std::int16_t> days = parse_days(c.text);
+    EXPECT_EQ(days.has_value(), c.days.has_value()) << '"' << c.text << '"';
+    if (days && c.days) EXPECT_EQ(*days, *c.days) << '"' << c.text << '"';
   }
 }
 
