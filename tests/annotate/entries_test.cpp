@@ -87,6 +87,11 @@ TEST(Entries, StartPhaseTextsInOrder) {
   EXPECT_EQ(texts(phase_entries(run, 1, 123456)),
             (std::vector<std::string>{"LOGWEED v1.3; FrontDoor log trimming mode", "Modes: Trim 7 days, archiving, masking",
                                       "Memory: 250000 bytes desired, 123456 bytes available"}));
+  // Both figures in 64 bits: a MEMORY and a free figure beyond 4294967295.
+  run.archiver_memory = 8589934592u;
+  EXPECT_EQ(texts(phase_entries(run, 1, 25769803776u))[2],
+            "Memory: 8589934592 bytes desired, 25769803776 bytes available");
+  run.archiver_memory = 250000;
   sample_run(run, LogType::BK);
   run.days_to_keep = 1;
   run.masking = MaskingMode::Disabled;

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cerrno>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,13 +42,24 @@ TEST(ArchiverArguments, OptionTextIsSplitAtBlanksAndTabsWithoutQuoting) {
 
 TEST(ArchiverWay, DirectOnlyWithStrictlyMoreMemoryFreeThanRequired) {
   struct Case {
-    std::uint32_t available, required;
+    std::uint64_t available, required;
     bool direct;
   };
   const Case cases[] = {
-      {250001, 250000, true},  {250000, 250000, false}, {249999, 250000, false},
-      {1, 0, true},            {0, 0, false},           {4294967295u, 4294967295u, false},
+      {250001, 250000, true},
+      {250000, 250000, false},
+      {249999, 250000, false},
+      {1, 0, true},
+      {0, 0, false},
+      {4294967295u, 4294967295u, false},
       {4294967295u, 0, true},
+      // Compared in 64 bits: 24 GiB free is more than 4 GiB asked for, and
+      // a MEMORY beyond 32 bits is not cut back to fit.
+      {25769803776u, 4294967296u, true},
+      {4294967296u, 4294967296u, false},
+      {4294967295u, 4294967296u, false},
+      {4294967296u, 4294967295u, true},
+      {25769803776u, 25769803777u, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.available << " free, " << c.required << " required");
@@ -89,7 +99,7 @@ class ArchivingWindow : public ::testing::Test {
     screen_fill(tk_, 0, 0, 24, 79, 0xB0, 0x0F);
     window_open(tk_, 11, 0, 22, 79, 0, 0x1E, 0x1E);  // the Statistics window
     window_text_at(tk_, 0, 0, 0x1F, "Stats");
-    open_archiving_window(tk_, 250000, 123456);
+    open_archiving_window(tk_, 250000, 25769803776u);  // 24 GiB free: beyond 32 bits
   }
 
   std::string text_at(int row, int col, int length) const {
@@ -126,7 +136,7 @@ TEST_F(ArchivingWindow, BorderTitleAndMemoryRows) {
 
   EXPECT_TRUE(row_is(14, 1, 78, ' ', 0x07)) << "the first interior row stays empty";
   EXPECT_EQ(text_at(15, 1, 30), "Memory required: 250000 bytes ");
-  EXPECT_EQ(text_at(16, 1, 31), "Memory available: 123456 bytes ");
+  EXPECT_EQ(text_at(16, 1, 36), "Memory available: 25769803776 bytes ");
   EXPECT_EQ(screen_cell(tk_, 15, 1).attr, 0x07);
   EXPECT_TRUE(row_is(17, 1, 78, ' ', 0x07)) << "one empty row before the archiver's output";
 
@@ -152,24 +162,16 @@ TEST_F(ArchiveRun, ArchiverGetsOptionsOldlogAndTheArchiveFileName) {
   EXPECT_EQ(read_file(dir_ / "args"), "-a\n-b\n-c\nOLDLOG\n221226.BK\n");
 }
 
-TEST_F(ArchiveRun, WithoutATerminalMessagesAndArchiverOutputGoToStandardOutput) {
-  struct Case {
-    const char* way;
-    std::uint32_t memory;
-    const char* out;  // a pattern
-  };
-  const Case cases[] = {
-      {"direct", 0, "\nMemory required: 0 bytes\nMemory available: [1-9][0-9]* bytes\n\nsaid\n"},
-      {"swapping", 4294967295u,
-       "\nMemory required: 4294967295 bytes\nMemory available: [1-9][0-9]* bytes\n\nsaid\n\n\n"},
-  };
+TEST_F(ArchiveRun, WithoutATerminalOnlyTheArchiversOwnOutputIsWritten) {
   run_.archiver_path = write_script("archiver", "echo said; echo noted >&2");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.way);
-    run_.archiver_memory = c.memory;
+  // Whichever way MEMORY picks, nothing of the program's own goes around
+  // what the archiver writes: no memory messages, no blank lines.
+  for (std::uint64_t memory : {std::uint64_t{0}, std::uint64_t{18446744073709551615u}}) {
+    SCOPED_TRACE(::testing::Message() << "MEMORY " << memory);
+    run_.archiver_memory = memory;
     const auto output = launch();
     EXPECT_EQ(output.exit_code, 0);
-    EXPECT_TRUE(std::regex_match(output.out, std::regex(c.out))) << output.out;
+    EXPECT_EQ(output.out, "said\n");
     EXPECT_EQ(output.err, "noted\n");
   }
 }
@@ -190,7 +192,7 @@ TEST_F(ArchiveRun, FailedArchiverIsReportedOnStandardErrorAndTheArchiveFileStays
        "LogWeed Shell Error: cannot start " + removed + ": No such file or directory\n"},
   };
   std::filesystem::remove(removed);
-  for (std::uint32_t memory : {0u, 4294967295u}) {
+  for (std::uint64_t memory : {std::uint64_t{0}, std::uint64_t{18446744073709551615u}}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.what << ", MEMORY " << memory);
       run_.archiver_path = c.path;

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "reliability/reliability_support.h"
 
@@ -21,6 +23,28 @@ const char* const kLogOpen = "Error: Could not open log file.\n";
 const char* const kTempOpen = "Error: Could not open temporary file.\n";
 const char* const kArchiveOpen = "Error: Could not open archiving file.\n";
 const char* const kWorkFile = "Error: Could not write a work file; the log is unchanged.\n";
+
+// An error stop's two lines: the error, then what it concerns and why.
+std::string stop_lines(const char* error, const std::string& detail) { return error + ("logweed: " + detail + "\n"); }
+
+std::string real_path(const std::string& path) {
+  char* p = ::realpath(path.c_str(), nullptr);
+  std::string out = p != nullptr ? p : path;
+  std::free(p);
+  return out;
+}
+
+// The error's line, and a detail line that ends with the system's reason.
+void expect_stop_for(const rel::Outcome& o, const char* error, const std::string& reason) {
+  EXPECT_EQ(o.err.rfind(error, 0), 0u) << o.err;
+  const std::string detail = o.err.substr(std::min(o.err.size(), std::string(error).size()));
+  EXPECT_EQ(detail.rfind("logweed: ", 0), 0u) << o.err;
+  const std::string tail = ": " + reason + "\n";
+  EXPECT_TRUE(detail.size() > tail.size() && detail.compare(detail.size() - tail.size(), tail.size(), tail) == 0 &&
+              std::count(detail.begin(), detail.end(), '\n') == 1)
+      << o.err;
+  EXPECT_EQ(o.out, "");
+}
 
 // About 130 KB: five days to archive, eight to keep.
 std::string sample_log(const std::string& type = "BK") {
@@ -83,7 +107,7 @@ TEST_F(AsAnotherUser, ALogItMayNotReadStopsWithNothingLeftBehind) {
     const auto before = rel::names_in(s_.path("work"));
     const rel::Outcome o = run_in("work", {"/a", "7", "LOG", "BK"});
     EXPECT_EQ(o.exit_code, 2) << o.describe();
-    EXPECT_EQ(o.err, kLogOpen);
+    EXPECT_EQ(o.err, stop_lines(kLogOpen, "LOG in " + real_path(s_.path("work")) + ": Permission denied"));
     EXPECT_EQ(rel::slurp(s_.path("work/LOG")), log);
     EXPECT_EQ(mode_of(s_.path("work/LOG")), c.mode);
     EXPECT_EQ(rel::names_in(s_.path("work")), before) << "nothing made, nothing left";
@@ -99,7 +123,7 @@ TEST_F(AsAnotherUser, ACurrentDirectoryItMayNotWriteStopsBeforeTouchingTheLog) {
   give("logs/LOG");
   const rel::Outcome o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
   EXPECT_EQ(o.exit_code, 3) << o.describe();
-  EXPECT_EQ(o.err, kTempOpen);
+  EXPECT_EQ(o.err, stop_lines(kTempOpen, "TMP1.$$$ in " + real_path(s_.path("work")) + ": Permission denied"));
   EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
   EXPECT_TRUE(rel::names_in(s_.path("work")).empty());
   EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
@@ -114,7 +138,7 @@ TEST_F(AsAnotherUser, ALogDirectoryItMayNotWriteStopsAtTheReplacement) {
   give("logs/LOG");
   const rel::Outcome o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
   EXPECT_EQ(o.exit_code, 12) << o.describe();
-  EXPECT_EQ(o.err, kWorkFile);
+  EXPECT_EQ(o.err, stop_lines(kWorkFile, real_path(s_.path("logs/LOG")) + ": Permission denied"));
   EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
   EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
   EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
@@ -128,7 +152,8 @@ TEST_F(AsAnotherUser, AnArchiveFileItMayNotWriteStopsWithTheLogAsItWas) {
   rel::spit(s_.path("work/" + rel::archive_name("BK")), "root's\r\n");
   const rel::Outcome o = run_in("work", {"/a", "7", "LOG", "BK"});
   EXPECT_EQ(o.exit_code, 4) << o.describe();
-  EXPECT_EQ(o.err, kArchiveOpen);
+  EXPECT_EQ(o.err, stop_lines(kArchiveOpen, rel::archive_name("BK") + " in " + real_path(s_.path("work")) +
+                                                ": Permission denied"));
   EXPECT_EQ(rel::slurp(s_.path("work/LOG")), log);
   EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), "root's\r\n");
   EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
@@ -148,7 +173,8 @@ TEST(ArchiveName, TakenByADirectoryStopsWithErrorThreeAndTheLogAsItWas) {
     rel::spit(dir + "/inside", "kept");
     const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
     EXPECT_EQ(o.exit_code, 4) << o.describe();
-    EXPECT_EQ(o.err, kArchiveOpen);
+    EXPECT_EQ(o.err, stop_lines(kArchiveOpen, rel::archive_name(type) + " in " + real_path(s.dir()) +
+                                                  ": Is a directory"));
     EXPECT_EQ(rel::slurp(s.path("LOG")), log);
     EXPECT_EQ(rel::names_in(dir), std::vector<std::string>{"inside"});
     EXPECT_EQ(rel::slurp(dir + "/inside"), "kept");
@@ -179,7 +205,7 @@ TEST_F(OwnFileSystems, AReadOnlyCurrentDirectoryStopsBeforeTouchingTheLog) {
     l.path_dirs = {s_.path("bin")};
     const rel::Outcome o = rel::run(l);
     EXPECT_EQ(o.exit_code, 3) << o.describe();
-    EXPECT_EQ(o.err, kTempOpen);
+    EXPECT_EQ(o.err, stop_lines(kTempOpen, "TMP1.$$$ in " + real_path(s_.path("work")) + ": Read-only file system"));
     EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
     EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
   }
@@ -265,7 +291,7 @@ TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogA
     } else {
       ++sweep.failed;
       EXPECT_EQ(o.exit_code, 12) << o.describe();
-      EXPECT_EQ(o.err, kWorkFile);
+      expect_stop_for(o, kWorkFile, "No space left on device");
       EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
     }
     if (kib * 1024 < want.archive.size()) {
@@ -297,7 +323,7 @@ TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesThe
     } else {
       ++sweep.failed;
       EXPECT_EQ(o.exit_code, 12) << o.describe();
-      EXPECT_EQ(o.err, kWorkFile);
+      expect_stop_for(o, kWorkFile, "No space left on device");
       EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
     }
     EXPECT_TRUE(rel::work_files_in(s_.dir()).empty());

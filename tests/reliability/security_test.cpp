@@ -234,7 +234,11 @@ TEST(Archiver, IsStartedWithoutAShellWhateverTheLogIsCalled) {
   }
 }
 
+// An option text of 40 characters, twice what a cut at 20 would leave.
+const std::string kFortyCharacters = "a -t7z -mx=9 -ms=on -bso0 -bsp0 -mmt=on1";
+
 TEST(Archiver, GetsTheOptionTextAsSeparateWordsWithNothingInterpreted) {
+  ASSERT_EQ(kFortyCharacters.size(), 40u);
   struct Case {
     std::string archiver_line;
     std::string program;  // the file in bin that must be the one started
@@ -245,8 +249,9 @@ TEST(Archiver, GetsTheOptionTextAsSeparateWordsWithNothingInterpreted) {
       {"packer `touch pwned`|x", "packer", {"`touch", "pwned`|x"}},
       {"packer 'q w' \"e\" && >pwned", "packer", {"'q", "w'", "\"e\"", "&&", ">pwned"}},
       {"packer\t-x\t>pwned", "packer", {"-x", ">pwned"}},
-      // The option text is cut at 20 characters.
-      {"packer ; touch pwned; echo hi there", "packer", {";", "touch", "pwned;", "echo"}},
+      // The option text is used whole, however long.
+      {"packer ; touch pwned; echo hi there", "packer", {";", "touch", "pwned;", "echo", "hi", "there"}},
+      {"packer " + kFortyCharacters, "packer", {"a", "-t7z", "-mx=9", "-ms=on", "-bso0", "-bsp0", "-mmt=on1"}},
       {"pa;ck$(touch${IFS}pwned) -q", "pa;ck$(touch${IFS}pwned)", {"-q"}},
   };
   const std::string log = sample_log();
