@@ -143,6 +143,7 @@ std::string work_file_failure(const RunState& run) {
 }
 
 std::string missing_file_detail(const std::string& name) {
+  if (name.empty()) return "the log file name is empty";
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) return file_detail(name, errno);
   std::string text = file_in_directory(name);
@@ -172,7 +173,13 @@ void fatal_stop(RunState& run, int n, std::string_view detail) {
 
 void print_stop_text(RunState& run, std::string_view text) {
   std::fflush(stdout);
-  if (run.screen.terminal) screen_refresh(run.screen, true);
+  if (run.screen.terminal) {
+    screen_refresh(run.screen, true);
+  } else {
+    // The blank line that parts the text from the screen above it has no
+    // screen to part it from: the stop lines stand alone.
+    while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  }
   platform::write_all(STDOUT_FILENO, text);
 }
 

@@ -1,6 +1,8 @@
 // The built program, run from outside: start-up, the command line, the
-// configuration and DBRIDGE.PRM, and the usage and error screens as text
-// (standard output is never a terminal here).
+// configuration and DBRIDGE.PRM, and what goes where without a terminal
+// (standard output is never a terminal here): the usage only where it is
+// the answer, an error stop's two lines on standard error, a stop's two
+// lines on standard output, nothing at all from a completed trim.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -89,7 +91,7 @@ const std::vector<std::string> kUsageRows = {
     "Or, LOGWEED [options] DB - get information from D'Bridge internal files",
 };
 
-// The usage screen, once, as the first 22 lines of the output; `more` says
+// The usage screen, once, as the first 22 lines of the text; `more` says
 // whether anything may follow it.
 void expect_usage_screen(const std::string& out, const std::string& context, bool more = false) {
   const std::vector<std::string> lines = lines_of(out);
@@ -226,22 +228,27 @@ const std::string kLogMissing = "Error: The log file specified doesn't exist.\n"
 const std::string kLogOpen = "Error: Could not open log file.\n";
 const std::string kNoPrm = "Error: Could not find DBRIDGE.PRM file!\n";
 const std::string kPrmOpen = "Error: Could not open DBRIDGE.PRM file!\n";
+const std::string kNoConfigDetail = "logweed: LOGWEED.CFG not found in the current directory or along PATH\n";
 
-TEST_F(Cli, UsageScreenWithAGoodConfiguration) {
-  configure();
-  const Result r = run({});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
-  expect_usage_screen(r.out, "no arguments");
+constexpr int kWrongCommandLine = 64;
+
+TEST_F(Cli, NoArgumentsIsAWrongCommandLineAnsweredBeforeTheConfiguration) {
+  for (const bool configured : {true, false}) {
+    if (configured) configure();
+    const Result r = run({});
+    EXPECT_EQ(r.exit_code, kWrongCommandLine) << "configured: " << configured;
+    EXPECT_EQ(r.out, "") << "configured: " << configured;
+    expect_usage_screen(r.err, configured ? "no arguments" : "no arguments, no LOGWEED.CFG");
+  }
 }
 
-TEST_F(Cli, ConfigurationIsReadBeforeAnyArgument) {
+TEST_F(Cli, ConfigurationIsReadBeforeTheOtherArguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"7", "my.log", "fd"}, {"XX"}, {"1", "2", "3", "4", "5"}}) {
+           {"7", "my.log", "fd"}, {"XX"}, {"1", "2", "3", "4", "5"}, {"fourteen", "my.log", "BK"}}) {
     const Result r = run(args);
     EXPECT_EQ(r.exit_code, 5) << joined(args);
-    EXPECT_EQ(r.err, kNoConfig) << joined(args);
-    expect_usage_screen(r.out, joined(args));
+    EXPECT_EQ(r.err, kNoConfig + kNoConfigDetail) << joined(args);
+    EXPECT_EQ(r.out, "") << joined(args);
   }
 }
 
@@ -258,38 +265,75 @@ TEST_F(Cli, HelpAndVersionNeedNoConfiguration) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Cli, WrongArgumentFormsAndTypes) {
+// The usage for a wrong command line, with exit code 64, on standard error
+// alone; the usage for --help on standard output alone, with exit code 0.
+TEST_F(Cli, WrongCommandLinesExit64WithTheUsageOnStandardError) {
+  configure();
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"1", "2", "3", "4", "5"},
+      {"/a", "7", "my.log", "DB", "x"},
+      {"/a7", "my.log", "DB"},
+      {"7", "my.log", "DB", "/a"},
+      {"14", "binkd.log", "BK", "/a"},
+      {"/x", "7", "my.log", "DB"},
+      {"7", "my.log"},
+      {"14", "binkd.log"},
+      {"/a", "14", "binkd.log"},
+      {"/a", "/a", "14", "binkd.log", "BK"},
+      {"--dry-run"},
+      {"--help", "7"},
+      {"7", "--help"},
+      {"--version", "7"},
+      {"fourteen", "binkd.log", "BK"},
+  };
+  for (const auto& args : wrong) {
+    const Result r = run(args);
+    EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
+    EXPECT_EQ(r.out, "") << joined(args);
+    expect_usage_screen(r.err, joined(args));
+  }
+  for (const char* help : {"--help", "-h", "/?"}) {
+    const Result r = run({help});
+    EXPECT_EQ(r.exit_code, 0) << help;
+    EXPECT_EQ(r.err, "") << help;
+    expect_usage_screen(r.out, help);
+  }
+}
+
+TEST_F(Cli, ErrorStopsWriteTheirLineAndADetailLineToStandardErrorAlone) {
   configure();
   fs::create_directory(at("work/logdir"));
+  const std::string work = at("work").string();
   struct Case {
     std::vector<std::string> args;
     int exit_code;
-    std::string err;  // empty: the usage screen alone
+    std::string err;
   };
   const Case cases[] = {
-      {{"1", "2", "3", "4", "5"}, 0, ""},
-      {{"/a", "7", "my.log", "DB", "x"}, 0, ""},
-      {{"/a7", "my.log", "DB"}, 0, ""},
-      {{"7", "my.log", "DB", "/a"}, 0, ""},
-      {{"/x", "7", "my.log", "DB"}, 0, ""},
-      {{"7", "my.log"}, 0, ""},
-      {{"XX"}, 10, kWrongType},
-      {{"/a"}, 10, kWrongType},
-      {{"DBX"}, 10, kWrongType},
-      {{"d"}, 10, kWrongType},
-      {{"7", "my.log", "DBRIDGE"}, 10, kWrongType},
-      {{"FD"}, 10, kOnlyDb},
-      {{"/a", "bk"}, 10, kOnlyDb},
-      {{"-A", "EZ"}, 10, kOnlyDb},
-      {{"7", "missing.log", "fd"}, 1, kLogMissing},
-      {{"/a", "7", "missing.log", "bK"}, 1, kLogMissing},
-      {{"7", "logdir", "TS"}, 1, kLogMissing},
+      {{"XX"}, 10, kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"/a"}, 10, kWrongType + "logweed: \"/a\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"DBX"}, 10, kWrongType + "logweed: \"DBX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"d"}, 10, kWrongType + "logweed: \"d\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"7", "my.log", "DBRIDGE"}, 10,
+       kWrongType + "logweed: \"DBRIDGE\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"FD"}, 10,
+       kOnlyDb + "logweed: \"FD\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE FD\n"},
+      {{"/a", "bk"}, 10,
+       kOnlyDb + "logweed: \"bk\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE BK\n"},
+      {{"-A", "EZ"}, 10,
+       kOnlyDb + "logweed: \"EZ\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE EZ\n"},
+      {{"7", "missing.log", "fd"}, 1, kLogMissing + "logweed: missing.log in " + work + ": No such file or directory\n"},
+      {{"/a", "7", "missing.log", "bK"}, 1,
+       kLogMissing + "logweed: missing.log in " + work + ": No such file or directory\n"},
+      {{"7", work + "/missing.log", "fd"}, 1, kLogMissing + "logweed: " + work + "/missing.log: No such file or directory\n"},
+      {{"7", "logdir", "TS"}, 1, kLogMissing + "logweed: logdir in " + work + ": is a directory, not a file\n"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << joined(c.args);
     EXPECT_EQ(r.err, c.err) << joined(c.args);
-    expect_usage_screen(r.out, joined(c.args));
+    EXPECT_EQ(r.out, "") << joined(c.args);
   }
 }
 
@@ -299,68 +343,77 @@ TEST_F(Cli, UnreadableLog) {
   open_to_others();
   const Result r = run({"7", "my.log", "db"}, false, true);
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, kLogOpen);
-  expect_usage_screen(r.out, "unreadable log");
+  EXPECT_EQ(r.err, kLogOpen + "logweed: my.log in " + at("work").string() + ": Permission denied\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Cli, ConfigurationFaults) {
   const std::string long_comment = ";" + std::string(77, '-') + "ARCHIVER packer -a";
+  const std::string cfg = at("work/LOGWEED.CFG").string();
+  // A wrong type code past a configuration that was read whole.
+  const std::string read_whole =
+      kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n";
+  const std::string not_found = "logweed: ARCHIVER program \"nopacker\" not found in the current directory or along PATH\n";
   struct Case {
     const char* what;
     std::function<void()> setup;
     int exit_code;
-    std::string err;  // empty: the usage screen alone, as without arguments
+    std::string err;
   };
   const Case cases[] = {
-      {"empty file", [&] { write("work/LOGWEED.CFG", ""); }, 7, kNoArchiver},
+      {"empty file", [&] { write("work/LOGWEED.CFG", ""); }, 7, kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
       {"comment only", [&] { write("work/LOGWEED.CFG", ";ARCHIVER packer -a\n"); }, 7,
-       kNoArchiver},
+       kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
       {"key behind column 78 of a comment", [&] { write("work/LOGWEED.CFG", long_comment + "\n"); },
-       7, kNoArchiver},
-      {"no value", [&] { write("work/LOGWEED.CFG", "ARCHIVER\n"); }, 6, kNoArchiverProgram},
+       7, kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
+      {"no value", [&] { write("work/LOGWEED.CFG", "ARCHIVER\n"); }, 6,
+       kNoArchiverProgram + "logweed: the ARCHIVER line of " + cfg + " names no program\n"},
       {"blanks for a value", [&] { write("work/LOGWEED.CFG", "ARCHIVER   \n"); }, 6,
-       kNoArchiverProgram},
+       kNoArchiverProgram + "logweed: the ARCHIVER line of " + cfg + " names no program\n"},
       {"program nowhere", [&] { write("work/LOGWEED.CFG", "ARCHIVER nopacker -a\n"); }, 6,
-       kNoArchiverProgram},
+       kNoArchiverProgram + not_found},
       {"program not executable",
        [&] {
          program("bin/packer", fs::perms(0644));
          write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
-       6, kNoArchiverProgram},
+       6, kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found in the current directory or along PATH\n"},
+      {"program by a path that is not there",
+       [&] { write("work/LOGWEED.CFG", "ARCHIVER /nowhere/packer -a\n"); }, 6,
+       kNoArchiverProgram + "logweed: ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH\n"},
       {"configuration is a directory", [&] { fs::create_directory(at("work/LOGWEED.CFG")); }, 5,
-       kNoConfig},
+       kNoConfig + kNoConfigDetail},
       {"configuration along PATH",
        [&] {
          program("bin/packer");
          write("bin2/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
-       0, ""},
+       10, read_whole},
       {"a directory passed over for the file along PATH",
        [&] {
          program("bin/packer");
          fs::create_directory(at("work/LOGWEED.CFG"));
          write("bin/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
-       0, ""},
+       10, read_whole},
       {"a program without execute permission passed over",
        [&] {
          program("bin/packer", fs::perms(0644));
          program("bin2/packer");
          write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
-       0, ""},
+       10, read_whole},
       {"key word inside the archiver's path",
        [&] {
          program("tools/ARCHIVER/packer");
          write("work/LOGWEED.CFG", "ARCHIVER " + at("tools/ARCHIVER/packer").string() + " -q\n");
        },
-       0, ""},
+       10, read_whole},
       {"lower-case key", [&] {
          program("bin/packer");
          write("work/LOGWEED.CFG", "  archiver packer  -ex\n");
        },
-       0, ""},
+       10, read_whole},
   };
   for (const Case& c : cases) {
     fs::remove_all(at("work"));
@@ -371,10 +424,10 @@ TEST_F(Cli, ConfigurationFaults) {
     fs::create_directory(at("bin"));
     fs::create_directory(at("bin2"));
     c.setup();
-    const Result r = run({});
+    const Result r = run({"XX"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
-    expect_usage_screen(r.out, c.what);
+    EXPECT_EQ(r.out, "") << c.what;
   }
 }
 
@@ -399,10 +452,11 @@ TEST_F(Cli, DbridgeFormTakesDaysAndLogNameFromDbridgePrm) {
   const Result r = run({"/a", "db"}, true);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  expect_usage_screen(r.out, "/a db", true);
-  // 14 days before 22 December 2026, from the log named in its own case.
-  EXPECT_NE(r.out.find("trim your log from 12/08/126 when"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("was written to was 01/06/126."), std::string::npos) << r.out;
+  // 14 days before 22 December 2026, from the log named in its own case:
+  // the two stop lines alone.
+  EXPECT_EQ(r.out,
+            "You are trying to trim your log from 12/08/126 when the last time it\n"
+            "was written to was 01/06/126.\n");
   // The log untouched, the work files gone, the archive named for today.
   EXPECT_EQ(read_file(at("work/logs/Mail.Log")), kOldDbridgeLog);
   EXPECT_EQ(work_listing(),
@@ -410,6 +464,7 @@ TEST_F(Cli, DbridgeFormTakesDaysAndLogNameFromDbridgePrm) {
 }
 
 TEST_F(Cli, DbridgePrmFaults) {
+  const std::string work = at("work").string();
   struct Case {
     const char* what;
     std::function<void()> setup;
@@ -417,16 +472,16 @@ TEST_F(Cli, DbridgePrmFaults) {
     std::string err;
   };
   const Case cases[] = {
-      {"no DBRIDGE.PRM", [] {}, 10, kNoPrm},
+      {"no DBRIDGE.PRM", [] {}, 10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
       {"DBRIDGE.PRM is a directory", [&] { fs::create_directory(at("work/DBRIDGE.PRM")); }, 10,
-       kNoPrm},
+       kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": is a directory, not a file\n"},
       {"only a lower-case dbridge.prm", [&] { write("work/dbridge.prm", prm({{20, "3 0 14"}})); },
-       10, kNoPrm},
+       10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
       {"file ends before line 41", [&] { write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}}, 40)); }, 1,
-       kLogMissing},
+       kLogMissing + "logweed: the log file name is empty\n"},
       {"named log missing",
        [&] { write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "nothere.log"}})); }, 1,
-       kLogMissing},
+       kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(at("work"));
@@ -436,7 +491,7 @@ TEST_F(Cli, DbridgePrmFaults) {
     const Result r = run({"DB"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
-    expect_usage_screen(r.out, c.what);
+    EXPECT_EQ(r.out, "") << c.what;
   }
 }
 
@@ -446,8 +501,8 @@ TEST_F(Cli, UnreadableDbridgePrm) {
   open_to_others();
   const Result r = run({"DB"}, false, true);
   EXPECT_EQ(r.exit_code, 10);
-  EXPECT_EQ(r.err, kPrmOpen);
-  expect_usage_screen(r.out, "unreadable DBRIDGE.PRM");
+  EXPECT_EQ(r.err, kPrmOpen + "logweed: DBRIDGE.PRM in " + at("work").string() + ": Permission denied\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Cli, PlainFormDaysAndTheLogAsNamed) {
@@ -460,11 +515,9 @@ TEST_F(Cli, PlainFormDaysAndTheLogAsNamed) {
       {{"7", "my.log", "db"}, "trim your log from 12/15/126 when", false},
       {{"/A", "7", "my.log", "DB"}, "trim your log from 12/15/126 when", true},
       {{"-a", "7", "my.log", "Db"}, "trim your log from 12/15/126 when", true},
-      {{"-3", "my.log", "DB"}, "trim your log from 12/25/126 when", false},
-      {{" 12", "my.log", "DB"}, "trim your log from 12/10/126 when", false},
-      {{"7x", "my.log", "DB"}, "trim your log from 12/15/126 when", false},
-      // No digits: 0 days, the save date is today.
-      {{"abc", "my.log", "DB"}, "since 12/22/126.", false},
+      {{"0014", "my.log", "DB"}, "trim your log from 12/08/126 when", false},
+      // 0 days: the save date is today.
+      {{"0", "my.log", "DB"}, "since 12/22/126.", false},
   };
   configure();
   for (const Case& c : cases) {
@@ -477,6 +530,122 @@ TEST_F(Cli, PlainFormDaysAndTheLogAsNamed) {
     EXPECT_EQ(fs::exists(at("work/2212126.DB")), c.archive) << joined(c.args);
     EXPECT_EQ(read_file(at("work/my.log")), kOldDbridgeLog) << joined(c.args);
   }
+}
+
+// DAYS is digits only, 0 to 32767: anything else is a wrong command line,
+// answered before the log, the day's archive file or the archiver is
+// touched.
+TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
+  program("bin/packer");
+  write("bin/packer", "#!/bin/sh\necho \"$@\" >> ../ran.txt\n", fs::perms(0755));
+  write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
+  const std::string log = "# 10 Dec 10:00:00 BINK old\r\n# 21 Dec 10:00:00 BINK kept\r\n";
+  const std::string earlier = "# 09 Dec 10:00:00 BINK left by an earlier run of the day\r\n";
+  for (const char* days : {"fourteen", "7d", "-7", "+7", " 7", "7 ", "0x10", "99999", "32768", "1e3", "7.0", "",
+                           "\xd9\xa3", "-0"}) {
+    write("work/binkd.log", log);
+    write("work/2212126.BK", earlier);
+    fs::remove(at("ran.txt"));
+    const std::vector<std::string> args = {"/a", days, "binkd.log", "BK"};
+    const Result r = run(args, true);
+    EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
+    EXPECT_EQ(r.out, "") << joined(args);
+    expect_usage_screen(r.err, joined(args));
+    EXPECT_EQ(read_file(at("work/binkd.log")), log) << joined(args);
+    EXPECT_EQ(read_file(at("work/2212126.BK")), earlier) << joined(args);
+    EXPECT_FALSE(fs::exists(at("ran.txt"))) << joined(args) << ": the archiver ran";
+    EXPECT_EQ(work_listing(), (std::vector<std::string>{"2212126.BK", "LOGWEED.CFG", "binkd.log"})) << joined(args);
+  }
+  // Plain numbers from 0 to 32767 are taken.
+  for (const char* days : {"0", "00", "1", "0014", "32767"}) {
+    write("work/binkd.log", log);
+    fs::remove(at("work/2212126.BK"));
+    const Result r = run({days, "binkd.log", "BK"}, true);
+    EXPECT_TRUE(r.exit_code == 0 && r.err.empty()) << days << ": " << r.exit_code << " " << r.err;
+    const int n = std::atoi(days);
+    if (n >= 1) {
+      EXPECT_NE(read_file(at("work/binkd.log")).find(n == 1 ? "Modes: Trim 1 day\r\n" : "Modes: Trim " + std::to_string(n) + " days\r\n"),
+                std::string::npos)
+          << days;
+    }
+  }
+  // The same log with a plain number trims, archives and runs the archiver.
+  write("work/binkd.log", log);
+  fs::remove(at("work/2212126.BK"));
+  fs::remove(at("ran.txt"));
+  const Result r = run({"/a", "7", "binkd.log", "BK"}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(at("work/2212126.BK")), "# 10 Dec 10:00:00 BINK old\r\n");
+  EXPECT_EQ(read_file(at("ran.txt")), "-a OLDLOG 2212126.BK\n");
+}
+
+// Without a terminal: a trim that completes prints nothing of its own, a
+// stop prints its two lines alone on standard output, a failed archiver
+// its shell error alone on standard error; the archiver's own output
+// passes through as it wrote it.
+TEST_F(Cli, WhatARunWithoutATerminalWritesWhere) {
+  const std::string log = "# 10 Dec 10:00:00 BINK old\r\n# 21 Dec 10:00:00 BINK kept\r\n";
+  const std::string old_log = "# 10 Dec 10:00:00 BINK old\r\n";
+  struct Case {
+    const char* what;
+    std::string archiver;  // the script's body
+    std::vector<std::string> args;
+    const std::string& log;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a quiet trim", "exit 0", {"7", "binkd.log", "BK"}, log, 0, "", ""},
+      {"a quiet trim, archived", "exit 0", {"/a", "7", "binkd.log", "BK"}, log, 0, "", ""},
+      {"a trim whose archiver talks", "echo adding: 2212126.BK; echo warned >&2", {"/a", "7", "binkd.log", "BK"},
+       log, 0, "adding: 2212126.BK\n", "warned\n"},
+      {"a stop: the log ends before the save date", "exit 0", {"/a", "7", "binkd.log", "BK"}, old_log, 0,
+       "You are trying to trim your log from 15 Dec when the last time it\nwas written to was 10 Dec.\n", ""},
+      {"a stop: nothing written since the save date", "exit 0", {"/a", "0", "binkd.log", "BK"}, log, 0,
+       "Error: Sorry, but it appears that your log file has not been written to\n"
+       "since 21 Dec.  Because of this I cannot do anything with your log file.\n",
+       ""},
+      {"a failed archiver", "exit 3", {"/a", "7", "binkd.log", "BK"}, log, 11, "",
+       "LogWeed Shell Error: packer exited with code 3\n"},
+  };
+  for (const Case& c : cases) {
+    write("bin/packer", "#!/bin/sh\n" + c.archiver + "\n", fs::perms(0755));
+    write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
+    write("work/binkd.log", c.log);
+    fs::remove(at("work/2212126.BK"));
+    const Result r = run(c.args, true);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+// The machine's real free memory, in 64 bits, in the log's own entry.
+TEST_F(Cli, TheFreeMemoryFigureIsTheMachinesOwnBeyond32Bits) {
+  const std::string meminfo = read_file("/proc/meminfo");
+  const std::size_t at_key = meminfo.find("MemAvailable:");
+  if (at_key == std::string::npos) GTEST_SKIP() << "this system's /proc/meminfo has no MemAvailable";
+  const unsigned long long kib = std::strtoull(meminfo.c_str() + at_key + 13, nullptr, 10);
+  constexpr unsigned long long kCeiling = 4294967295ull;
+  if (kib * 1024 <= kCeiling + (1ull << 28))
+    GTEST_SKIP() << "this machine has " << kib * 1024 << " bytes available, too few to tell a figure above "
+                 << kCeiling << " from the 32-bit ceiling";
+  configure();
+  write("work/binkd.log", "# 10 Dec 10:00:00 BINK old\r\n# 21 Dec 10:00:00 BINK kept\r\n");
+  const Result r = run({"7", "binkd.log", "BK"}, true);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string trimmed = read_file(at("work/binkd.log"));
+  const std::string key = "LWEED Memory: ";
+  const std::size_t entry = trimmed.find(key);
+  ASSERT_NE(entry, std::string::npos) << trimmed;
+  const unsigned long long shown = std::strtoull(trimmed.c_str() + entry + key.size(), nullptr, 10);
+  EXPECT_GT(shown, kCeiling) << trimmed;
+  // Taken a moment apart: the two figures agree to within a quarter.
+  EXPECT_GT(shown, kib * 1024 / 4 * 3) << trimmed;
+  EXPECT_LT(shown, kib * 1024 / 4 * 5) << trimmed;
 }
 
 }  // namespace

@@ -171,10 +171,9 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
   s.write("MAIL.LOG", log);
   const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("Usage: LOGWEED [options] days logfilename logtype"), std::string::npos);
-  EXPECT_NE(r.out.find("\nYou are trying to trim your log from 12/15/126 when the last time it\n"
-                       "was written to was 12/14/126.\n"),
-            std::string::npos)
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "You are trying to trim your log from 12/15/126 when the last time it\n"
+                       "was written to was 12/14/126.\n")
       << r.out;
   EXPECT_EQ(s.read("MAIL.LOG"), log);
   EXPECT_EQ(s.read("2212126.DB"), log);  // every line is older than the save date
@@ -200,9 +199,8 @@ TEST(TrimDbridge, StopsWhenNothingWasWrittenSinceTheSaveDate) {
   s.write("MAIL.LOG", log);
   const auto r = e2e::run(s, {"0", "MAIL.LOG", "DB"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("\nError: Sorry, but it appears that your log file has not been written to\n"
-                       "since 12/22/126.  Because of this I cannot do anything with your log file.\n"),
-            std::string::npos)
+  EXPECT_EQ(r.out, "Error: Sorry, but it appears that your log file has not been written to\n"
+                       "since 12/22/126.  Because of this I cannot do anything with your log file.\n")
       << r.out;
   EXPECT_EQ(s.read("MAIL.LOG"), log);
   EXPECT_TRUE(no_work_files(s).empty());

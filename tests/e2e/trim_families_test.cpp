@@ -91,9 +91,8 @@ TEST(TrimFrontdoor, StopTexts) {
   {
     const Trimmed r = trim(kFdOld, "FD");
     EXPECT_EQ(r.result.exit_code, 0);
-    EXPECT_NE(r.result.out.find("\nYou are trying to trim your log from 15 Dec 2026 when the last time it\n"
-                                "was written to was 13 Dec 2026.\n"),
-              std::string::npos)
+    EXPECT_EQ(r.result.out, "You are trying to trim your log from 15 Dec 2026 when the last time it\n"
+                                "was written to was 13 Dec 2026.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(kFdOld));
     EXPECT_EQ(r.archive, crlf(kFdOld));
@@ -101,9 +100,8 @@ TEST(TrimFrontdoor, StopTexts) {
   {
     const Lines log = kFdOld + Lines{"----------  Mon 21 Dec 126, yesterday", "+ 10:00:00  x"};
     const Trimmed r = trim(log, "FD", "0");
-    EXPECT_NE(r.result.out.find("\nError: Sorry, but it appears that your log file has not been written to\n"
-                                "since 22/12/126.  Because of this I cannot do anything with your log file.\n"),
-              std::string::npos)
+    EXPECT_EQ(r.result.out, "Error: Sorry, but it appears that your log file has not been written to\n"
+                                "since 22/12/126.  Because of this I cannot do anything with your log file.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(log));
   }
@@ -162,17 +160,15 @@ TEST(TrimBinkley, LinesThatAreNotDatedBelongToTheLineAbove) {
 TEST(TrimBinkley, StopTextsNameTheLastLinesDate) {
   {
     const Trimmed r = trim(kBkOld, "BK");
-    EXPECT_NE(r.result.out.find("\nYou are trying to trim your log from 15 Dec when the last time it\n"
-                                "was written to was 14 Dec.\n"),
-              std::string::npos)
+    EXPECT_EQ(r.result.out, "You are trying to trim your log from 15 Dec when the last time it\n"
+                                "was written to was 14 Dec.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(kBkOld));
   }
   {
     const Trimmed r = trim(kBkOld, "BK", "0");
-    EXPECT_NE(r.result.out.find("\nError: Sorry, but it appears that your log file has not been written to\n"
-                                "since 14 Dec.  Because of this I cannot do anything with your log file.\n"),
-              std::string::npos)
+    EXPECT_EQ(r.result.out, "Error: Sorry, but it appears that your log file has not been written to\n"
+                                "since 14 Dec.  Because of this I cannot do anything with your log file.\n")
         << r.result.out;
   }
 }
@@ -227,9 +223,8 @@ TEST(TrimEzycom, HeaderFormsThatMatchAndThatDoNot) {
 
 TEST(TrimEzycom, StopTexts) {
   const Trimmed r = trim(kEzOld, "EZ");
-  EXPECT_NE(r.result.out.find("\nYou are trying to trim your log from 15 Dec 2026 when the last time it\n"
-                              "was written to was 13 Dec 2026.\n"),
-            std::string::npos)
+  EXPECT_EQ(r.result.out, "You are trying to trim your log from 15 Dec 2026 when the last time it\n"
+                              "was written to was 13 Dec 2026.\n")
       << r.result.out;
   const Trimmed n = trim(kEzOld, "EZ", "0");
   EXPECT_NE(n.result.out.find("\nsince 22/12/126.  Because of this I cannot do anything with your log file.\n"),
