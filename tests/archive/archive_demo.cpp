@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   run.archiver_options = argv[2];
   run.archiver_value = run.archiver_path + " " + run.archiver_options;
   run.archive_name = argv[3];
-  run.archiver_memory = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
+  run.archiver_memory = std::strtoull(argv[4], nullptr, 10);
 
   cursor_hide(run.screen);
   draw_status_screen(run);

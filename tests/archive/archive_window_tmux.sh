@@ -131,10 +131,10 @@ pane failing | grep -q "LogWeed Shell Error: archiver exited with code 3" ||
 
 # Swapping way: a cleared screen, the messages from the top, the archiver's
 # output below them.
-start_demo swapping 4294967295 0
+start_demo swapping 18446744073709551615 0
 if wait_for_row swapping 5 "^line 2\$"; then
   expect_row swapping 0 "^\$"
-  expect_row swapping 1 "^Memory required: 4294967295 bytes\$"
+  expect_row swapping 1 "^Memory required: 18446744073709551615 bytes\$"
   expect_row swapping 2 "^Memory available: [1-9][0-9]* bytes\$"
   expect_row swapping 3 "^\$"
   expect_row swapping 4 "^got 3 args: OLDLOG 221226.BK\$"

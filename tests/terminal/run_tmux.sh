@@ -4,16 +4,19 @@
 # shows with the pictures in golden/, cell for cell: the text (NAME.txt) and
 # the colours (NAME.colours, decoded from capture-pane -e by pane_grid.py).
 #
-#   usage_80x25    no arguments: the banner and usage screen
-#   error_80x25    a log that is not there: the usage screen and the error line
+#   usage_80x25    no arguments: the banner and usage screen, exit code 64
+#   error_80x25    a log that is not there: the usage screen, the error line
+#                  and below the screen the line that names the file
 #   trim_80x25     a full trim of a generated BinkleyTerm log, archiving off:
 #                  the final status screen, which stays after the program ends
 #   archive_80x25  the same with /a: the Statistics window slid to the top and
 #                  the Archiving Window with the archiver's scrolled output
 #   trim_100x30    the trim on a larger terminal
 #
-# It also checks that with standard output not a terminal nothing of the
-# display is written.
+# It also checks that every wrong command line shows the same usage screen
+# with exit code 64 (--help with 0), and that with standard output not a
+# terminal nothing of the display is written: the usage on standard error
+# for a wrong command line, an error's two lines on standard error alone.
 #
 # Usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog
 #   UPDATE_GOLDEN=1  rewrite the golden files from this run instead of
@@ -196,7 +199,7 @@ banner="LOGWEED v1.3 Copyright (c) the LOGWEED authors"
 
 # --- a. no arguments: the usage screen -----------------------------------
 make_scratch usage_80x25
-if run_case usage_80x25 80 25 0 22; then
+if run_case usage_80x25 80 25 64 22; then
   expect_text 0 0 "$banner"
   expect_text 2 0 "Trims all the major logs down to size."
   expect_text 12 0 "'logtype' is either: DB - D'Bridge log format"
@@ -208,13 +211,45 @@ if run_case usage_80x25 80 25 0 22; then
   check_golden
 fi
 
+# --- a2. the usage screen as the answer, on the terminal ------------------
+# Wrong command lines exit with 64, --help and its kin with 0; each shows
+# the same usage screen, with nothing else on it.
+n=0
+while IFS='|' read -r want args; do
+  n=$((n + 1))
+  make_scratch "usage_case_$n"
+  read -ra argv <<< "$args"
+  saved_pic=$pic
+  if run_case "usage_case_$n" 80 25 "$want" 22 "${argv[@]}"; then
+    diff "$work/usage_80x25.text" "$work/usage_case_$n.text" > /dev/null ||
+      fail "usage_case_$n ($args): the picture differs from the usage screen"
+  fi
+  pic=$saved_pic
+done << 'CASES'
+64|14 binkd.log
+64|14 binkd.log BK /a
+64|/a 14 binkd.log
+64|1 2 3 4 5
+64|fourteen BK.LOG BK
+64|7d BK.LOG BK
+64|-7 BK.LOG BK
+64|0x10 BK.LOG BK
+64|99999 BK.LOG BK
+64|--dry-run
+0|--help
+0|-h
+0|/?
+CASES
+
 # --- b. an error stop ------------------------------------------------------
+# The detail line goes out below the screen once the display is given up.
 make_scratch error_80x25
-if run_case error_80x25 80 25 1 23 7 NOSUCH.LOG BK; then
+if run_case error_80x25 80 25 1 24 7 /NOSUCH/NOSUCH.LOG BK; then
   error="Error: The log file specified doesn't exist."
   expect_text 22 0 "$error"
   expect_attr 22 0 ${#error} 8E
   expect_attr 22 ${#error} 10 07
+  expect_text 23 0 "logweed: /NOSUCH/NOSUCH.LOG: No such file or directory"
   # The same usage screen above it.
   diff <(sed -n 1,22p "$work/usage_80x25.text") <(sed -n 1,22p "$work/error_80x25.text") > /dev/null ||
     fail "error_80x25: rows 0 to 21 differ from the usage screen"
@@ -295,23 +330,33 @@ plain() {
 }
 drawn() { grep -qaP '\x1b|[\x{2500}-\x{259F}]' "$1"; }
 
+# The usage as plain text: rows 0 to 21 as the terminal shows them, on
+# standard error for a wrong command line, on standard output for --help.
 make_scratch plain_usage
 plain plain_usage
 status=$?
-[[ $status == 0 ]] || fail "plain usage: exit code $status"
-drawn "$work/plain_usage/stdout" && fail "plain usage: the display was drawn into the file"
-# The usage screen as plain text: rows 0 to 21 as the terminal shows them.
-sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_usage/stdout" ||
-  fail "plain usage: standard output is not rows 0 to 21 of the usage screen"
+[[ $status == 64 ]] || fail "plain usage: exit code $status"
+[[ -s $work/plain_usage/stdout ]] && fail "plain usage: wrote to standard output"
+drawn "$work/plain_usage/stderr" && fail "plain usage: the display was drawn into the file"
+sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_usage/stderr" ||
+  fail "plain usage: standard error is not rows 0 to 21 of the usage screen"
+
+make_scratch plain_help
+plain plain_help --help
+status=$?
+[[ $status == 0 ]] || fail "plain help: exit code $status"
+[[ -s $work/plain_help/stderr ]] && fail "plain help: wrote to standard error"
+sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_help/stdout" ||
+  fail "plain help: standard output is not rows 0 to 21 of the usage screen"
 
 make_scratch plain_error
 plain plain_error 7 NOSUCH.LOG BK
 status=$?
 [[ $status == 1 ]] || fail "plain error: exit code $status"
-drawn "$work/plain_error/stdout" && fail "plain error: the display was drawn into the file"
-sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_error/stdout" ||
-  fail "plain error: standard output is not rows 0 to 21 of the usage screen"
-[[ $(cat "$work/plain_error/stderr") == "Error: The log file specified doesn't exist." ]] ||
+[[ -s $work/plain_error/stdout ]] && fail "plain error: wrote to standard output: $(cat "$work/plain_error/stdout")"
+want_error="Error: The log file specified doesn't exist.
+logweed: NOSUCH.LOG in $(cd "$work/plain_error" && pwd -P): No such file or directory"
+[[ $(cat "$work/plain_error/stderr") == "$want_error" ]] ||
   fail "plain error: standard error is '$(cat "$work/plain_error/stderr")'"
 
 make_scratch plain_trim
@@ -330,10 +375,14 @@ plain plain_archive /a 7 BK.LOG BK
 status=$?
 [[ $status == 0 ]] || fail "plain archive: exit code $status"
 drawn "$work/plain_archive/stdout" && fail "plain archive: the display was drawn into the file"
-grep -q '^Memory required: 0 bytes$' "$work/plain_archive/stdout" ||
-  fail "plain archive: no memory message in standard output"
-grep -q '^packer -a OLDLOG 2212126.BK$' "$work/plain_archive/stdout" ||
-  fail "plain archive: the archiver's output did not pass through"
+# The archiver's output alone, as it wrote it: no memory messages, no
+# blank lines of the program's own.
+[[ $(cat "$work/plain_archive/stdout") == "packer -a OLDLOG 2212126.BK
+packer: line 1 of 4
+packer: line 2 of 4
+packer: line 3 of 4
+packer: line 4 of 4" ]] || fail "plain archive: standard output is '$(cat "$work/plain_archive/stdout")'"
+[[ -s $work/plain_archive/stderr ]] && fail "plain archive: wrote to standard error"
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"
