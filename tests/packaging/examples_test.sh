@@ -56,6 +56,17 @@ try_archiver() {  # try_archiver CFG-SUFFIX PROGRAM OPTION-WORDS ARCHIVE-NAME
 
   run_logweed "$site" "$when" /a 7 BINKD.LOG BK
   check_eq "CFG.$suffix: the trim exits 0" 0 "$rc"
+  check_eq "CFG.$suffix: the trim writes nothing to standard error" "" "$(cat "$scratch/err")"
+  # zip -q and 7z -bso0 -bsp0 say nothing, so cron mails nothing; arj -i
+  # still prints its banner and its line per file, without the progress.
+  case $program in
+    zip | 7z) check_eq "CFG.$suffix: the trim writes nothing to standard output" "" "$(cat "$scratch/out")" ;;
+    arj)
+      check "CFG.$suffix: arj names the file it adds" grep -q "^Adding    $archive  *[0-9.]*%  *\$" "$scratch/out"
+      check_eq "CFG.$suffix: arj draws no progress indicator (no backspaces)" 0 "$(tr -cd '\b' <"$scratch/out" | wc -c)"
+      check_eq "CFG.$suffix: arj writes five lines" 5 "$(wc -l <"$scratch/out")"
+      ;;
+  esac
   check "CFG.$suffix: the archiver made $packed" test -s "$site/$packed"
   check_eq "CFG.$suffix: the archive file holds the lines before 13 Dec" \
     "$(head -n "$(lines_before "13 Dec")" "$demo_log")" "$(tr -d '\r' <"$site/$archive")"
@@ -68,8 +79,8 @@ try_archiver() {  # try_archiver CFG-SUFFIX PROGRAM OPTION-WORDS ARCHIVE-NAME
   check "CFG.$suffix: $packed holds the archive file as written" cmp -s "$site/$archive" "$site/unpacked/$archive"
 }
 try_archiver zip zip "-q" OLDLOG.zip
-try_archiver 7z 7z "a" OLDLOG.7z
-try_archiver arj arj "a" OLDLOG.arj
+try_archiver 7z 7z "a -bso0 -bsp0" OLDLOG.7z
+try_archiver arj arj "a -i" OLDLOG.arj
 [ "$tried" -gt 0 ] || { echo "skipped: none of zip, 7z, arj is installed"; exit 77; }
 
 # 3. The example masks: keeping 20 days keeps 30 November on, where the
