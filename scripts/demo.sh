@@ -4,7 +4,7 @@
 # archive of the trimmed-off part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh demo
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target logweed >/dev/null
 bin="$PWD/build/src/main/logweed"

@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Installs what building and testing LOGWEED needs on Debian (as root, or
-# through sudo). Packages already present are left as they are.
+# Installs with apt-get what one job needs on Debian (as root, or through
+# sudo where it is installed). Packages already present are left as they
+# are.
+#
+# Usage: deps.sh [demo | test | fuzz | bench]   (test when none is named)
+#   demo   building logweed and trimming the example log
+#   test   building and running every test
+#   fuzz   building the fuzz targets with clang
+#   bench  the benchmarks and the microbenchmarks
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          faketime tmux zip unzip p7zip-full arj clang libclang-rt-14-dev python3 hyperfine man-db groff-base)
+build=(cmake ninja-build g++)
+case ${1:-test} in
+  demo) packages=("${build[@]}" faketime zip unzip) ;;
+  test) packages=("${build[@]}" libgtest-dev libgmock-dev faketime tmux zip unzip p7zip-full arj python3
+                  man-db groff-base) ;;
+  fuzz) packages=(cmake ninja-build clang libclang-rt-14-dev) ;;
+  bench) packages=("${build[@]}" libbenchmark-dev faketime tmux mawk strace time python3) ;;
+  *) echo "usage: $0 [demo | test | fuzz | bench]" >&2; exit 64 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "$0: run as root to install: ${missing[*]}" >&2; exit 1; }
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -18,7 +18,7 @@ targets=(date_scan config masks dbridge_prm text_io)
 declare -A max_len=([date_scan]=8192 [config]=4096 [masks]=8192 [dbridge_prm]=8192 [text_io]=16384)
 
 if ! command -v clang++ >/dev/null; then
-  scripts/deps.sh
+  scripts/deps.sh fuzz
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLOGWEED_FUZZ=ON -DLOGWEED_TESTS=OFF >/dev/null
