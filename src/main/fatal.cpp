@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "main/run_state.h"
@@ -88,16 +87,6 @@ std::string usage_text(Toolkit& tk) {
   return text;
 }
 
-std::string current_directory() {
-  std::string dir(4096, '\0');
-  while (::getcwd(dir.data(), dir.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    dir.resize(dir.size() * 2);
-  }
-  dir.resize(std::strlen(dir.c_str()));
-  return dir;
-}
-
 }  // namespace
 
 void show_usage(RunState& run, bool exit_flag) {
@@ -122,7 +111,7 @@ void answer_with_usage(RunState& run, int exit_code) {
 std::string file_in_directory(std::string_view name) {
   if (!name.empty() && name.front() == '/') return std::string(name);
   std::string text(name);
-  text.append(" in ").append(current_directory());
+  text.append(" in ").append(platform::current_directory());
   return text;
 }
 
@@ -144,11 +133,7 @@ std::string work_file_failure(const RunState& run) {
 
 std::string missing_file_detail(const std::string& name) {
   if (name.empty()) return "the log file name is empty";
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) return file_detail(name, errno);
-  std::string text = file_in_directory(name);
-  text.append(S_ISDIR(st.st_mode) ? ": is a directory, not a file" : ": not a regular file");
-  return text;
+  return file_in_directory(name) + ": " + platform::not_regular_file_reason(name);
 }
 
 void fatal_stop(RunState& run, int n, std::string_view detail) {

@@ -22,6 +22,13 @@ std::optional<std::string> path_search(std::string_view name, SearchFor what);
 // True for a regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
 
+// Why a path is no regular file: the system's reason it cannot be looked
+// at, or what it is instead; empty for a regular file.
+std::string not_regular_file_reason(const std::string& path);
+
+// The absolute path of the current directory; "." when it cannot be told.
+std::string current_directory();
+
 // Length on disk in bytes.
 std::optional<std::uint64_t> file_length(const std::string& path);
 std::optional<std::uint64_t> file_length(int fd);

@@ -169,7 +169,9 @@ TEST(ParseDays, DigitsOnlyFromZeroTo32767) {
   for (const Case& c : cases) {
     const std::optional<std::int16_t> days = parse_days(c.text);
     EXPECT_EQ(days.has_value(), c.days.has_value()) << '"' << c.text << '"';
-    if (days && c.days) EXPECT_EQ(*days, *c.days) << '"' << c.text << '"';
+    if (days && c.days) {
+      EXPECT_EQ(*days, *c.days) << '"' << c.text << '"';
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -46,6 +47,45 @@ TEST(ReadPieces, EvenlySpacedPiecesFromTheFirstToTheLastByteWithoutMovingTheOffs
   const OpenFile empty("");
   EXPECT_EQ(platform::read_pieces(empty.fd(), 4, 10), "");
   EXPECT_EQ(platform::read_pieces(-1, 4, 10), "");
+}
+
+TEST(NotRegularFileReason, TellsWhyAPathIsNoRegularFile) {
+  char tmpl[] = "/tmp/logweed-fs-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const OpenFile file("text");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir, "is a directory, not a file"},
+      {dir + "/missing.log", "No such file or directory"},
+      {dir + "/missing/x.log", "No such file or directory"},
+      {dir + "/dangling", "No such file or directory"},
+      {dir + "/fifo", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::not_regular_file_reason(c.path), c.reason) << c.path;
+  ::unlink((dir + "/fifo").c_str());
+  ::unlink((dir + "/dangling").c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST(CurrentDirectory, IsTheAbsolutePathOfTheProcesssDirectory) {
+  char tmpl[] = "/tmp/logweed-fs-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  char* real = ::realpath(tmpl, nullptr);
+  ASSERT_NE(real, nullptr);
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(tmpl), 0);
+  EXPECT_EQ(platform::current_directory(), real);
+  ASSERT_EQ(::fchdir(back), 0);
+  ::close(back);
+  ::rmdir(real);
+  std::free(real);
 }
 
 }  // namespace
