@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "$0: run this as root (there is no sudo here)" >&2; exit 1; }
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 
 # What building and checking the package needs.
@@ -158,6 +161,7 @@ env -i PATH=/usr/bin:/bin HOME=/ SHELL=/bin/sh FAKETIME_DONT_FAKE_MONOTONIC=1 \
 rc=$?
 set -e
 check "the cron command exits with 0" test "$rc" -eq 0
+check "the cron command prints nothing, so cron mails nothing" test ! -s "$work/cron.out" -a ! -s "$work/cron.err"
 check_trim "$cron_dir" binkd.log "06 Dec" 2012126.BK
 
 # 5. The systemd service's command line, in its working directory.
