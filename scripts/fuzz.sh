@@ -22,11 +22,11 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLOGWEED_FUZZ=ON -DLOGWEED_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j "${LOGWEED_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 real_logs=tests/data/real-logs
 mkdir -p build-fuzz/artifacts
-jobs=$(nproc)
+jobs=${LOGWEED_JOBS:-$(nproc)}
 pids=()
 names=()
 for t in "${targets[@]}"; do
