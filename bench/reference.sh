@@ -7,7 +7,7 @@
 #   bench/reference.sh -b OLD/logweed -o before.txt
 #   bench/reference.sh -b NEW/logweed -o after.txt && cmp before.txt after.txt
 #
-# The logs (genlog's, of every type, with CR LF and bare LF line ends, end
+# The logs (the project's genlog's, of every type, with CR LF and bare LF line ends, end
 # bytes, long lines, days without lines, and crafted oddities) go into the
 # directory of -d and are reused when present; they are never part of the
 # repository. The clock is pinned with faketime. The free-memory figure of
@@ -15,6 +15,7 @@
 # masked out before the checksum.
 #
 # usage: bench/reference.sh [-b BINARY] [-d DIR] [-o MANIFEST] [-j JOBS]
+#   GENLOG  the log generator (default build-perf/tools/genlog/genlog)
 set -euo pipefail
 export LC_ALL=C
 
@@ -23,7 +24,7 @@ BIN=$here/../build-perf/src/main/logweed
 DIR=/tmp/logweed-reference
 OUT=-
 JOBS=$(nproc)
-GENLOG=${GENLOG:-$here/../../shared/tools/genlog}
+GENLOG=${GENLOG:-$here/../build-perf/tools/genlog/genlog}
 # libfaketime is preloaded directly: the faketime wrapper's semaphores clash
 # now and then when many runs start at once.
 FAKETIME_LIB=${FAKETIME_LIB:-$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)}
@@ -47,6 +48,7 @@ VARIANTS=(crlf lf ctrlz long gaps hole craft craftz craftcr)
 # make_log TYPE VARIANT PATH
 make_log() {
     local t=$1 v=$2 p=$3 base=(--type "$1" --days 60 --end 2026-12-22 --size 3M)
+    [ -x "$GENLOG" ] || { echo "reference.sh: no log generator $GENLOG (build with -DLOGWEED_BENCH=ON)" >&2; exit 2; }
     case $v in
         crlf) "$GENLOG" "${base[@]}" --seed 1 -o "$p" ;;
         lf) "$GENLOG" "${base[@]}" --seed 2 --lf -o "$p" ;;

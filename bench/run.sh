@@ -8,6 +8,8 @@
 #
 # usage: bench/run.sh [-s SIZE] [-d DIR] [-n RUNS] [-b BINARY] [-B] [-T] [-k]
 #   -s SIZE    log size for genlog (default 1G; k, M, G suffixes)
+#   GENLOG     the log generator (default build-perf/tools/genlog/genlog,
+#              built with the benchmarks)
 #   -d DIR     where the logs are made and reused (default /tmp/logweed-bench)
 #   -n RUNS    timed runs per job after one untimed warm-up (default 5); the
 #              median counts
@@ -20,10 +22,10 @@
 # clock starts. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
 # COUNTER on, EXPLODING NO, an archiver that exits at once (/bin/true), no
 # terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
-# monotonic clock left alone). The logs are genlog's, 200 days up to
-# 2026-12-22. The peers are `cp LOG OUT && sync OUT` (a durable copy) and
-# the mawk one-liner piped through `grep -vF -f masks` (the textbook trim),
-# as shared/tools/peers runs them. Wall times are the median of the runs,
+# monotonic clock left alone). The logs are the project's genlog's (seed 1),
+# 200 days up to 2026-12-22. The peers are `cp LOG OUT && sync OUT` (a
+# durable copy) and the mawk one-liner piped through `grep -vF -f masks`
+# (the textbook trim). Wall times are the median of the runs,
 # CPU is user + system of the process and its children.
 set -euo pipefail
 export LC_ALL=C
@@ -49,12 +51,13 @@ while getopts "s:d:n:b:BTkh" opt; do
         *) exit 2 ;;
     esac
 done
-GENLOG=${GENLOG:-$here/../../shared/tools/genlog}
+GENLOG=${GENLOG:-$here/../build-perf/tools/genlog/genlog}
 FAKETIME_LIB=${FAKETIME_LIB:-$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)}
 for tool in mawk grep /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is needed" >&2; exit 2; }
 done
 [ -x "$BIN" ] || { echo "run.sh: no binary $BIN (build with -DLOGWEED_BENCH=ON)" >&2; exit 2; }
+[ -x "$GENLOG" ] || { echo "run.sh: no log generator $GENLOG (build with -DLOGWEED_BENCH=ON)" >&2; exit 2; }
 [ -n "$FAKETIME_LIB" ] || { echo "run.sh: libfaketime not found (apt-get install faketime)" >&2; exit 2; }
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 if [ "$TERMINAL" = 1 ] && ! command -v tmux >/dev/null; then
@@ -90,7 +93,7 @@ log_for() {   # TYPE [VARIANT] -> the log's path, made when missing
     echo "$p"
 }
 
-# The regex of the first line of a day, in mawk's syntax, as peers has it.
+# The regex of the first line of a day, in mawk's syntax.
 pattern() {
     local t=$1 d=$2 y m day mon yy months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     y=$(date -d "$d" +%Y); m=$(date -d "$d" +%-m); day=$(date -d "$d" +%-d)

@@ -7,8 +7,8 @@
 #   scripts/fuzz.sh [SECONDS]
 #
 # The seed corpora are fuzz/corpus/<target>/ (never written to) and, for
-# the date scanners and the line reader, the real logs in ../shared when
-# they are there. What a run learns stays in build-fuzz/corpus/<target>/.
+# the date scanners and the line reader, the real logs of the tests
+# (tests/data/real-logs). What a run learns stays in build-fuzz/corpus/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -22,19 +22,19 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLOGWEED_FUZZ=ON -DLOGWEED_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j "${LOGWEED_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
-shared=../shared/real-logs
+real_logs=tests/data/real-logs
 mkdir -p build-fuzz/artifacts
-jobs=$(nproc)
+jobs=${LOGWEED_JOBS:-$(nproc)}
 pids=()
 names=()
 for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t
   mkdir -p "$work"
   seeds=(fuzz/corpus/"$t")
-  if [[ -d $shared && ($t == date_scan || $t == text_io) ]]; then
-    seeds+=("$shared"/BK "$shared"/TS)
+  if [[ $t == date_scan || $t == text_io ]]; then
+    seeds+=("$real_logs"/BK "$real_logs"/FD "$real_logs"/TS)
   fi
   while (( $(jobs -rp | wc -l) >= jobs )); do sleep 1; done
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-jobs=$(nproc)
+jobs=${LOGWEED_JOBS:-$(nproc)}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGWEED_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"

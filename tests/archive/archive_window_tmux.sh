@@ -3,12 +3,12 @@
 # screen and runs a scripted archiver in a detached 80x25 tmux pane on a
 # private socket; the pane's text and colours are read with capture-pane.
 # Usage: archive_window_tmux.sh ARCHIVE_DEMO
-# Exit code 77 (skipped) when tmux is not installed.
+# A missing tmux (scripts/deps.sh installs it) fails.
 set -u
 
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed"
-  exit 77
+  echo "FAIL: tmux is not installed (scripts/deps.sh installs it)"
+  exit 1
 fi
 demo=$(realpath "$1")  # the pane starts in the scratch directory
 # Box characters are UTF-8; ${var:offset:length} counts characters.

@@ -40,7 +40,8 @@ TEST_P(RealArchiver, StoresTheArchiveFileByteForByte) {
   const Archiver& archiver = GetParam();
   const auto program = platform::path_search(archiver.program, platform::SearchFor::Executable);
   const auto extractor = platform::path_search(archiver.extractor, platform::SearchFor::Executable);
-  if (!program || !extractor) GTEST_SKIP() << archiver.program << " is not installed";
+  ASSERT_TRUE(program && extractor) << archiver.program << " or " << archiver.extractor
+                                    << " is not installed (scripts/deps.sh installs it)";
 
   run_.archiver_path = *program;
   run_.archiver_options = archiver.options;

@@ -14,8 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string shared_dir() { return LOGWEED_SHARED_DIR; }
-
 Lines text_lines(const std::string& bytes) {
   Lines lines;
   std::string line;
@@ -50,11 +48,11 @@ TEST(GeneratedLogs, EveryTypeKeepsExactlyTheRightLines) {
   const char* types[] = {"DB", "FD", "RA", "TS", "FM", "TI", "EZ", "BK"};
   int seed = 1;
   for (const std::string type : types) {
-    for (const char* form : {"--crlf", "--lf"}) {
+    for (const char* form : {"--crlf", "--lf", "--mixed"}) {
       SCOPED_TRACE(type + " " + form);
       e2e::Scratch s;
       s.configure();
-      const std::string cmd = "python3 '" + shared_dir() + "/tools/genlog' --type " + type +
+      const std::string cmd = std::string("'") + LOGWEED_GENLOG + "' --type " + type +
                               " --days 40 --end 2026-12-20 --size 120k --gaps 12 --long-lines 2 --seed " +
                               std::to_string(seed++) + " " + form + " -o '" + s.path("the.log") + "'";
       ASSERT_EQ(std::system(cmd.c_str()), 0);

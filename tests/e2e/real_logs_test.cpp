@@ -11,16 +11,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string shared_dir() {
-#ifdef LOGWEED_SHARED_DIR
-  return LOGWEED_SHARED_DIR;
-#else
-  return "../shared";
-#endif
-}
-
-std::string read_file(const std::string& path) {
+// The real logs kept in the repository, byte for byte as their programs wrote them.
+std::string real_log(const std::string& name) {
+  const std::string path = std::string(LOGWEED_REAL_LOGS_DIR) + "/" + name;
   std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "no real log at " << path;
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -75,7 +70,7 @@ TEST(RealLogs, KeptAndArchivedAddUpToTheOldLog) {
   };
   for (const RealLog& real : logs) {
     SCOPED_TRACE(real.file);
-    const std::string old = read_file(shared_dir() + "/real-logs/" + real.file);
+    const std::string old = real_log(real.file);
     ASSERT_FALSE(old.empty());
     e2e::Scratch s;
     s.configure();
@@ -93,7 +88,8 @@ TEST(RealLogs, KeptAndArchivedAddUpToTheOldLog) {
 }
 
 TEST(RealLogs, ALogOlderThanTheSaveDateIsLeftAlone) {
-  const std::string old = read_file(shared_dir() + "/real-logs/TS/hpt-0.18-linux-1998.log");
+  const std::string old = real_log("TS/hpt-0.18-linux-1998.log");
+  ASSERT_FALSE(old.empty());
   e2e::Scratch s;
   s.configure();
   s.write("hpt.log", old);

@@ -36,14 +36,9 @@ done
 
 # 2. Each archiver example trims the example log and packs the archive
 # file. The archive is read back with the archiver's own tool.
-tried=0
 try_archiver() {  # try_archiver CFG-SUFFIX PROGRAM OPTION-WORDS ARCHIVE-NAME
   local suffix=$1 program=$2 options=$3 packed=$4
-  if ! command -v "$program" >/dev/null; then
-    echo "note: $program is not installed; LOGWEED.CFG.$suffix not tried"
-    return
-  fi
-  tried=$((tried + 1))
+  require_tool "$program"
   local site=$scratch/$suffix
   mkdir -p "$site/bin"
   cp "$demo_log" "$site/BINKD.LOG"
@@ -81,7 +76,6 @@ try_archiver() {  # try_archiver CFG-SUFFIX PROGRAM OPTION-WORDS ARCHIVE-NAME
 try_archiver zip zip "-q" OLDLOG.zip
 try_archiver 7z 7z "a -bso0 -bsp0" OLDLOG.7z
 try_archiver arj arj "a -i" OLDLOG.arj
-[ "$tried" -gt 0 ] || { echo "skipped: none of zip, 7z, arj is installed"; exit 77; }
 
 # 3. The example masks: keeping 20 days keeps 30 November on, where the
 # example log holds lines that each mask names.

@@ -38,9 +38,9 @@ finish() {
   echo "$(basename "$0"): all $checks checks passed"
 }
 
-# Exit status 77 makes CTest count the test as skipped.
+# A missing tool fails the test: scripts/deps.sh installs every one.
 require_tool() {
-  command -v "$1" >/dev/null || { echo "skipped: $1 is not installed (scripts/deps.sh installs it)"; exit 77; }
+  command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed (scripts/deps.sh installs it)"; exit 1; }
 }
 
 scratch=$(mktemp -d /tmp/logweed-test-XXXXXX)

@@ -199,7 +199,7 @@ Race race(Style style) {
 // of the rename (opened by name just before it, written just after) goes to
 // the old file: no more than that one may be missing.
 TEST(AppendingWriter, ReopeningForEachLineLosesAtMostTheLineOfTheInstant) {
-  if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
+  ASSERT_FALSE(rel::big_log("BK", "200M").empty());
   const Race r = race(Style::ReopenEachLine);
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
   const auto& n = r.found.numbers;
@@ -215,7 +215,7 @@ TEST(AppendingWriter, ReopeningForEachLineLosesAtMostTheLineOfTheInstant) {
 // line a writer is in the middle of. (Whether every line arrives is the
 // test above's business.)
 TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
-  if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
+  ASSERT_FALSE(rel::big_log("BK", "200M").empty());
   const Race r = race(Style::TwoWritesEachLine);
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
   EXPECT_TRUE(std::is_sorted(r.found.numbers.begin(), r.found.numbers.end()) &&
@@ -228,7 +228,7 @@ TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
 // one has taken the name: those lines are lost to the log. The rest must
 // be there, in order, none missing in between and none doubled.
 TEST(AppendingWriter, KeepingTheLogOpenLosesOnlyTheLinesAfterTheReplacement) {
-  if (rel::big_log("BK", "200M").empty()) GTEST_SKIP() << "the log generator is missing";
+  ASSERT_FALSE(rel::big_log("BK", "200M").empty());
   const Race r = race(Style::KeepOpen);
   ASSERT_FALSE(r.found.numbers.empty());
   const int kept = static_cast<int>(r.found.numbers.size());
@@ -259,7 +259,7 @@ TEST(AppendingWriter, LinesAppendedWhileTheRunIsPausedAreAllKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     const std::string old_log = rel::big_log(c.type, "200M");
-    if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
+    ASSERT_FALSE(old_log.empty());
     Scratch s;
     s.configure();
     rel::copy_file(old_log, s.path("LOG"));

@@ -76,7 +76,7 @@ class KillAnywhere : public ::testing::TestWithParam<std::string> {};
 TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJob) {
   const std::string type = GetParam();
   const std::string old_log = rel::big_log(type, "200M");
-  if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
+  ASSERT_FALSE(old_log.empty());
   const Reference ref = reference_runs(type, old_log);
   ASSERT_FALSE(HasFailure());
   const microseconds run_length = ref.duration;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(BothLineForms, KillAnywhere, ::testing::Values("BK", "D
 
 TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
   const std::string old_log = rel::big_log("BK", "200M");
-  if (old_log.empty()) GTEST_SKIP() << "the log generator is missing";
+  ASSERT_FALSE(old_log.empty());
   const Reference ref = reference_runs("BK", old_log);
   ASSERT_FALSE(HasFailure());
   int by_handler = 0;

@@ -415,8 +415,11 @@ std::uint64_t fingerprint(const std::string& path) {
 }
 
 std::string big_log(const std::string& type, const std::string& size, int days) {
-  const std::string genlog = std::string(RELIABILITY_SHARED_DIR) + "/tools/genlog";
-  if (::access(genlog.c_str(), X_OK) != 0) return {};
+  const std::string genlog = RELIABILITY_GENLOG;
+  if (::access(genlog.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << "no log generator at " << genlog;
+    return {};
+  }
   const std::string dir = RELIABILITY_DATA_DIR;
   fs::create_directories(dir);
   const std::string name = dir + "/" + type + "-" + size + "-" + std::to_string(days) + "d.log";
@@ -431,6 +434,7 @@ std::string big_log(const std::string& type, const std::string& size, int days) 
   }
   ::flock(lock, LOCK_UN);
   ::close(lock);
+  if (!exists(name)) ADD_FAILURE() << "the log generator made no " << name;
   return exists(name) ? name : std::string();
 }
 

@@ -149,8 +149,8 @@ void copy_file(const std::string& from, const std::string& to);
 std::uint64_t fingerprint(const std::string& path);
 std::string mask_memory_figures(std::string text);
 
-// A big synthetic log from the shared generator, made once and kept in the
-// build tree; empty when the generator is missing.
+// A big synthetic log from the project's generator, made once and kept in
+// the build tree; empty, and the test failed, when it cannot be made.
 std::string big_log(const std::string& type, const std::string& size, int days = 200);
 
 // ---------------------------------------------------------------- text form

@@ -57,7 +57,7 @@ bool pwned(const std::string& dir) {
 
 TEST(WorkFiles, AreCreatedWithMode0600WhateverTheUmask) {
   const std::string big = rel::big_log("BK", "200M");
-  if (big.empty()) GTEST_SKIP() << "the log generator is missing";
+  ASSERT_FALSE(big.empty());
   Scratch s;
   s.configure();
   rel::copy_file(big, s.path("LOG"));

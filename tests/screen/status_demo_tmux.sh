@@ -5,11 +5,11 @@
 # refusal of a 40-column terminal.
 #
 # Usage: status_demo_tmux.sh PATH-TO-status_demo
-# Exit code 77 (skipped) when tmux is not installed.
+# A missing tmux (scripts/deps.sh installs it) fails.
 set -u
 
 demo=${1:?usage: status_demo_tmux.sh PATH-TO-status_demo}
-command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+command -v tmux > /dev/null || { echo "FAIL: tmux is not installed (scripts/deps.sh installs it)"; exit 1; }
 
 tmux_name=logweed-screen
 # shellcheck source=../support/tmux_session.sh

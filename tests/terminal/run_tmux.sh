@@ -23,7 +23,7 @@
 #                    comparing (review them before committing them)
 #   CAPTURE_DIR=DIR  keep the raw captures (capture-pane -e) there, e.g. for
 #                    scripts/screenshot.py
-# Exit code 77 (skipped) when tmux, faketime or python3 is missing.
+# A missing tmux, faketime or python3 (scripts/deps.sh installs them) fails.
 set -u
 
 logweed=${1:?usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog}
@@ -32,18 +32,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/golden
 grid=$here/pane_grid.py
 for tool in tmux faketime python3; do
-  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/deps.sh installs it)"; exit 1; }
 done
 # capture-pane keeps trailing blanks (-N) from tmux 3.1 on; without them the
 # colours of a row's last cells cannot be compared.
 tmux_version=$(tmux -V | sed -E 's/^[^0-9]*([0-9]+)\.([0-9]+).*/\1 \2/')
 read -r tmux_major tmux_minor <<< "$tmux_version"
 if [[ $tmux_major =~ ^[0-9]+$ && $tmux_minor =~ ^[0-9]+$ ]] && ((tmux_major < 3 || (tmux_major == 3 && tmux_minor < 1))); then
-  echo "tmux $tmux_major.$tmux_minor is older than 3.1: skipped"
-  exit 77
+  echo "FAIL: tmux $tmux_major.$tmux_minor is older than 3.1"
+  exit 1
 fi
 [[ -x $logweed ]] || { echo "FAIL: no program at $logweed"; exit 1; }
-[[ -r $genlog ]] || { echo "FAIL: no log generator at $genlog"; exit 1; }
+[[ -x $genlog ]] || { echo "FAIL: no log generator at $genlog"; exit 1; }
 logweed=$(cd "$(dirname "$logweed")" && pwd)/$(basename "$logweed")
 
 tmux_name=logweed-terminal
@@ -71,7 +71,7 @@ make_scratch() {
   printf '%s\n' "ARCHIVER packer -a" "$@" > "$dir/LOGWEED.CFG"
   printf '%s' "$packer_script" > "$dir/bin/packer"
   chmod +x "$dir/bin/packer"
-  python3 "$genlog" --type BK --days 20 --end 2026-12-22 --size 50k --seed 7 -o "$dir/BK.LOG" ||
+  "$genlog" --type BK --days 20 --end 2026-12-22 --size 50k --seed 7 -o "$dir/BK.LOG" ||
     fail "$1: genlog failed"
   cp "$dir/BK.LOG" "$dir/BK.LOG.orig"
 }
