@@ -23,8 +23,10 @@
 # COUNTER on, EXPLODING NO, an archiver that exits at once (/bin/true), no
 # terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
 # monotonic clock left alone). The logs are the project's genlog's (seed 1),
-# 200 days up to 2026-12-22. The peers are `cp LOG OUT && sync OUT` (a
-# durable copy) and the mawk one-liner piped through `grep -vF -f masks`
+# 200 days up to 2026-12-22; BK and FD also with bare LF line ends
+# (genlog --lf). The peers are `cp LOG OUT && sync OUT` (a durable copy),
+# the durable floor `cat LOG > new && sync new && mv new LOG && sync .` on
+# the same file, and the mawk one-liner piped through `grep -vF -f masks`
 # (the textbook trim). Wall times are the median of the runs,
 # CPU is user + system of the process and its children.
 set -euo pipefail
@@ -81,9 +83,9 @@ log_for() {   # TYPE [VARIANT] -> the log's path, made when missing
     local t=$1 v=${2:-} p
     p=$DIR/$t-$SIZE${v:+-$v}.log
     if [ ! -s "$p" ]; then
-        if [ -z "$v" ]; then
+        if [ -z "$v" ] || [ "$v" = lf ]; then   # lf: the same form with bare LF line ends
             echo "run.sh: making $p" >&2
-            "$GENLOG" --type "$t" --days 200 --end "$TODAY" --size "$SIZE" -o "$p.part"
+            "$GENLOG" --type "$t" --days 200 --end "$TODAY" --size "$SIZE" ${v:+--$v} -o "$p.part"
             mv "$p.part" "$p"
         else   # hole: no lines on the save date and the days behind it
             python3 "$here/drop_days.py" "$t" "$SAVE" "$HOLE_DAYS" "$(log_for "$t")" "$p.part"
@@ -187,6 +189,9 @@ for t in "${TYPES[@]}"; do
     ERE[$t]=$(pattern "$t" "$SAVE")
 done
 HOLE=$(log_for BK hole)
+# The Linux form of two of them: bare LF line ends, to be kept as they are.
+LF_TYPES=(BK FD)
+for t in "${LF_TYPES[@]}"; do LOGS[$t-lf]=$(log_for "$t" lf); done
 
 job() {   # NAME: one timed run of the job of that name
     local name=$1 t
@@ -197,9 +202,12 @@ job() {   # NAME: one timed run of the job of that name
         mawk\|grep:*)
             t=${name#*:}; prepare
             measure "$name" sh -c "mawk 'f{print;next} /${ERE[$t]}/{f=1;print}' '${LOGS[$t]}' | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
-        logweed:*)
+        logweed:*)   # logweed:TYPE or logweed:TYPE-lf
             t=${name#*:}; prepare "${LOGS[$t]}" ten.msk
-            measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG $t" ;;
+            measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG ${t%-lf}" ;;
+        floor:*)   # the durable floor: the log rewritten whole in its place
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" sh -c "cat ACTIVITY.LOG > new && sync new && mv new ACTIVITY.LOG && sync ." ;;
         masks100)
             prepare "${LOGS[BK]}" hundred.msk
             measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK" ;;
@@ -227,7 +235,11 @@ job() {   # NAME: one timed run of the job of that name
 }
 
 JOBS=()
-for t in "${TYPES[@]}"; do JOBS+=("cp+sync:$t" "mawk|grep:$t" "logweed:$t"); done
+for t in "${TYPES[@]}"; do
+    JOBS+=("cp+sync:$t" "mawk|grep:$t" "logweed:$t")
+    # The LF log right behind the CR LF one, each next to its floor.
+    [[ " ${LF_TYPES[*]} " == *" $t "* ]] && JOBS+=("floor:$t" "logweed:$t-lf" "floor:$t-lf")
+done
 JOBS+=(rm:BK masks10 masks100 hole-recalc hole-at-once)
 [ "$TERMINAL" = 1 ] && JOBS+=(terminal)
 
@@ -294,6 +306,14 @@ for t in "${TYPES[@]}"; do
     pw=$(med_wall "cp+sync:$t"); pc=$(med_cpu "mawk|grep:$t")
     row "$t whole job: wall / cp+sync" "$(paired WALL "logweed:$t" "cp+sync:$t")" 1.3 "$w s / $pw s"
     row "$t whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t" "mawk|grep:$t")" 0.3 "$c s / $pc s"
+done
+for t in "${LF_TYPES[@]}"; do
+    row "$t LF log: CPU / the same log in CR LF" "$(paired CPU "logweed:$t-lf" "logweed:$t")" 1.15 \
+        "$(med_cpu "logweed:$t-lf") s / $(med_cpu "logweed:$t") s"
+    row "$t CR LF: wall / durable floor" "$(paired WALL "logweed:$t" "floor:$t")" 1.3 \
+        "$(med_wall "logweed:$t") s / $(med_wall "floor:$t") s"
+    row "$t LF: wall / durable floor" "$(paired WALL "logweed:$t-lf" "floor:$t-lf")" 1.3 \
+        "$(med_wall "logweed:$t-lf") s / $(med_wall "floor:$t-lf") s"
 done
 if [ "$TERMINAL" = 1 ]; then
     # The copy goes on while the date flashes, so the pauses cannot be taken

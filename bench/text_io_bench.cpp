@@ -25,7 +25,7 @@ void BM_InFileNextLine(benchmark::State& state) {
 }
 BENCHMARK(BM_InFileNextLine)->Unit(benchmark::kMillisecond);
 
-// A buffer of lines at a time, checked for clean CR LF lines and counted
+// A buffer of lines at a time, checked for plain lines and counted
 // in the same pass: what the copy does between two lines a mask drops.
 void BM_InFileNextLinesClean(benchmark::State& state) {
   const std::string& path = bench::binkley_log_file();
@@ -53,7 +53,7 @@ void BM_LineWalker(benchmark::State& state) {
   const std::string& text = bench::binkley_log();
   std::size_t lines = 0;
   for (auto _ : state) {
-    std::size_t clean_lines = 0;
+    std::size_t plain_lines = 0;
     lines = 0;
     // Buffers of lines as the reader hands them out.
     for (std::size_t from = 0; from < text.size();) {
@@ -61,14 +61,14 @@ void BM_LineWalker(benchmark::State& state) {
       to = text.rfind('\n', to - 1) + 1;
       platform::LineWalker walk(std::string_view(text).substr(from, to - from));
       std::size_t begin = 0, end = 0;
-      bool clean = false;
-      while (walk.next(begin, end, clean)) {
-        clean_lines += clean;
+      bool plain = false;
+      while (walk.next(begin, end, plain)) {
+        plain_lines += plain;
         ++lines;
       }
       from = to;
     }
-    benchmark::DoNotOptimize(clean_lines);
+    benchmark::DoNotOptimize(plain_lines);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines),
@@ -84,7 +84,7 @@ void BM_FindIrregular(benchmark::State& state) {
 }
 BENCHMARK(BM_FindIrregular)->Unit(benchmark::kMillisecond);
 
-// The text form of every line (what a line that is not clean CR LF costs).
+// The text form of every line (what a line that is not plain costs).
 void BM_LineBody(benchmark::State& state) {
   const auto& lines = bench::lines_of("BK");
   std::size_t bytes = 0;

@@ -1,11 +1,13 @@
 // The text-mode line reader over a real file (a memfd), against a plain
 // split of the same bytes: every line as it stands on disk with its offset,
-// its text form, the clean CR LF test, a seek back, lines appended after
-// the end was met, and the writer's LF to CR LF. The first input byte may
+// its text form, the plain-line test, a seek back, lines appended after
+// the end was met, and the writer: a log's line as it stands less its 0x1A
+// bytes, the program's text with either line end, and the line end that the
+// program's lines take from the log's last line. The first input byte may
 // put the rest across the 1 MiB read buffer's edge, behind short lines or
 // one long line, so that refills and the buffer's growth are reached (one
 // input in four: those cost a megabyte each). The vector search for the
-// first byte that keeps a line from being clean, with its LF count, is
+// first byte that keeps a line from being plain, with its LF count, is
 // held against a byte-by-byte reading from many starts.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,10 +55,29 @@ std::string reference_body(std::string_view raw) {
   return body;
 }
 
-bool reference_clean_crlf(std::string_view raw) {
-  const std::size_t n = raw.size();
-  if (n < 2 || raw.substr(n - 2) != "\r\n") return false;
-  return raw.substr(0, n - 2).find_first_of("\r\x1A") == std::string_view::npos;
+bool reference_plain_line(std::string_view raw) {
+  if (raw.empty() || raw.back() != '\n') return false;
+  std::string_view text = raw.substr(0, raw.size() - 1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text.find_first_of("\r\x1A") == std::string_view::npos;
+}
+
+// The line end of the last line that has one, read byte by byte from the
+// front; empty when none has.
+std::string reference_last_line_end(std::string_view bytes) {
+  std::string end;
+  char before = 0;  // the last byte that was neither an LF nor a 0x1A, in this line
+  bool any = false;
+  for (char c : bytes) {
+    if (c == '\n') {
+      end = before == '\r' ? "\r\n" : "\n";
+      before = 0;
+      any = true;
+    } else if (c != 0x1A) {
+      before = c;
+    }
+  }
+  return any ? end : std::string();
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -81,20 +102,18 @@ void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, st
     bool has_lf = false;
     check(platform::line_body(raw, scratch, has_lf) == reference_body(raw), "the text form");
     check(has_lf == (raw.back() == '\n'), "whether it ended in LF");
-    check(platform::is_clean_crlf(raw) == reference_clean_crlf(raw), "the clean CR LF test");
+    check(platform::is_plain_line(raw) == reference_plain_line(raw), "the plain-line test");
   }
   check(!in.next_line(raw), "no line past the last");
   check(!in.failed(), "no read error");
 }
 
-// The first byte at or behind from that is a 0x1A, a CR without an LF
-// behind it or an LF without a CR before it; lines counts the LFs passed.
+// The first byte at or behind from that is a 0x1A or a CR without an LF
+// behind it; lines counts the LFs passed.
 std::size_t reference_irregular(std::string_view t, std::size_t from, std::size_t& lines) {
   lines = 0;
   for (std::size_t k = from; k < t.size(); ++k) {
-    if (t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n')) ||
-        (t[k] == '\n' && (k == 0 || t[k - 1] != '\r')))
-      return k;
+    if (t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n'))) return k;
     lines += t[k] == '\n';
   }
   return t.size();
@@ -105,7 +124,7 @@ void compare_irregular(std::string_view text) {
   for (std::size_t from = 0; from <= text.size(); from += step) {
     std::size_t lines = 0, want_lines = 0;
     const std::size_t at = platform::find_irregular(text, from, lines);
-    check(at == reference_irregular(text, from, want_lines), "the first byte that is not plain CR LF");
+    check(at == reference_irregular(text, from, want_lines), "the first byte that keeps a line from being plain");
     check(lines == want_lines, "the LFs before it");
   }
 }
@@ -139,7 +158,7 @@ void compare_alike(std::string_view text, std::uint8_t pick) {
         break;
       }
       const std::size_t lf = text.find('\n', b);
-      if (lf == std::string_view::npos || !platform::is_clean_crlf(text.substr(b, lf + 1 - b))) break;
+      if (lf == std::string_view::npos || !platform::is_plain_line(text.substr(b, lf + 1 - b))) break;
       b = lf + 1;
       want.end = b;
       ++want.lines;
@@ -198,22 +217,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_and_compare(in, reference_lines(appended, file.size()), 0);
   in.close();
 
-  // Writing: every LF goes out as CR LF, nothing else changes.
+  // The line end the program's own lines take: from the text, and from the
+  // file read from its back (kCrLf when no line has one).
+  const std::string want_end = reference_last_line_end(file);
+  check(platform::last_line_end(file) == want_end, "the last line's line end");
+  check(platform::last_line_end(fd, file.size()) == (want_end.empty() ? "\r\n" : want_end),
+        "the last line's line end, read from the file");
+
+  // Writing: a log's line as it stands less its 0x1A bytes; then the
+  // program's text with every LF as the line end the input picks.
+  const std::string_view line_end = data[1] % 2 == 0 ? platform::kLf : platform::kCrLf;
   const int out_fd = ::memfd_create("text_io_fuzz_out", MFD_CLOEXEC);
   check(out_fd >= 0, "a memfd");
   platform::OutFile out;
   out.adopt(::dup(out_fd));
-  out.write_text(rest);
-  check(out.close(), "the write");
+  out.write_line(rest);
+  out.write_text(rest, line_end);
   std::string want_out;
   for (char c : rest) {
-    if (c == '\n') want_out += '\r';
-    want_out += c;
+    if (c != 0x1A) want_out += c;
   }
+  for (char c : rest) {
+    if (c == '\n') {
+      want_out += line_end;
+    } else {
+      want_out += c;
+    }
+  }
+  check(out.bytes_written() == want_out.size(), "the bytes counted as written");
+  check(out.close(), "the write");
   std::string got(want_out.size() + 1, '\0');
   const ssize_t n = ::pread(out_fd, got.data(), got.size(), 0);
   check(n == static_cast<ssize_t>(want_out.size()) && got.compare(0, want_out.size(), want_out) == 0,
-        "LF written as CR LF");
+        "the line less its 0x1A bytes, and the text with its line ends");
   ::close(out_fd);
   ::close(fd);
   return 0;

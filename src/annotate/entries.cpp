@@ -55,8 +55,8 @@ std::string format_entry(std::string_view text, int header, std::string_view cod
 }
 
 void write_entry(platform::OutFile& file, std::string_view text, int header, std::string_view code,
-                 const EntryStyle& style) {
-  file.write_text(format_entry(text, header, code, platform::read_clock(), style));
+                 const EntryStyle& style, std::string_view line_end) {
+  file.write_text(format_entry(text, header, code, platform::read_clock(), style), line_end);
 }
 
 std::int32_t percentage_of(std::int64_t count, std::int64_t size) {
@@ -145,9 +145,9 @@ void annotate_run(RunState& run, int phase) {
   const std::uint64_t free_memory = phase != 0 ? platform::free_memory() : 0;
   for (const EntryText& entry : phase_entries(run, phase, free_memory)) {
     if (entry.bare_line) {
-      run.entries_tmp.write_text("\n");
+      run.entries_tmp.write_text("\n", run.line_end);
     } else {
-      write_entry(run.entries_tmp, entry.text, entry.header, code, style);
+      write_entry(run.entries_tmp, entry.text, entry.header, code, style, run.line_end);
     }
   }
 }

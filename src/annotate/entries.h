@@ -24,9 +24,10 @@ struct EntryStyle {
 std::string format_entry(std::string_view text, int header, std::string_view code,
                          const platform::ClockStamp& when, const EntryStyle& style);
 
-// Stamps the entry with the clock now and writes it in text mode.
+// Stamps the entry with the clock now and writes it, each line ended with
+// line_end.
 void write_entry(platform::OutFile& file, std::string_view text, int header, std::string_view code,
-                 const EntryStyle& style);
+                 const EntryStyle& style, std::string_view line_end);
 
 // A count as a share of the log's starting size in per cent, in extended
 // precision and truncated toward zero.
@@ -48,5 +49,5 @@ struct EntryText {
 std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint64_t free_memory);
 
 // Writes the start-phase (phase non-zero) or end-phase entries into the
-// entries file.
+// entries file, their lines ended as the log's are.
 void annotate_run(RunState& run, int phase);

@@ -51,6 +51,8 @@ struct RunState {
   platform::OutFile entries_tmp;
   platform::OutFile archive_file;
   std::uint64_t archive_base = 0;  // what an earlier run of the day left in the archive file
+  // How the program's own lines end: as the log's last line with a line end.
+  std::string_view line_end = platform::kCrLf;
   std::uint64_t log_identity_dev = 0;  // the log as opened, to replace it at its target
   std::uint64_t log_identity_ino = 0;
 

@@ -322,7 +322,7 @@ void OutFile::write_raw(std::string_view bytes) {
   used_ += bytes.size();
 }
 
-void OutFile::write_text(std::string_view text) {
+void OutFile::write_text(std::string_view text, std::string_view line_end) {
   for (;;) {
     const std::size_t lf = text.find('\n');
     if (lf == std::string_view::npos) {
@@ -330,8 +330,21 @@ void OutFile::write_text(std::string_view text) {
       return;
     }
     write_raw(text.substr(0, lf));
-    write_raw("\r\n");
+    write_raw(line_end);
     text.remove_prefix(lf + 1);
+  }
+}
+
+void OutFile::write_line(std::string_view raw) {
+  for (;;) {
+    const void* sub = std::memchr(raw.data(), 0x1A, raw.size());
+    if (sub == nullptr) {
+      write_raw(raw);
+      return;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(sub) - raw.data());
+    write_raw(raw.substr(0, at));
+    raw.remove_prefix(at + 1);
   }
 }
 
@@ -386,22 +399,63 @@ bool OutFile::truncate_to(std::uint64_t length) {
   return true;
 }
 
-bool is_clean_crlf(std::string_view raw) {
+bool is_plain_line(std::string_view raw) {
   const std::size_t n = raw.size();
-  if (n < 2 || raw[n - 1] != '\n' || raw[n - 2] != '\r') return false;
-  return std::memchr(raw.data(), '\r', n - 2) == nullptr &&
-         std::memchr(raw.data(), 0x1A, n - 2) == nullptr;
+  if (n == 0 || raw[n - 1] != '\n') return false;
+  const std::size_t text = n >= 2 && raw[n - 2] == '\r' ? n - 2 : n - 1;
+  return std::memchr(raw.data(), '\r', text) == nullptr && std::memchr(raw.data(), 0x1A, text) == nullptr;
+}
+
+namespace {
+
+// Looks back from behind the last LF of the bytes seen so far for the byte
+// that tells its line end.
+struct LineEndSearch {
+  bool lf_seen = false;
+  std::string_view end;  // set once told
+
+  // Takes the bytes that stand before those seen so far.
+  void look_at(std::string_view text) {
+    std::size_t i = text.size();
+    if (!lf_seen) {
+      const void* lf = ::memrchr(text.data(), '\n', text.size());
+      if (lf == nullptr) return;
+      lf_seen = true;
+      i = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+    }
+    while (i > 0 && text[i - 1] == 0x1A) --i;
+    if (i > 0) end = text[i - 1] == '\r' ? kCrLf : kLf;
+  }
+  std::string_view result() const { return !end.empty() ? end : lf_seen ? kLf : std::string_view(); }
+};
+
+}  // namespace
+
+std::string_view last_line_end(std::string_view text) {
+  LineEndSearch search;
+  search.look_at(text);
+  return search.result();
+}
+
+std::string_view last_line_end(int fd, std::uint64_t length) {
+  LineEndSearch search;
+  char buf[64u << 10];
+  for (std::uint64_t upto = length; upto > 0 && search.end.empty();) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(upto, sizeof buf));
+    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(upto - n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(n)) break;
+    search.look_at(std::string_view(buf, n));
+    upto -= n;
+  }
+  const std::string_view end = search.result();
+  return end.empty() ? kCrLf : end;
 }
 
 namespace {
 
 inline bool irregular_at(const char* s, std::size_t n, std::size_t k) {
-  switch (s[k]) {
-    case 0x1A: return true;
-    case '\r': return k + 1 >= n || s[k + 1] != '\n';
-    case '\n': return k == 0 || s[k - 1] != '\r';
-    default: return false;
-  }
+  return s[k] == 0x1A || (s[k] == '\r' && (k + 1 >= n || s[k + 1] != '\n'));
 }
 
 // The bytes from i on, one at a time; lines counts the LFs passed.
@@ -413,8 +467,7 @@ inline std::size_t find_irregular_plain(const char* s, std::size_t n, std::size_
   return n;
 }
 
-// Sixteen bytes at a time, each compared with its neighbours on both sides.
-// i is at least 1, so the byte before is there.
+// Sixteen bytes at a time, each CR compared with the byte behind it.
 std::size_t find_irregular_16(const char* s, std::size_t n, std::size_t i, std::size_t& lines) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
@@ -422,14 +475,11 @@ std::size_t find_irregular_16(const char* s, std::size_t n, std::size_t i, std::
   const __m128i sub = _mm_set1_epi8(0x1A);
   for (; i + 17 <= n; i += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-    const __m128i lfs = _mm_cmpeq_epi8(here, lf);
-    const __m128i bare_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), lfs);
     const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr));
-    const __m128i bad = _mm_or_si128(_mm_or_si128(bare_lf, lone_cr), _mm_cmpeq_epi8(here, sub));
+    const __m128i bad = _mm_or_si128(lone_cr, _mm_cmpeq_epi8(here, sub));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
-    const unsigned lf_bits = static_cast<unsigned>(_mm_movemask_epi8(lfs));
+    const unsigned lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
     if (mask != 0) {
       const int k = std::countr_zero(mask);
       lines += static_cast<std::size_t>(std::popcount(lf_bits & ((1u << k) - 1)));
@@ -450,14 +500,11 @@ __attribute__((target("avx2,popcnt"))) std::size_t find_irregular_32(const char*
   const __m256i sub = _mm256_set1_epi8(0x1A);
   for (; i + 33 <= n; i += 32) {
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 1));
     const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1));
-    const __m256i lfs = _mm256_cmpeq_epi8(here, lf);
-    const __m256i bare_lf = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), lfs);
     const __m256i lone_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(after, lf), _mm256_cmpeq_epi8(here, cr));
-    const __m256i bad = _mm256_or_si256(_mm256_or_si256(bare_lf, lone_cr), _mm256_cmpeq_epi8(here, sub));
+    const __m256i bad = _mm256_or_si256(lone_cr, _mm256_cmpeq_epi8(here, sub));
     const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(bad));
-    const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lfs));
+    const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf)));
     if (mask != 0) {
       const int k = std::countr_zero(mask);
       lines += static_cast<std::size_t>(std::popcount(lf_bits & ((std::uint32_t{1} << k) - 1)));
@@ -483,15 +530,9 @@ const FindIrregularFn find_irregular_fast = pick_find_irregular();
 }  // namespace
 
 std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines) {
-  const char* s = text.data();
-  const std::size_t n = text.size();
   lines = 0;
-  if (from >= n) return n;
-  if (from == 0) {
-    if (irregular_at(s, n, 0)) return 0;  // an LF there is a bare one
-    from = 1;
-  }
-  return find_irregular_fast(s, n, from, lines);
+  if (from >= text.size()) return text.size();
+  return find_irregular_fast(text.data(), text.size(), from, lines);
 }
 
 std::size_t find_irregular(std::string_view text, std::size_t from) {
@@ -516,32 +557,19 @@ ByteMasks byte_masks_plain(const char* s, std::size_t n) {
   return m;
 }
 
-// Marks a text's LFs and the bytes that keep a line from being clean: a CR
-// unless an LF follows it, an LF unless a CR comes before it, a 0x1A. Each
-// word is combined with the first LF bit of the next and the last CR bit of
-// the one before.
-struct LineMarker {
-  std::uint64_t* lf;
-  std::uint64_t* bad;
-  std::uint64_t cr_before;
+// The bytes that keep a line from being plain: a CR unless an LF follows
+// it, a 0x1A. lf_next is the first LF bit of the word behind.
+inline std::uint64_t unplain_bits(const ByteMasks& m, std::uint64_t lf_next) {
+  return m.sub | (m.cr & ~(m.lf >> 1 | lf_next << 63));
+}
 
-  void put(std::size_t w, const ByteMasks& m, const ByteMasks& next) {
-    const std::uint64_t lf_next = m.lf >> 1 | next.lf << 63;
-    const std::uint64_t cr_prev = m.cr << 1 | cr_before;
-    lf[w] = m.lf;
-    bad[w] = m.sub | (m.cr & ~lf_next) | (m.lf & ~cr_prev);
-    cr_before = m.cr >> 63;
-  }
-};
-
-// The words of n bytes at s: the full ones with kMasks, a short last one
-// byte by byte. cr_before and lf_after tell of the bytes around them.
+// Marks the LFs of n bytes at s and the bytes that keep a line from being
+// plain: the full words with kMasks, a short last one byte by byte.
+// lf_after tells of the byte behind them.
 template <ByteMasks (*kMasks)(const char*)>
-inline void mark_lines(const char* s, std::size_t n, bool cr_before, bool lf_after, std::uint64_t* lf,
-                       std::uint64_t* bad) {
+inline void mark_lines(const char* s, std::size_t n, bool lf_after, std::uint64_t* lf, std::uint64_t* bad) {
   const std::size_t words = (n + 63) / 64;
   const std::size_t full = n / 64;
-  LineMarker marker{lf, bad, cr_before ? 1u : 0u};
   ByteMasks m = full > 0 ? kMasks(s) : byte_masks_plain(s, n);
   for (std::size_t w = 0; w < words; ++w) {
     const std::size_t at = (w + 1) * 64;
@@ -553,7 +581,8 @@ inline void mark_lines(const char* s, std::size_t n, bool cr_before, bool lf_aft
     } else {
       next.lf = lf_after ? 1u : 0u;
     }
-    marker.put(w, m, next);
+    lf[w] = m.lf;
+    bad[w] = unplain_bits(m, next.lf & 1);
     m = next;
   }
 }
@@ -579,9 +608,9 @@ __attribute__((target("avx2"))) inline ByteMasks byte_masks_32(const char* s) {
 
 // flatten: the loop and the helpers are compiled into this one function with
 // the vector instructions, nothing is called per word.
-__attribute__((target("avx2"), flatten)) void mark_lines_32(const char* s, std::size_t n, bool cr_before,
-                                                            bool lf_after, std::uint64_t* lf, std::uint64_t* bad) {
-  mark_lines<byte_masks_32>(s, n, cr_before, lf_after, lf, bad);
+__attribute__((target("avx2"), flatten)) void mark_lines_32(const char* s, std::size_t n, bool lf_after,
+                                                            std::uint64_t* lf, std::uint64_t* bad) {
+  mark_lines<byte_masks_32>(s, n, lf_after, lf, bad);
 }
 #endif
 
@@ -603,12 +632,11 @@ inline ByteMasks byte_masks_16(const char* s) {
 #endif
 }
 
-void mark_lines_16(const char* s, std::size_t n, bool cr_before, bool lf_after, std::uint64_t* lf,
-                   std::uint64_t* bad) {
-  mark_lines<byte_masks_16>(s, n, cr_before, lf_after, lf, bad);
+void mark_lines_16(const char* s, std::size_t n, bool lf_after, std::uint64_t* lf, std::uint64_t* bad) {
+  mark_lines<byte_masks_16>(s, n, lf_after, lf, bad);
 }
 
-using MarkLinesFn = void (*)(const char*, std::size_t, bool, bool, std::uint64_t*, std::uint64_t*);
+using MarkLinesFn = void (*)(const char*, std::size_t, bool, std::uint64_t*, std::uint64_t*);
 
 MarkLinesFn pick_mark_lines() {
 #if defined(__x86_64__)
@@ -620,7 +648,7 @@ MarkLinesFn pick_mark_lines() {
 const MarkLinesFn mark_lines_fast = pick_mark_lines();
 
 // The lines that hold a stretch, a word of sixty-four bytes at a time: its
-// LF, CR and 0x1A bits tell where each line ends and whether it is clean;
+// LF, CR and 0x1A bits tell where each line ends and whether it is plain;
 // each line's stretch is two masked word compares at its start.
 template <ByteMasks (*kMasks)(const char*)>
 inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const LineStretch& stretch) {
@@ -642,13 +670,12 @@ inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const 
     return false;
   };
   if (!alike(pos)) return run;
-  bool dirty = false;  // a byte that keeps the line under way from being clean
+  bool dirty = false;  // a byte that keeps the line under way from being plain
   for (std::size_t c = pos - pos % 64; c < n; c += 64) {
     const std::size_t len = std::min<std::size_t>(64, n - c);
     const ByteMasks m = len == 64 ? kMasks(s + c) : byte_masks_plain(s + c, len);
     const std::uint64_t lf_after = c + 64 < n && s[c + 64] == '\n' ? 1 : 0;
-    const std::uint64_t cr_before = c > 0 && s[c - 1] == '\r' ? 1 : 0;
-    const std::uint64_t bad_bits = m.sub | (m.cr & ~(m.lf >> 1 | lf_after << 63)) | (m.lf & ~(m.cr << 1 | cr_before));
+    const std::uint64_t bad_bits = unplain_bits(m, lf_after);
     const std::uint64_t from_line = run.end > c ? ~std::uint64_t{0} << (run.end - c) : ~std::uint64_t{0};
     std::uint64_t lfs = m.lf & from_line;
     std::uint64_t bads = bad_bits & from_line;
@@ -710,9 +737,8 @@ void LineWalker::mark(std::size_t from) {
     lf_[0] = bad_[0] = 0;
     return;
   }
-  const bool cr_before = from > 0 && text_[from - 1] == '\r';
   const bool lf_after = from + n < text_.size() && text_[from + n] == '\n';
-  mark_lines_fast(text_.data() + from, n, cr_before, lf_after, lf_, bad_);
+  mark_lines_fast(text_.data() + from, n, lf_after, lf_, bad_);
 }
 
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf) {

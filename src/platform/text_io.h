@@ -1,14 +1,17 @@
-// Buffered files in the DOS text mode that the logs were written in.
+// Buffered files for the logs, which keep their own line ends.
 //
-// Reading: every CR byte is dropped and so is every 0x1A byte. DOS ended a
+// Reading: a line ends at an LF. Its text, in which dates and masks are
+// looked for, is its bytes less every CR and every 0x1A byte. DOS ended a
 // text file at its first 0x1A; here a 0x1A ends the file only when nothing
 // but 0x1A bytes follows it, which comes to the same as dropping them all, so
 // a line appended behind an old end byte is not lost.
-// Writing: every LF goes out as CR LF.
+// Writing: a log's line goes out as it stands, its line end (CR LF, a bare
+// LF, or none) with it, less its 0x1A bytes; the program's own lines end as
+// the log's lines do.
 //
 // Lines are handed out raw (as they stand on disk, up to and including the
-// LF) so that the common CR LF line can be copied without translation; see
-// line_body() for the text form.
+// LF) so that the common plain line is copied without a look at its bytes;
+// see line_body() for the text form.
 #pragma once
 
 #include <bit>
@@ -106,8 +109,10 @@ class OutFile {
   // Bytes exactly as given. A large piece goes to the file directly, without
   // passing through the buffer.
   void write_raw(std::string_view bytes);
-  // Text: every LF goes out as CR LF.
-  void write_text(std::string_view text);
+  // Text: every LF goes out as line_end.
+  void write_text(std::string_view text, std::string_view line_end);
+  // A log's line as it stands, less its 0x1A bytes.
+  void write_line(std::string_view raw);
   void put_byte(char c) { write_raw(std::string_view(&c, 1)); }
 
   // Bytes handed to this file since it was opened (buffered or not).
@@ -148,14 +153,32 @@ class OutFile {
   bool counting_ = false;
 };
 
-// True when a raw line is in the clean CR LF form (its only CR stands right
-// before its LF, no 0x1A), so that writing it raw equals writing its text.
-bool is_clean_crlf(std::string_view raw);
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kLf = "\n";
 
-// Where a run of lines stops being clean CR LF lines: the first byte at or
-// behind from that is a CR not followed by an LF, an LF not preceded by a CR,
-// or a 0x1A; text.size() when there is none. The byte before from (when from
-// is not 0) is looked at to tell whether an LF at from follows a CR.
+// True when a raw line is plain: it ends in an LF or a CR LF and holds no
+// other CR and no 0x1A, so that its text is its bytes less the line end and
+// it is written as it stands.
+bool is_plain_line(std::string_view raw);
+
+// A plain line's text: its bytes less the LF and the CR before it, if any.
+inline std::string_view plain_body(std::string_view raw) {
+  const std::size_t cr = raw.size() >= 2 && raw[raw.size() - 2] == '\r' ? 1 : 0;
+  return raw.substr(0, raw.size() - 1 - cr);
+}
+
+// The line end of the last line in text that has one: kCrLf when the byte
+// before its LF (0x1A bytes passed over) is a CR, else kLf; empty when no
+// line has one.
+std::string_view last_line_end(std::string_view text);
+// The same for a file's first length bytes, read from the back; kCrLf when
+// no line there has a line end, as for an empty file. The program's own
+// lines end so.
+std::string_view last_line_end(int fd, std::uint64_t length);
+
+// Where a run of lines stops being plain lines: the first byte at or behind
+// from that is a CR not followed by an LF, or a 0x1A; text.size() when there
+// is none.
 std::size_t find_irregular(std::string_view text, std::size_t from);
 // The same, telling also how many LFs lie between from and that byte.
 std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines);
@@ -175,15 +198,15 @@ struct AlikeRun {
   bool unlike = false;    // that line is whole but lacks the stretch
 };
 
-// From pos, a line start, on: goes over the whole clean CR LF lines that
-// hold the stretch, sixty-four bytes at a time, and stops at the first line
-// that does not, is not clean, has no LF or ends too near the text's end
+// From pos, a line start, on: goes over the whole plain lines that hold the
+// stretch, sixty-four bytes at a time, and stops at the first line
+// that does not, is not plain, has no LF or ends too near the text's end
 // to be looked at whole.
 AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStretch& stretch);
 
 // Goes through a piece of whole lines (as InFile::next_lines hands them
-// out) line by line, telling of each whether it is a clean CR LF line. The
-// LFs and the bytes that keep a line from being clean are marked in two bit
+// out) line by line, telling of each whether it is a plain line. The LFs
+// and the bytes that keep a line from being plain are marked in two bit
 // tables first, sixteen KiB of the piece at a time and sixty-four bytes a
 // step: a line then costs a few bit operations, not a search of its own.
 class LineWalker {
@@ -192,9 +215,9 @@ class LineWalker {
   LineWalker(const LineWalker&) = delete;
   LineWalker& operator=(const LineWalker&) = delete;
 
-  // The next line as [begin, end) of the piece; clean when it ends in CR LF
-  // and holds no other CR and no 0x1A. False behind the last line.
-  bool next(std::size_t& begin, std::size_t& end, bool& clean) {
+  // The next line as [begin, end) of the piece; plain tells whether it is (see
+  // is_plain_line). False behind the last line.
+  bool next(std::size_t& begin, std::size_t& end, bool& plain) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return false;
     begin = pos_;
@@ -209,7 +232,7 @@ class LineWalker {
         const std::uint64_t upto = k == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << k) - 1;
         dirty |= (bad_[word] & ahead & upto) != 0;
         end = window_ + word * 64 + static_cast<std::size_t>(k) + 1;
-        clean = !dirty;
+        plain = !dirty;
         pos_ = end;
         if (pos_ == window_ + words_ * 64 && pos_ < n) mark(pos_);
         return true;
@@ -219,7 +242,7 @@ class LineWalker {
       if (++word == words_) {
         if (window_ + words_ * 64 >= n) {  // a last line without an LF
           end = pos_ = n;
-          clean = false;
+          plain = false;
           return true;
         }
         mark(window_ + words_ * 64);
@@ -240,7 +263,7 @@ class LineWalker {
 
   std::string_view text_;
   std::uint64_t lf_[kWords];   // a bit for each LF of the window
-  std::uint64_t bad_[kWords];  // and for each byte that keeps its line from being clean
+  std::uint64_t bad_[kWords];  // and for each byte that keeps its line from being plain
   std::size_t window_ = 0;     // where the window of marked bytes begins
   std::size_t words_ = 0;      // and its length in words of sixty-four bytes
   std::size_t pos_ = 0;        // where the next line begins

@@ -65,15 +65,8 @@ void show_working_on(Search& s) {
   show_search(s.run, s.family.working_on(s.state));
 }
 
-// Archives a line as it was read (less its CR bytes, in text mode).
-void archive_line(RunState& run, std::string_view raw, std::string_view body, bool has_lf) {
-  if (platform::is_clean_crlf(raw)) {
-    run.archive_file.write_raw(raw);
-  } else {
-    run.archive_file.write_raw(body);
-    if (has_lf) run.archive_file.write_raw("\r\n");
-  }
-}
+// Archives a line as the log holds it.
+void archive_line(RunState& run, std::string_view raw) { run.archive_file.write_line(raw); }
 
 // The archive of a completed run holds exactly the lines before the found
 // entry, in log order. The first pass archives the lines dated before the
@@ -91,10 +84,7 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
   check_log_read(s);
   if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
   std::string_view raw;
-  while (run.log_file.next_line(raw) && run.log_file.line_start() < found.offset) {
-    bool has_lf = false;
-    archive_line(run, raw, platform::line_body(raw, s.scratch, has_lf), has_lf);
-  }
+  while (run.log_file.next_line(raw) && run.log_file.line_start() < found.offset) archive_line(run, raw);
   check_log_read(s);
   check_work_file(run, !run.archive_file.failed());
 }
@@ -199,7 +189,7 @@ class ScanMemos {
   std::size_t next_ = 1;
 };
 
-// Consecutive clean lines bound for the archive, written in one piece.
+// Consecutive plain lines bound for the archive, written in one piece.
 class ArchiveRun {
  public:
   ArchiveRun(platform::OutFile& archive, std::string_view block) : archive_(archive), block_(block) {}
@@ -223,11 +213,11 @@ class ArchiveRun {
 
 // The first pass: reads the whole log (or up to the find), archives the
 // lines dated before the save date and notes where each date first appears.
-// It goes through the log a buffer of lines at a time: a clean CR LF line
-// is its own text less the line end, a line that agrees with the last scan
-// where that scan looked gets no scan of its own (it changes no date, so
-// nothing that depends on the date changes either), and runs of archived
-// clean lines go out whole.
+// It goes through the log a buffer of lines at a time: a plain line is its
+// own text less the line end, a line that agrees with the last scan where
+// that scan looked gets no scan of its own (it changes no date, so nothing
+// that depends on the date changes either), and runs of archived plain
+// lines go out whole.
 std::optional<SearchResult> first_pass(Search& s) {
   RunState& run = s.run;
   const LogFamily& fam = s.family;
@@ -246,13 +236,13 @@ std::optional<SearchResult> first_pass(Search& s) {
     std::size_t ahead_pos = s.ahead_from ? 0 : std::string_view::npos;
     std::size_t lines_before_ahead = 0;
     std::size_t lines_in_block = 0;
-    bool ahead_unclean = false;  // a whole line written ahead is not in plain CR LF
+    bool ahead_unplain = false;  // a whole line written ahead is not plain
     ArchiveRun archive_run(run.archive_file, block);
     platform::LineWalker lines(block);
     std::size_t pos = 0;
     std::size_t end = 0;
-    bool clean = false;
-    // Clean lines that change no date, from from to to: they go into the
+    bool plain = false;
+    // Plain lines that change no date, from from to to: they go into the
     // archive's run of lines, or keep it from going on.
     const auto pass_unchanged = [&](std::size_t from, std::size_t to) {
       if (!run.archiving) return;
@@ -265,7 +255,7 @@ std::optional<SearchResult> first_pass(Search& s) {
     };
     for (;;) {
       // Behind a dated line, the lines of its date go by together, as long
-      // as they are clean: they change nothing but where the archive's run
+      // as they are plain: they change nothing but where the archive's run
       // of lines ends. A line that lacks the date stops that until the next
       // dated line.
       if (alike_runs && memo.dated_stretch(stretch)) {
@@ -278,17 +268,16 @@ std::optional<SearchResult> first_pass(Search& s) {
         }
         alike_runs = !alike.unlike;
       }
-      if (!lines.next(pos, end, clean)) break;
+      if (!lines.next(pos, end, plain)) break;
       ++lines_in_block;
-      // Most lines: clean, and of the date of the line before.
-      if (clean && memo.hold(block.substr(pos, end - pos - 2))) {
+      const std::string_view raw = block.substr(pos, end - pos);
+      // Most lines: plain, and of the date of the line before.
+      if (plain && memo.hold(platform::plain_body(raw))) {
         pass_unchanged(pos, end);
         continue;
       }
-      const std::string_view raw = block.substr(pos, end - pos);
       bool has_lf = true;
-      const std::string_view body =
-          clean ? raw.substr(0, raw.size() - 2) : platform::line_body(raw, s.scratch, has_lf);
+      const std::string_view body = plain ? platform::plain_body(raw) : platform::line_body(raw, s.scratch, has_lf);
       const std::uint64_t at = base + pos;
       if (!memo.hold(body)) {
         ScanReach reach;
@@ -318,13 +307,13 @@ std::optional<SearchResult> first_pass(Search& s) {
           }
         }
       }
-      if (!clean && has_lf && ahead_pos != std::string_view::npos) ahead_unclean = true;
+      if (!plain && has_lf && ahead_pos != std::string_view::npos) ahead_unplain = true;
       if (run.archiving) {
-        if (archive_it && clean) {
+        if (archive_it && plain) {
           archive_run.add(pos, end);
         } else if (archive_it) {
           archive_run.flush();
-          archive_line(run, raw, body, has_lf);
+          archive_line(run, raw);
         } else {
           archive_run.flush();
           if (!s.first_unarchived) s.first_unarchived = at;
@@ -336,11 +325,11 @@ std::optional<SearchResult> first_pass(Search& s) {
       const std::size_t whole_end = block.rfind('\n') + 1;  // 0 when none
       if (whole_end > ahead_pos) {
         const std::string_view ahead = block.substr(ahead_pos, whole_end - ahead_pos);
-        // The walk has told the lines apart already: when they are all plain
-        // CR LF lines, the copy needs no look at their line ends.
-        if (!ahead_unclean) {
+        // The walk has told the lines apart already: when they are all
+        // plain, the copy needs no look at their bytes.
+        if (!ahead_unplain) {
           const std::size_t unfinished = whole_end < block.size() ? 1 : 0;
-          copy_clean_kept_lines(run, s.masks, ahead, lines_in_block - lines_before_ahead - unfinished);
+          copy_plain_kept_lines(run, s.masks, ahead, lines_in_block - lines_before_ahead - unfinished);
         } else {
           copy_kept_lines(run, s.masks, ahead);
         }

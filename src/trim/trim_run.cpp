@@ -103,7 +103,8 @@ int trim_log(RunState& run, const LogFamily& family) {
   annotate_run(run, 0);
   clear_field(run, Field::Gain);
   // An archive that holds lines is kept, even when the log came out as long
-  // as before (bare line feeds written back as CR LF).
+  // as before (the line end given to a last line that had none can make up
+  // for what went).
   if (run.archiving && run.archive_file.bytes_written() == 0) drop_archive(run);
   if (run.bytes_saved != 0) {
     window_printf(tk, "%lld bytes", static_cast<long long>(run.bytes_saved));

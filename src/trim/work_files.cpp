@@ -109,41 +109,42 @@ void open_work_files(RunState& run) {
   }
   const auto size = platform::file_length(run.log_file.fd());
   run.starting_size = size ? static_cast<std::int64_t>(*size) : 0;
+  run.line_end = platform::last_line_end(run.log_file.fd(), size.value_or(0));
 }
 
+namespace {
+
+// What a masked line counts: its text and one byte for its line end.
+std::int64_t masked_size(std::string_view body, bool has_lf) {
+  return static_cast<std::int64_t>(body.size() + (has_lf ? 1 : 0));
+}
+
+}  // namespace
+
 void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view raw) {
-  if (platform::is_clean_crlf(raw) && (run.masking != MaskingMode::On || masks.empty())) {
-    ++run.lines_kept;
-    run.new_log_tmp.write_raw(raw);
-    return;
-  }
   std::string scratch;
   bool has_lf = false;
   const std::string_view body = platform::line_body(raw, scratch, has_lf);
   if (run.masking == MaskingMode::On && masks.matches(body)) {
-    run.bytes_masked += static_cast<std::int64_t>(body.size() + (has_lf ? 1 : 0));
+    run.bytes_masked += masked_size(body, has_lf);
     ++run.lines_masked;
     return;
   }
   ++run.lines_kept;
-  if (platform::is_clean_crlf(raw)) {
-    run.new_log_tmp.write_raw(raw);
-  } else {
-    // A last line without a line end gets one, so that the entries behind
-    // it start on a line of their own.
-    run.new_log_tmp.write_raw(body);
-    run.new_log_tmp.write_raw("\r\n");
-  }
+  run.new_log_tmp.write_line(raw);
+  // A last line without a line end gets one, so that the entries behind
+  // it start on a line of their own.
+  if (!has_lf) run.new_log_tmp.write_raw(run.line_end);
 }
 
 namespace {
 
 // Between two lines that need a look of their own (one that a mask drops,
-// or one that is not a clean CR LF line), the clean lines go into the new
-// log as they stand, in one piece. known_clean, when given, is the number
-// of lines, all of them known to be whole clean CR LF lines.
+// or one that is not plain), the lines go into the new log as they stand,
+// in one piece. known_plain, when given, is the number of lines, all of
+// them known to be whole plain lines.
 void copy_lines(RunState& run, const MaskMatcher& masks, std::string_view lines,
-                std::optional<std::size_t> known_clean) {
+                std::optional<std::size_t> known_plain) {
   const bool masking = run.masking == MaskingMode::On && !masks.empty();
   if (masking && !masks.within_lines()) {
     for (std::size_t pos = 0; pos < lines.size();) {
@@ -158,14 +159,14 @@ void copy_lines(RunState& run, const MaskMatcher& masks, std::string_view lines,
   const std::size_t last_lf = lines.rfind('\n');
   const std::size_t whole_end = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   const std::string_view whole = lines.substr(0, whole_end);
-  // The clean lines are counted as the search for the next line that is
-  // not clean goes over them; those that a mask drops are taken off.
-  std::int64_t clean_lines = known_clean ? static_cast<std::int64_t>(*known_clean) : 0;
-  const auto next_irregular = [whole, &clean_lines, known_clean](std::size_t from) {
-    if (known_clean) return whole.size();
+  // The plain lines are counted as the search for the next line that is
+  // not plain goes over them; those that a mask drops are taken off.
+  std::int64_t plain_lines = known_plain ? static_cast<std::int64_t>(*known_plain) : 0;
+  const auto next_irregular = [whole, &plain_lines, known_plain](std::size_t from) {
+    if (known_plain) return whole.size();
     std::size_t lines_before = 0;
     const std::size_t at = platform::find_irregular(whole, from, lines_before);
-    clean_lines += static_cast<std::int64_t>(lines_before);
+    plain_lines += static_cast<std::int64_t>(lines_before);
     return at;
   };
   const auto keep = [&run, whole](std::size_t from, std::size_t to) {
@@ -187,16 +188,16 @@ void copy_lines(RunState& run, const MaskMatcher& masks, std::string_view lines,
     const std::string_view line = whole.substr(start, end - start);
     if (irregular < end) {
       copy_kept_line(run, masks, line);
-    } else {  // a clean line that holds a mask
-      run.bytes_masked += static_cast<std::int64_t>(line.size() - 1);
+    } else {  // a plain line that holds a mask
+      run.bytes_masked += masked_size(platform::plain_body(line), true);
       ++run.lines_masked;
-      --clean_lines;
+      --plain_lines;
     }
     pos = end;
     if (irregular < pos) irregular = next_irregular(pos);
     if (masked < pos) masked = masks.find(whole, pos);
   }
-  run.lines_kept += clean_lines;
+  run.lines_kept += plain_lines;
   if (whole_end < lines.size()) copy_kept_line(run, masks, lines.substr(whole_end));
 }
 
@@ -206,7 +207,7 @@ void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view l
   copy_lines(run, masks, lines, std::nullopt);
 }
 
-void copy_clean_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines, std::size_t count) {
+void copy_plain_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines, std::size_t count) {
   copy_lines(run, masks, lines, count);
 }
 

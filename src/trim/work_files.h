@@ -29,8 +29,8 @@ void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view ra
 // copy_kept_line would one by one.
 void copy_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines);
 
-// The same for lines known to be whole plain CR LF lines, count of them.
-void copy_clean_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines, std::size_t count);
+// The same for lines known to be whole plain lines, count of them.
+void copy_plain_kept_lines(RunState& run, const MaskMatcher& masks, std::string_view lines, std::size_t count);
 
 // Copies every line from the log's read position to its end through the
 // masks, calling each_block (when given) before each run of lines. A last

@@ -1,5 +1,5 @@
 // Real logs written by mailers and tossers: what is kept and what is
-// archived add up to the old log, line for line.
+// archived add up to the old log, byte for byte, line ends included.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +39,20 @@ Lines text_lines(const std::string& bytes) {
   }
   if (open) lines.push_back(line);
   return lines;
+}
+
+// The bytes less their 0x1A bytes, which the program drops.
+std::string without_end_bytes(std::string bytes) {
+  std::erase(bytes, '\x1a');
+  return bytes;
+}
+
+// The line end of the last line that has one; CR LF when none has.
+std::string last_line_end(const std::string& bytes) {
+  const std::size_t lf = bytes.rfind('\n');
+  if (lf == std::string::npos) return "\r\n";
+  const std::size_t before = lf == 0 ? std::string::npos : bytes.find_last_not_of('\x1a', lf - 1);
+  return before != std::string::npos && bytes[before] == '\r' ? "\r\n" : "\n";
 }
 
 struct RealLog {
@@ -84,6 +98,24 @@ TEST(RealLogs, KeptAndArchivedAddUpToTheOldLog) {
     Lines together = s.exists(real.archive) ? text_lines(s.read(real.archive)) : Lines{};
     together.insert(together.end(), kept.begin(), kept.end());
     EXPECT_EQ(together, text_lines(old));
+
+    // The archive is the log's first bytes, the new log the rest, each as
+    // the log holds them; the entries behind end as the log's lines do.
+    const std::string archive = s.exists(real.archive) ? s.read(real.archive) : "";
+    const std::string whole = without_end_bytes(old);
+    EXPECT_EQ(archive, whole.substr(0, archive.size()));
+    std::string tail = whole.substr(std::min(archive.size(), whole.size()));
+    const std::string end = last_line_end(old);
+    if (!tail.empty() && tail.back() != '\n') tail += end;
+    const std::string now = s.read("the.log");
+    ASSERT_GE(now.size(), tail.size());
+    EXPECT_TRUE(now.compare(0, tail.size(), tail) == 0) << "the kept part differs from the log's own bytes";
+    std::string entries = now.substr(tail.size());
+    if (real.type == std::string("DB") && !entries.empty() && entries.back() == '\x1a') entries.pop_back();
+    std::size_t entry_ends = 0;
+    for (std::size_t at = 0; (at = entries.find(end, at)) != std::string::npos; at += end.size()) ++entry_ends;
+    EXPECT_EQ(entry_ends, entry_lines(real.type)) << testing::PrintToString(entries);
+    EXPECT_EQ(entries.size() >= end.size() ? entries.substr(entries.size() - end.size()) : "", end);
   }
 }
 

@@ -80,7 +80,8 @@ TEST(TrimDbridge, RecalculatesPastDaysWithoutLines) {
 
 // The lines behind a gap are written while the save date is still being
 // looked for; what they come out as must not depend on that: masks, line
-// ends made whole, a last line without one, and more lines than one read.
+// ends kept as they are, a last line without one, and more lines than one
+// read.
 TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
   Scratch s;
   s.configure();
@@ -98,7 +99,7 @@ TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
     if (text.find("Connect 2400") != std::string::npos) {
       masked += static_cast<long long>(text.size()) + (last ? 0 : 1);
     } else {
-      kept += text + "\r\n";
+      kept += text + (bare_lf ? "\n" : "\r\n");
     }
   }
   s.write("MAIL.LOG", log);
@@ -224,19 +225,24 @@ TEST(TrimDbridge, MasksDropKeptLinesAndAreCounted) {
                 "\x1a");
 }
 
-TEST(TrimDbridge, TextModeLineEndsAndEndBytes) {
+TEST(TrimDbridge, LineEndsAndEndBytes) {
+  const std::string crlf_kept = crlf({"12/15/126 00:01  First kept", "12/22/126 09:00  Last line"});
   struct {
     const char* name;
     std::string log;
+    std::string kept;
   } cases[] = {
-      {"bare line feeds", "12/14/126 23:59  Old\n12/15/126 00:01  First kept\n12/22/126 09:00  Last line\n"},
-      {"end byte", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line\r\n\x1a"},
+      {"bare line feeds", "12/14/126 23:59  Old\n12/15/126 00:01  First kept\n12/22/126 09:00  Last line\n",
+       "12/15/126 00:01  First kept\n12/22/126 09:00  Last line\n"},
+      {"end byte", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line\r\n\x1a",
+       crlf_kept},
       {"end byte inside",
-       "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n\x1a" "12/22/126 09:00  Last line\r\n"},
-      {"no last line end", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line"},
+       "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n\x1a" "12/22/126 09:00  Last line\r\n", crlf_kept},
+      {"no last line end", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line",
+       crlf_kept},
   };
-  const std::string kept = crlf({"12/15/126 00:01  First kept", "12/22/126 09:00  Last line"});
   for (const auto& c : cases) {
+    const std::string& kept = c.kept;
     Scratch s;
     s.configure();
     s.write("MAIL.LOG", c.log);

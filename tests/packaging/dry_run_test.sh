@@ -78,10 +78,11 @@ dry_and_real() {  # dry_and_real NAME LOG-FILE SAVE-DAY-TEXT RECALC-TEXT ARGS...
   kept_bytes=$(report_field "$report" "Would keep:" 3)
   masked_lines=$(report_field "$report" "Would mask away:" 1)
   masked_bytes=$(report_field "$report" "Would mask away:" 3)
+  # The example log ends its lines with a bare LF, and so do the entries.
   check_eq "$name: the real log's kept part ends where the report says" \
-    "$(printf '\r')" "$(sed -n "$((kept_lines + 1))p" "$real/BINKD.LOG")"
+    "" "$(sed -n "$((kept_lines + 1))p" "$real/BINKD.LOG")"
   check "$name: the real run's entries follow the kept part" \
-    bash -c 'sed -n "$2p" "$1" | tr -d "\r" | grep -q "^# 20 Dec ..:..:.. LWEED Version 1.3; processing log file \.\.\.$"' \
+    bash -c 'sed -n "$2p" "$1" | grep -q "^# 20 Dec ..:..:.. LWEED Version 1.3; processing log file \.\.\.$"' \
     _ "$real/BINKD.LOG" "$((kept_lines + 2))"
   check_eq "$name: kept bytes, as the real run wrote them" \
     "$kept_bytes" "$(head -n "$kept_lines" "$real/BINKD.LOG" | wc -c)"

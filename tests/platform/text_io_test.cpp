@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -96,17 +97,71 @@ TEST_F(TextIo, SeekAndOffsetsNameLineStarts) {
   EXPECT_EQ(raw, "one\r\n");
 }
 
-TEST_F(TextIo, WriterTurnsLineFeedsIntoCrLfAndCounts) {
+TEST_F(TextIo, WriterEndsTextLinesAsAskedAndCountsWhatItWrites) {
   const std::string path = dir_ + "/out";
   platform::OutFile out;
   ASSERT_TRUE(out.open_truncate(path));
-  out.write_text("a\nb\n");
+  out.write_text("a\nb\n", platform::kCrLf);
   out.write_raw("raw\r\n");
   EXPECT_EQ(out.bytes_written(), 11u);
   ASSERT_TRUE(out.truncate_to(6));
-  out.write_text("c\n");
+  out.write_text("c\n\nd", platform::kLf);
   ASSERT_TRUE(out.close());
-  EXPECT_EQ(read(path), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(read(path), "a\r\nb\r\nc\n\nd");
+}
+
+// A log's line goes out as it stands, its line end and any CR in it kept,
+// less its 0x1A bytes alone.
+TEST_F(TextIo, WriterKeepsALogsLineAsItStandsLessItsEndBytes) {
+  const std::string path = dir_ + "/out";
+  platform::OutFile out;
+  ASSERT_TRUE(out.open_truncate(path));
+  for (std::string_view line : {"crlf\r\n", "lf\n", "a\rcr inside\n", "\x1a" "sub\x1a in\x1a\r\n",
+                                "cr cr\r\r\n", "\x1a\x1a", "no end"})
+    out.write_line(line);
+  EXPECT_EQ(out.bytes_written(), 43u);
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(read(path), "crlf\r\nlf\na\rcr inside\nsub in\r\ncr cr\r\r\nno end");
+}
+
+// The program's own lines end as the log's last line with a line end does.
+TEST_F(TextIo, TheLastLineEndIsTheLastLineThatHasOne) {
+  struct Case {
+    std::string text;
+    std::string_view end;  // what the text tells; the file falls back to CR LF
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"one line, no end", ""},
+      {"a\r\nb\r\n", platform::kCrLf},
+      {"a\nb\n", platform::kLf},
+      {"a\r\nb\n", platform::kLf},
+      {"a\nb\r\n", platform::kCrLf},
+      {"a\nb\r\nunended", platform::kCrLf},
+      {"a\r\nb\nunended\r", platform::kLf},
+      {"a\r\n\x1a", platform::kCrLf},
+      {"a\r\x1a\x1a\n", platform::kCrLf},
+      {"\n", platform::kLf},
+      {"\r\n", platform::kCrLf},
+      {"only\rCRs\r", ""},
+      // The line end and the byte that tells it far apart, across the
+      // pieces the file is read back in.
+      {"x\r" + std::string(200000, '\x1a') + "\n" + std::string(300000, 'y'), platform::kCrLf},
+      {"x\n" + std::string(300000, 'y'), platform::kLf},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::last_line_end(c.text), c.end) << testing::PrintToString(c.text.substr(0, 40));
+    const std::string path = dir_ + "/log";
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << c.text << "trailing bytes past the length";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(platform::last_line_end(fd, c.text.size()), c.end.empty() ? platform::kCrLf : c.end)
+        << testing::PrintToString(c.text.substr(0, 40));
+    ::close(fd);
+  }
 }
 
 TEST_F(TextIo, WriteFailureIsKept) {
@@ -118,23 +173,31 @@ TEST_F(TextIo, WriteFailureIsKept) {
   EXPECT_FALSE(out.close());
 }
 
-TEST(TextForm, CleanLinesAreRecognised) {
-  EXPECT_TRUE(platform::is_clean_crlf("abc\r\n"));
-  EXPECT_FALSE(platform::is_clean_crlf("abc\n"));
-  EXPECT_FALSE(platform::is_clean_crlf("a\rbc\r\n"));
-  EXPECT_FALSE(platform::is_clean_crlf("a\x1a" "bc\r\n"));
-  EXPECT_FALSE(platform::is_clean_crlf("abc"));
+TEST(TextForm, PlainLinesAreRecognised) {
+  EXPECT_TRUE(platform::is_plain_line("abc\r\n"));
+  EXPECT_TRUE(platform::is_plain_line("abc\n"));
+  EXPECT_TRUE(platform::is_plain_line("\n"));
+  EXPECT_TRUE(platform::is_plain_line("\r\n"));
+  EXPECT_FALSE(platform::is_plain_line("a\rbc\r\n"));
+  EXPECT_FALSE(platform::is_plain_line("a\rbc\n"));
+  EXPECT_FALSE(platform::is_plain_line("abc\r\r\n"));
+  EXPECT_FALSE(platform::is_plain_line("a\x1a" "bc\r\n"));
+  EXPECT_FALSE(platform::is_plain_line("abc\x1a\n"));
+  EXPECT_FALSE(platform::is_plain_line("abc"));
+  EXPECT_FALSE(platform::is_plain_line("abc\r"));
+  EXPECT_EQ(platform::plain_body("abc\r\n"), "abc");
+  EXPECT_EQ(platform::plain_body("abc\n"), "abc");
+  EXPECT_EQ(platform::plain_body("\n"), "");
 }
 
 // The vector searches against a byte-by-byte reading, at every length and
 // start around their 16- and 32-byte steps: where the first byte that keeps
-// a line from being clean is, and how many LFs come before it.
+// a line from being plain is, and how many LFs come before it.
 TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
   const auto reference = [](const std::string& t, std::size_t from, std::size_t& lines) {
     lines = 0;
     for (std::size_t k = from; k < t.size(); ++k) {
-      const bool bad = t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n')) ||
-                       (t[k] == '\n' && (k == 0 || t[k - 1] != '\r'));
+      const bool bad = t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n'));
       if (bad) return k;
       lines += t[k] == '\n';
     }
@@ -142,12 +205,12 @@ TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
   };
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
-    // Mostly clean CR LF lines, now and then a stray byte.
+    // Mostly plain lines of both line ends, now and then a stray byte.
     std::string text;
     const std::size_t length = random() % 160;
     while (text.size() < length) {
       const auto pick = random() % 100;
-      text += pick < 8 ? "\r\n" : pick == 8 ? "\n" : pick == 9 ? "\r" : pick == 10 ? "\x1a" : "x";
+      text += pick < 6 ? "\r\n" : pick < 9 ? "\n" : pick == 9 ? "\r" : pick == 10 ? "\x1a" : "x";
     }
     for (std::size_t from = 0; from <= text.size() + 1; from += 1 + random() % 7) {
       std::size_t lines = 0, expected_lines = 0;
@@ -159,7 +222,7 @@ TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
   }
 }
 
-// Lines that share a date, now and then one that does not or is not clean,
+// Lines that share a date, now and then one that does not or is not plain,
 // across the 64-byte words and the walker's 16 KiB windows.
 std::string alike_lines(std::mt19937& random, std::size_t length) {
   std::string text;
@@ -168,7 +231,7 @@ std::string alike_lines(std::mt19937& random, std::size_t length) {
     std::string line = pick < 80 ? "+ 22 Dec 14:12:40 BINK" : pick < 90 ? "+ 23 Dec 00:00:01 BINK" : "Dec";
     line += std::string(random() % 90, 'x');
     const auto end = random() % 100;
-    line += end < 94 ? "\r\n" : end < 96 ? "\n" : end < 98 ? "\r\r\n" : "\x1a\r\n";
+    line += end < 60 ? "\r\n" : end < 94 ? "\n" : end < 96 ? "x\rx\n" : end < 98 ? "\r\r\n" : "\x1a\r\n";
     text += line;
   }
   if (random() % 4 == 0) text += "+ 22 Dec 14:12";  // a last line without a line end
@@ -185,7 +248,7 @@ platform::AlikeRun plain_alike_run(const std::string& t, std::size_t pos, const 
       return run;
     }
     const std::size_t lf = t.find('\n', b);
-    if (lf == std::string::npos || !platform::is_clean_crlf(std::string_view(t).substr(b, lf + 1 - b))) return run;
+    if (lf == std::string::npos || !platform::is_plain_line(std::string_view(t).substr(b, lf + 1 - b))) return run;
     b = lf + 1;
     run.end = b;
     ++run.lines;

@@ -91,9 +91,9 @@ TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
                          std::to_string(kept.size()) + " bytes."),
             std::string::npos)
       << dry.out;
-  // The archive writes the NUL lines' bare line feeds as CR LF.
+  // The archive keeps the NUL lines' bare line feeds as they are.
   EXPECT_NE(dry.out.find("Would archive: " + std::to_string(1 + bare_line_feeds) + " lines, " +
-                         std::to_string(found_at + bare_line_feeds) + " bytes into 2212126.DB"),
+                         std::to_string(found_at) + " bytes into 2212126.DB"),
             std::string::npos)
       << dry.out;
   EXPECT_NE(dry.out.find("Would save: " + std::to_string(size - kept.size()) + " bytes."), std::string::npos)
