@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -230,7 +231,10 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept
 // The state of a process by its /proc entry: R, S, D, Z..., or 0 when there
 // is none.
 char process_state(pid_t pid) {
-  const std::string stat = rel::slurp("/proc/" + std::to_string(pid) + "/stat");
+  // Read as a stream: /proc files tell no size.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
   const std::size_t paren = stat.rfind(')');
   return paren == std::string::npos || paren + 2 >= stat.size() ? '\0' : stat[paren + 2];
 }

@@ -382,7 +382,7 @@ bool is_program_entry(const std::string& line) {
     } else {
       doubled += n.second - n.first;
     }
-    if (example.empty()) example = line;
+    if (example.empty()) example = line.substr(0, 100);
   }
   if (missing == 0 && doubled == 0 && foreign == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "of " << lines.size() << " lines, " << missing << " missing, " << doubled

@@ -95,7 +95,7 @@ TEST(Rotation, ALogRotatedDuringTheRunIsNeverOverwritten) {
       rotate(s, how);
       const rel::Outcome o = r.finish();
       EXPECT_EQ(o.exit_code, 12) << o.describe();
-      EXPECT_EQ(rel::slurp(s.path("LOG")), kFresh);
+      EXPECT_TRUE(rel::slurp(s.path("LOG")) == kFresh) << "the fresh log was overwritten";
       if (how == Rotation::Rename) {
         EXPECT_TRUE(rel::slurp(s.path("LOG.1")) == old_log) << "the rotated log was changed";
       }

@@ -56,8 +56,13 @@ TEST(TakingTurns, RunsSharingALogLoseAndDoubleNoLine) {
 }
 
 TEST(TakingTurns, RunsOnTwoLogsSharingTheArchiveFileLoseAndDoubleNoLine) {
-  const std::string one = sizable_log("one");
-  const std::string two = sizable_log("two");
+  // Two mailers' logs of many days, as the generator writes them; the
+  // second one's lines told apart by their program name.
+  const std::string generated = rel::big_log("BK", "20M");
+  if (generated.empty()) GTEST_SKIP() << "the log generator is missing";
+  const std::string one = rel::slurp(generated);
+  std::string two = one;
+  for (std::size_t at = two.find(" BINK "); at != std::string::npos; at = two.find(" BINK ", at + 6)) two[at + 2] = 'O';
   std::vector<std::string> lines = rel::text_lines(one);
   const std::vector<std::string> more = rel::text_lines(two);
   lines.insert(lines.end(), more.begin(), more.end());
