@@ -69,6 +69,12 @@ std::optional<std::uint64_t> file_length(int fd) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool rename_file(const std::string& from, const std::string& to, int& error) {
+  const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+  error = renamed ? 0 : errno;
+  return renamed;
+}
+
 namespace {
 std::optional<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
   // Every number once; a directory full of TMPn.$$$ files gives up.

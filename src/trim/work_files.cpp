@@ -419,8 +419,7 @@ void check_still_the_log(RunState& run, const LogTarget& target) {
 // whatever ends the run. A stop signal cannot come in between.
 bool rename_over_log(const std::string& from, const std::string& to, int& error) {
   platform::hold_stop_signals();
-  const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
-  error = renamed ? 0 : errno;
+  const bool renamed = platform::rename_file(from, to, error);
   if (renamed) platform::forget_archive_file();
   platform::release_stop_signals();
   return renamed;
