@@ -432,7 +432,7 @@ bool rename_over_log(const std::string& from, const std::string& to, int& error)
 // refuses) the new log is first copied beside the log. The new file is
 // locked before it gets the name, so that a run waiting for the log waits
 // on for this one's end.
-void rename_into_place(RunState& run, const LogTarget& target, bool sync_after) {
+void rename_into_place(RunState& run, const LogTarget& target) {
   if (run.new_log_lock.acquire(run.new_log_tmp.fd(), 0) != platform::LockOutcome::Locked)
     fatal_stop(run, kErrWorkFileWrite);
   check_still_the_log(run, target);
@@ -440,8 +440,6 @@ void rename_into_place(RunState& run, const LogTarget& target, bool sync_after) 
   if (rename_over_log(run.new_log_tmp_name, target.path, error)) {
     platform::track_work_file(kSlotNewLog, "");
     run.new_log_tmp_name.clear();
-    if (sync_after) check_work_file(run, run.new_log_tmp.sync());
-    check_work_file(run, run.new_log_tmp.close());
   } else {
     check_work_file(run, run.new_log_tmp.sync());
     check_work_file(run, run.new_log_tmp.close());
@@ -456,36 +454,56 @@ void rename_into_place(RunState& run, const LogTarget& target, bool sync_after) 
     }
     platform::track_work_file(kSlotBeside, "");
   }
-  // The rename is what makes the new log durable; a directory that cannot
-  // be synced (some file systems refuse) has still taken the rename.
-  sync_directory(directory_of(target.path));
+}
+
+// Waits, a little at most, until the new log ends with a line end: a
+// writer may be between the pieces of a line there, and a line carried
+// over must not land in the middle of it.
+void wait_for_a_line_end(int fd) {
+  constexpr int kPollMs = 1, kMostMs = 200;
+  for (int waited = 0; waited < kMostMs; waited += kPollMs) {
+    const auto last = platform::last_byte(fd);
+    if (!last || *last == '\n') return;
+    platform::sleep_ms(kPollMs);
+  }
 }
 
 // A writer that opened the old log by name in the instant before the rename
 // writes its line into the old file: what comes there is carried over to
 // the end of the new log, in order of arrival, until the old file has been
-// quiet for a moment.
+// quiet for a moment. The new log is synced then (the lines of the last
+// look before the rename with it), and the directory that took the rename.
 void carry_over_after_rename(RunState& run, const MaskMatcher& masks, const LogTarget& target) {
   constexpr int kPollMs = 2, kQuietMs = 100, kMostMs = 3000;
   platform::hold_stop_signals();
-  if (run.new_log_tmp.open_append(target.path)) {
+  // The new log's own descriptor, or (copied beside the log) a new one.
+  const bool open = run.new_log_tmp.is_open() ? run.new_log_tmp.flush() && platform::set_append(run.new_log_tmp.fd())
+                                              : run.new_log_tmp.open_append(target.path);
+  if (open) {
     auto size = platform::file_length(run.log_file.fd());
-    for (int quiet = 0, waited = 0; quiet < kQuietMs && waited < kMostMs; waited += kPollMs) {
-      platform::sleep_ms(kPollMs);
+    for (int quiet = 0, waited = 0; quiet < kQuietMs && waited < kMostMs;) {
       const auto now = platform::file_length(run.log_file.fd());
       if (now == size && !log_has_grown(run)) {
+        platform::sleep_ms(kPollMs);
         quiet += kPollMs;
+        waited += kPollMs;
         continue;
       }
       size = now;
       quiet = 0;
       copy_to_end_of_log(run, masks);
+      wait_for_a_line_end(run.new_log_tmp.fd());
       check_work_file(run, run.new_log_tmp.flush());
     }
+  }
+  if (run.new_log_tmp.is_open()) {
     check_work_file(run, run.new_log_tmp.sync());
     check_work_file(run, run.new_log_tmp.close());
   }
   platform::release_stop_signals();
+  // The rename is what makes the new log durable; a directory that cannot
+  // be synced (some file systems refuse) has still taken the rename.
+  sync_directory(directory_of(target.path));
 }
 
 }  // namespace
@@ -521,7 +539,7 @@ void finish_log(RunState& run, const MaskMatcher& masks) {
     if (end_byte) run.new_log_tmp.put_byte(0x1A);
     check_work_file(run, run.new_log_tmp.flush());
   }
-  rename_into_place(run, target, late_lines);
+  rename_into_place(run, target);
   carry_over_after_rename(run, masks, target);
   run.log_file.close();
   run.entries_tmp.abandon();
