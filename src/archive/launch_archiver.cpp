@@ -105,6 +105,10 @@ bool enough_memory_beside(std::uint64_t available, std::uint64_t required) {
 std::string shell_error_text(std::string_view path, const platform::SpawnResult& result) {
   if (result.succeeded()) return {};
   std::string text = "LogWeed Shell Error: ";
+  if (result.wait_error != 0) {
+    text.append("the end of ").append(base_name(path)).append(" could not be learnt: ").append(std::strerror(result.wait_error));
+    return text;
+  }
   if (!result.started()) {
     text.append("cannot start ").append(path).append(": ").append(std::strerror(result.start_error));
     return text;

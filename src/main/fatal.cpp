@@ -170,7 +170,11 @@ void print_stop_text(RunState& run, std::string_view text) {
 
 void exit_cleanup(RunState& run) {
   run.log_file.close();
-  run.archive_file.close();  // keeps what the search wrote into it
+  // Ended with the log untouched, the archive file goes back to how it was
+  // before the run, buffered lines and all (after the replacement it was
+  // closed already).
+  run.archive_file.abandon();
+  platform::put_back_archive_file();
   run.new_log_tmp.abandon();
   run.entries_tmp.abandon();
   for (std::string* name : {&run.new_log_tmp_name, &run.entries_tmp_name}) {

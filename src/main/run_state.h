@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calendar/cal_date.h"
+#include "platform/file_lock.h"
 #include "platform/text_io.h"
 #include "screen/toolkit.h"
 
@@ -53,6 +54,10 @@ struct RunState {
   std::uint64_t archive_base = 0;  // what an earlier run of the day left in the archive file
   // How the program's own lines end: as the log's last line with a line end.
   std::string_view line_end = platform::kCrLf;
+  // Runs take turns: held from opening these files to the program's end.
+  platform::FileLock log_lock;
+  platform::FileLock new_log_lock;  // the new log's, taken before it gets the log's name
+  platform::FileLock archive_lock;
   std::uint64_t log_identity_dev = 0;  // the log as opened, to replace it at its target
   std::uint64_t log_identity_ino = 0;
 

@@ -93,6 +93,29 @@ std::string temp_file_name(std::uint16_t counter) {
   return name;
 }
 
+std::optional<char> last_byte(int fd) {
+  const auto size = file_length(fd);
+  if (!size || *size == 0) return std::nullopt;
+  char c = 0;
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, &c, 1, static_cast<off_t>(*size - 1));
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return std::nullopt;
+  return c;
+}
+
+bool set_append(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_APPEND) == 0;
+}
+
+bool rename_file(const std::string& from, const std::string& to, int& error) {
+  const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+  error = renamed ? 0 : errno;
+  return renamed;
+}
+
 namespace {
 std::optional<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
   // Every number once; a directory full of TMPn.$$$ files gives up.

@@ -35,6 +35,15 @@ std::optional<std::uint64_t> file_length(int fd);
 
 bool remove_file(const std::string& path);
 
+// The last byte of an open file; nothing for an empty file or an error.
+std::optional<char> last_byte(int fd);
+
+// Makes every write through fd go to the file's end.
+bool set_append(int fd);
+
+// Renames in one step; on failure false, with the system's reason in error.
+bool rename_file(const std::string& from, const std::string& to, int& error);
+
 // A temporary file TMPn.$$$ in the current directory, created exclusively
 // with mode 0600 and never through a symbolic link: a name already in use is
 // passed over without a race. The counter starts at 0, is raised before each

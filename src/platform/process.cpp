@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 extern char** environ;
 
 namespace platform {
@@ -32,9 +34,10 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
 }
 
 // Starts the child with no signal blocked and, beyond what the file actions
-// set up, only descriptors 0 to 2. Returns 0 or the errno of the failure.
+// set up, only descriptors 0 to 2, and notes it for the stop signals.
+// Returns 0 or the errno of the failure.
 int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions,
-                pid_t& pid) {
+                pid_t& pid, int pty_master = -1) {
   if (argv.empty()) return EINVAL;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Our descriptors are opened close-on-exec; this also covers any that a
@@ -50,34 +53,56 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
 
   std::fflush(nullptr);  // what we printed comes before what the child prints
   std::vector<char*> args = c_arguments(argv);
-  const int err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  // A stop signal between the start and the note would leave the child
+  // running on its own.
+  hold_stop_signals();
+  int err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  if (err == ENOEXEC) {
+    std::vector<std::string> shell{"/bin/sh"};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    std::vector<char*> shell_args = c_arguments(shell);
+    err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
+  }
+  if (err == 0) track_child(pid, pty_master);
+  release_stop_signals();
   ::posix_spawnattr_destroy(&attr);
   return err;
 }
 
-// Waits for the child, through interrupted calls, and reaps it.
-int wait_for_child(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;  // reaped elsewhere (SIGCHLD ignored): nothing to tell
-  }
-  return spawn_result_from_wait_status(status);
+SpawnResult lost_child(int error) {
+  SpawnResult r;
+  r.wait_error = error;
+  return r;
 }
 
-bool child_has_ended(pid_t pid, int& result) {
+// Waits for the child, through interrupted calls, and reaps it.
+SpawnResult wait_for_child(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      track_child(0, -1);
+      return lost_child(errno);
+    }
+  }
+  track_child(0, -1);
+  return {spawn_result_from_wait_status(status), 0};
+}
+
+bool child_has_ended(pid_t pid, SpawnResult& result) {
   int status = 0;
   pid_t done = 0;
   do {
     done = ::waitpid(pid, &status, WNOHANG);
   } while (done < 0 && errno == EINTR);
   if (done == 0) return false;
-  result = done == pid ? spawn_result_from_wait_status(status) : 0;
+  track_child(0, -1);
+  result = done == pid ? SpawnResult{spawn_result_from_wait_status(status), 0} : lost_child(errno);
   return true;
 }
 
 // Hands the pty's output to sink until the child has ended and nothing more
 // comes. Returns true, with the result, when the child has been reaped.
-bool pump_pty(int master, pid_t pid, const OutputSink& sink, int& result) {
+bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result) {
   char buffer[4096];
   bool ended = false;
   for (;;) {
@@ -129,7 +154,7 @@ SpawnResult run_program(const std::vector<std::string>& argv) {
   const int err = spawn_child(argv, actions, pid);
   ::posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return {-1, err};
-  return {wait_for_child(pid), 0};
+  return wait_for_child(pid);
 }
 
 SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
@@ -151,7 +176,7 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
   if (err == 0) {
     err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
     if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-    if (err == 0) err = spawn_child(argv, actions, pid);
+    if (err == 0) err = spawn_child(argv, actions, pid, master);
     ::posix_spawn_file_actions_destroy(&actions);
   }
   // Only the child may hold the terminal's slave side, or reading would
@@ -162,13 +187,14 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
     return {-1, err};
   }
 
-  int result = 0;
+  SpawnResult result;
   const bool reaped = pump_pty(master, pid, sink, result);
   // Closed before a remaining wait, so that a child still writing gets an
   // error instead of blocking on a terminal nobody reads.
+  if (!reaped) track_child(pid, -1);
   ::close(master);
   if (!reaped) result = wait_for_child(pid);
-  return {result, 0};
+  return result;
 }
 
 }  // namespace platform

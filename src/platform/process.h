@@ -23,6 +23,7 @@ enum class Termination : int {
 struct SpawnResult {
   int value = -1;       // type * 256 + exit code or signal; -1 when not started
   int start_error = 0;  // errno of the failed start when value is -1
+  int wait_error = 0;   // errno when the child's end could not be learnt (value -1)
 
   bool started() const { return value >= 0; }
   bool succeeded() const { return value == 0; }
@@ -37,7 +38,10 @@ int spawn_result_from_wait_status(int status);
 std::string signal_description(int signal);
 
 // Runs argv[0] (a path; no PATH search) with the program's own standard
-// input, output and error. Output streams are flushed first.
+// input, output and error. Output streams are flushed first. A file the
+// system refuses to run as a program (a script without a "#!" line) is run
+// as /bin/sh FILE ARGS..., as execvp does. While the child runs, a stop
+// signal is passed on to it and waited out (see track_child).
 SpawnResult run_program(const std::vector<std::string>& argv);
 
 // Called with each piece of the child's output as it arrives; an empty piece

@@ -1,7 +1,9 @@
 #include "platform/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -10,14 +12,45 @@ namespace {
 
 constexpr std::size_t kPathRoom = 4096;
 
+struct ArchiveFile {
+  bool tracked;
+  bool created;
+  int fd;
+  off_t length;
+  char path[kPathRoom];
+};
+
 struct StopState {
   char paths[kTrackedFiles][kPathRoom];
   char restore[256];
   std::size_t restore_len;
+  ArchiveFile archive;
+  volatile sig_atomic_t child;
+  volatile sig_atomic_t pty_master;
 };
 StopState g_stop{};
 
+// Safe inside a signal handler: system calls only.
+void put_back_archive() {
+  ArchiveFile& a = g_stop.archive;
+  if (!a.tracked) return;
+  if (a.created) {
+    ::unlink(a.path);
+  } else {
+    [[maybe_unused]] int ignored = ::ftruncate(a.fd, a.length);
+  }
+  a.tracked = false;
+}
+
 void on_stop_signal(int sig) {
+  if (g_stop.child > 0) {
+    if (g_stop.pty_master >= 0) ::close(g_stop.pty_master);
+    ::kill(g_stop.child, sig);
+    int status = 0;
+    while (::waitpid(g_stop.child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  put_back_archive();
   for (auto& path : g_stop.paths) {
     if (path[0] != '\0') ::unlink(path);
   }
@@ -44,6 +77,11 @@ void install_stop_signals() {
   sa.sa_mask = stop_set();
   sa.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  // An ignored SIGCHLD (inherited from whatever started us) would have the
+  // archiver reaped behind our back, and its result lost.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &dfl, nullptr);
 }
 
 void track_work_file(int slot, std::string_view path) {
@@ -65,6 +103,46 @@ void set_terminal_restore(std::string_view bytes) {
   const std::size_t n = bytes.size() < sizeof g_stop.restore ? bytes.size() : sizeof g_stop.restore;
   if (n > 0) std::memcpy(g_stop.restore, bytes.data(), n);
   g_stop.restore_len = n;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void track_archive_file(int fd, std::string_view path, bool created, unsigned long long length) {
+  sigset_t set = stop_set();
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &set, &old);
+  ArchiveFile& a = g_stop.archive;
+  const std::size_t n = path.size() < kPathRoom - 1 ? path.size() : kPathRoom - 1;
+  if (n > 0) std::memcpy(a.path, path.data(), n);
+  a.path[n] = '\0';
+  a.fd = fd;
+  a.created = created;
+  a.length = static_cast<off_t>(length);
+  a.tracked = !created || path.size() < kPathRoom;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void forget_archive_file() {
+  sigset_t set = stop_set();
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &set, &old);
+  g_stop.archive.tracked = false;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void put_back_archive_file() {
+  sigset_t set = stop_set();
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &set, &old);
+  put_back_archive();
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void track_child(int pid, int pty_master) {
+  sigset_t set = stop_set();
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &set, &old);
+  g_stop.child = pid;
+  g_stop.pty_master = pty_master;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

@@ -22,6 +22,19 @@ void track_work_file(int slot, std::string_view path);
 // terminal shows the display; empty when nothing is drawn.
 void set_terminal_restore(std::string_view bytes);
 
+// The archive file as it stood before the run, put back when the run ends
+// with the log untouched: cut back to length through fd (open for writing
+// on it), or removed when the run created it (created). A signal puts it
+// back on its own; put_back_archive_file() does it at any other such end.
+void track_archive_file(int fd, std::string_view path, bool created, unsigned long long length);
+void forget_archive_file();
+void put_back_archive_file();
+
+// The child a stop signal is passed on to; the program waits for it to end
+// before it exits. pty_master, when not -1, is closed first, so that the
+// child is never blocked writing to a terminal nobody reads. pid 0 forgets.
+void track_child(int pid, int pty_master);
+
 // Holds the stop signals back while the log is being replaced, so that the
 // replacement is all or nothing; the signal is acted on when released.
 void hold_stop_signals();

@@ -23,8 +23,8 @@ void write_all(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      return;
+    } else if (n == 0 || errno != EINTR) {
+      return;  // nothing taken is no progress: giving up beats spinning
     }
   }
 }

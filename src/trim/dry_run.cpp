@@ -7,6 +7,7 @@
 #include "archive/launch_archiver.h"
 #include "calendar/calendar.h"
 #include "main/run_state.h"
+#include "platform/format.h"
 #include "platform/terminal.h"
 #include "screen/toolkit.h"
 #include "trim/save_date_search.h"
@@ -35,34 +36,35 @@ std::string archiver_command(const RunState& run) {
 
 }  // namespace
 
-int report_dry_run(RunState& run, const SearchResult& found, const MaskMatcher&) {
-  char date[32];
-  std::snprintf(date, sizeof date, "%d %s %d", run.save_date.day, month_names[static_cast<std::size_t>(run.save_date.month - 1)],
-                run.save_date.year);
-  std::string out;
-  char line[512];
-  auto add = [&](int n) { out.append(line, static_cast<std::size_t>(n > 0 ? n : 0)); };
-  add(std::snprintf(line, sizeof line, "Dry run: %s would be trimmed; no file was changed.\n",
-                    run.log_file_name.c_str()));
-  add(std::snprintf(line, sizeof line, "Save date: %s, found at byte %llu after %d recalculation%s.\n", date,
-                    static_cast<unsigned long long>(found.offset), found.recalculations,
-                    found.recalculations == 1 ? "" : "s"));
-  add(std::snprintf(line, sizeof line, "Log size: %lld bytes.\n", static_cast<long long>(run.starting_size)));
-  add(std::snprintf(line, sizeof line, "Would keep: %lld lines, %lld bytes.\n", static_cast<long long>(run.lines_kept),
-                    static_cast<long long>(run.trimmed_size)));
-  add(std::snprintf(line, sizeof line, "Would mask away: %lld lines, %lld bytes.\n",
-                    static_cast<long long>(run.lines_masked), static_cast<long long>(run.bytes_masked)));
-  const long long archived = lines_before(run, found.offset);
+std::string dry_run_report(const RunState& run, const SearchResult& found, long long archived) {
+  using platform::format;
+  const int month = run.save_date.month;
+  const char* month_name = month >= 1 && month <= 12 ? month_names[static_cast<std::size_t>(month - 1)] : "???";
+  const std::string date = format("%d %s %d", run.save_date.day, month_name, run.save_date.year);
+  std::string out = format("Dry run: %s would be trimmed; no file was changed.\n", run.log_file_name.c_str());
+  out += format("Save date: %s, found at byte %llu after %d recalculation%s.\n", date.c_str(),
+                static_cast<unsigned long long>(found.offset), found.recalculations,
+                found.recalculations == 1 ? "" : "s");
+  out += format("Log size: %lld bytes.\n", static_cast<long long>(run.starting_size));
+  out += format("Would keep: %lld lines, %lld bytes.\n", static_cast<long long>(run.lines_kept),
+                static_cast<long long>(run.trimmed_size));
+  out += format("Would mask away: %lld lines, %lld bytes.\n", static_cast<long long>(run.lines_masked),
+                static_cast<long long>(run.bytes_masked));
   if (run.archiving) {
-    add(std::snprintf(line, sizeof line, "Would archive: %lld lines, %llu bytes into %s.\n", archived,
-                      static_cast<unsigned long long>(run.archive_file.bytes_written()), run.archive_name.c_str()));
-    add(std::snprintf(line, sizeof line, "Would run: %s\n", archiver_command(run).c_str()));
+    out += format("Would archive: %lld lines, %llu bytes into %s.\n", archived,
+                  static_cast<unsigned long long>(run.archive_file.bytes_written()), run.archive_name.c_str());
+    out += format("Would run: %s\n", archiver_command(run).c_str());
   } else if (!run.archive_name.empty()) {
-    add(std::snprintf(line, sizeof line, "Would archive: nothing (no line stands before the save date); no archiver would run.\n"));
+    out += "Would archive: nothing (no line stands before the save date); no archiver would run.\n";
   } else {
-    add(std::snprintf(line, sizeof line, "Would remove: %lld lines (archiving not asked for).\n", archived));
+    out += format("Would remove: %lld lines (archiving not asked for).\n", archived);
   }
-  add(std::snprintf(line, sizeof line, "Would save: %lld bytes.\n", static_cast<long long>(run.bytes_saved)));
+  out += format("Would save: %lld bytes.\n", static_cast<long long>(run.bytes_saved));
+  return out;
+}
+
+int report_dry_run(RunState& run, const SearchResult& found, const MaskMatcher&) {
+  const std::string out = dry_run_report(run, found, lines_before(run, found.offset));
   // The report goes below the display, on a terminal left as usual.
   toolkit_shutdown(run.screen);
   std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include "main/run_state.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/signals.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "trim/dry_run.h"
@@ -69,6 +70,7 @@ void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from,
 }
 
 void drop_archive(RunState& run) {
+  if (!run.dry_run) platform::forget_archive_file();
   run.archive_file.abandon();
   if (!run.dry_run) platform::remove_file(run.archive_name);
   run.archiving = false;

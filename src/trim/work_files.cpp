@@ -11,6 +11,7 @@
 #include "main/fatal.h"
 #include "main/run_state.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "screen/toolkit.h"
@@ -69,9 +70,75 @@ void check_work_file(RunState& run, bool ok) {
   if (!ok) fatal_stop(run, kErrWorkFileWrite, work_file_failure(run));
 }
 
+namespace {
+
+// A run that holds a lock is waited for this long.
+constexpr int kLockWaitMs = 10 * 60 * 1000;
+
+// name is the file as the user named it, for the detail line.
+void take_lock(RunState& run, platform::FileLock& lock, int fd, const std::string& name) {
+  const platform::LockOutcome outcome = lock.acquire(fd, kLockWaitMs);
+  if (outcome == platform::LockOutcome::TimedOut)
+    fatal_stop(run, kErrWorkFileWrite,
+               "lock on " + file_in_directory(name) + ": another run has held it for 10 minutes");
+  if (outcome != platform::LockOutcome::Locked)
+    fatal_stop(run, kErrWorkFileWrite, "lock on " + file_detail(name, errno));
+}
+
+// Opens the log and takes its lock. A run that held it may have put a new
+// log in its place meanwhile: the name is opened again until the file
+// locked is the one the name stands for.
+void open_log(RunState& run) {
+  for (;;) {
+    if (!platform::is_regular_file(run.log_file_name))
+      fatal_stop(run, kErrLogMissing, missing_file_detail(run.log_file_name));
+    if (!run.log_file.open(run.log_file_name)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+    if (run.dry_run) return;  // changes nothing, so waits for nobody
+    take_lock(run, run.log_lock, run.log_file.fd(), run.log_file_name);
+    if (platform::names_file(run.log_file_name, true, run.log_file.fd())) return;
+    run.log_lock.release();
+  }
+}
+
+// Opens the archive file for appending and takes its lock, as open_log does
+// the log's; then notes how it stood, to be put back at a stop.
+void open_archive(RunState& run) {
+  bool created = false;
+  for (;;) {
+    platform::FileIdentity before;
+    const bool existed = platform::identity_of(run.archive_name, false, before);
+    if (!run.archive_file.open_append(run.archive_name))
+      fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, errno));
+    // A log named like the archive file is locked already.
+    if (platform::names_file(run.log_file_name, true, run.archive_file.fd())) {
+      run.archive_base = run.archive_file.bytes_written();
+      return;
+    }
+    take_lock(run, run.archive_lock, run.archive_file.fd(), run.archive_name);
+    // Opened again for the length the last holder left.
+    if (platform::names_file(run.archive_name, false, run.archive_lock.fd()) &&
+        run.archive_file.open_append(run.archive_name) &&
+        platform::names_file(run.archive_name, false, run.archive_file.fd())) {
+      created = !existed && run.archive_file.bytes_written() == 0;
+      break;
+    }
+    run.archive_lock.release();
+  }
+  // Lines a run stopped in its tracks left, still the log's own first
+  // lines, go: this run archives them again.
+  if (run.archive_file.bytes_written() > 0 && archive_repeats_log_start(run.archive_name, run.log_file_name)) {
+    if (!run.archive_file.truncate_to(0))
+      fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, run.archive_file.error()));
+    created = true;
+  }
+  run.archive_base = run.archive_file.bytes_written();
+  platform::track_archive_file(run.archive_lock.fd(), run.archive_name, created, run.archive_base);
+}
+
+}  // namespace
+
 void open_work_files(RunState& run) {
-  if (!platform::is_regular_file(run.log_file_name)) fatal_stop(run, kErrLogMissing, missing_file_detail(run.log_file_name));
-  if (!run.log_file.open(run.log_file_name)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+  open_log(run);
   if (run.dry_run) {
     run.new_log_tmp.open_counting();
     run.entries_tmp.open_counting();
@@ -90,13 +157,7 @@ void open_work_files(RunState& run) {
     if (!new_log) fatal_stop(run, kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
     // An earlier run of the day may have left lines in the archive file
     // that no archiver has taken yet: they stay, and this run's follow.
-    if (run.archiving) {
-      if (!run.archive_file.open_append(run.archive_name)) fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, errno));
-      if (run.archive_file.bytes_written() > 0 &&
-          archive_repeats_log_start(run.archive_name, run.log_file_name) && !run.archive_file.truncate_to(0))
-        fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, run.archive_file.error()));
-      run.archive_base = run.archive_file.bytes_written();
-    }
+    if (run.archiving) open_archive(run);
     platform::hold_stop_signals();
     auto entries = platform::make_temp_file(run.temp_counter);
     if (entries) {
@@ -327,7 +388,7 @@ std::optional<std::string> copy_beside(RunState& run, const std::string& target,
     ::close(in);
   }
   take_log_permissions(out.fd(), log);
-  ok = out.sync() && out.close() && ok;
+  ok = out.sync() && run.new_log_lock.acquire(out.fd(), 0) == platform::LockOutcome::Locked && out.close() && ok;
   if (!ok) {
     platform::remove_file(beside->name);
     platform::track_work_file(kSlotBeside, "");
@@ -353,29 +414,105 @@ LogTarget resolve_log(RunState& run) {
   return target;
 }
 
+// The log must still be the file that was read, at least as long as it
+// was: a log rotated or emptied by another program meanwhile is left to it.
+void check_still_the_log(RunState& run, const LogTarget& target) {
+  platform::FileIdentity read;
+  platform::FileIdentity named;
+  const bool same = platform::identity_of(run.log_file.fd(), read) &&
+                    platform::identity_of(run.log_file_name, true, named) && named == read &&
+                    platform::names_file(target.path, false, run.log_file.fd());
+  if (!same || named.size < run.log_file.position())
+    fatal_stop(run, kErrWorkFileWrite,
+               file_in_directory(run.log_file_name) + ": renamed, replaced or cut short by another program during the run");
+}
+
+// The rename that replaces the log; from then on the archive file stays
+// whatever ends the run. A stop signal cannot come in between.
+bool rename_over_log(const std::string& from, const std::string& to, int& error) {
+  platform::hold_stop_signals();
+  const bool renamed = platform::rename_file(from, to, error);
+  if (renamed) platform::forget_archive_file();
+  platform::release_stop_signals();
+  return renamed;
+}
+
 // Puts the finished new log in the log's place in one rename: nothing is
 // deleted before the new log is complete and on disk, but for the few lines
 // of the last look (sync_after), which are synced right behind the rename.
 // From another file system (or across a bind mount, which the rename
-// refuses) the new log is first copied beside the log.
-void rename_into_place(RunState& run, const LogTarget& target, bool sync_after) {
-  if (::rename(run.new_log_tmp_name.c_str(), target.path.c_str()) == 0) {
+// refuses) the new log is first copied beside the log. The new file is
+// locked before it gets the name, so that a run waiting for the log waits
+// on for this one's end.
+void rename_into_place(RunState& run, const LogTarget& target) {
+  if (run.new_log_lock.acquire(run.new_log_tmp.fd(), 0) != platform::LockOutcome::Locked)
+    fatal_stop(run, kErrWorkFileWrite, "lock on " + file_detail(run.new_log_tmp_name, errno));
+  check_still_the_log(run, target);
+  int error = 0;
+  if (rename_over_log(run.new_log_tmp_name, target.path, error)) {
     platform::track_work_file(kSlotNewLog, "");
     run.new_log_tmp_name.clear();
-    if (sync_after) check_work_file(run, run.new_log_tmp.sync());
-    check_work_file(run, run.new_log_tmp.close());
   } else {
     check_work_file(run, run.new_log_tmp.sync());
     check_work_file(run, run.new_log_tmp.close());
-    if (errno != EXDEV) fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, errno));
+    if (error != EXDEV) fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, error));
+    run.new_log_lock.release();
     const auto beside = copy_beside(run, target.path, target.st);
     if (!beside) fatal_stop(run, kErrWorkFileWrite, file_detail(directory_of(target.path), errno));
-    if (::rename(beside->c_str(), target.path.c_str()) != 0) {
+    check_still_the_log(run, target);
+    if (!rename_over_log(*beside, target.path, error)) {
       platform::remove_file(*beside);
-      fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, errno));
+      fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, error));
     }
     platform::track_work_file(kSlotBeside, "");
   }
+}
+
+// Waits, a little at most, until the new log ends with a line end: a
+// writer may be between the pieces of a line there, and a line carried
+// over must not land in the middle of it.
+void wait_for_a_line_end(int fd) {
+  constexpr int kPollMs = 1, kMostMs = 200;
+  for (int waited = 0; waited < kMostMs; waited += kPollMs) {
+    const auto last = platform::last_byte(fd);
+    if (!last || *last == '\n') return;
+    platform::sleep_ms(kPollMs);
+  }
+}
+
+// A writer that opened the old log by name in the instant before the rename
+// writes its line into the old file: what comes there is carried over to
+// the end of the new log, in order of arrival, until the old file has been
+// quiet for a moment. The new log is synced then (the lines of the last
+// look before the rename with it), and the directory that took the rename.
+void carry_over_after_rename(RunState& run, const MaskMatcher& masks, const LogTarget& target) {
+  constexpr int kPollMs = 2, kQuietMs = 100, kMostMs = 3000;
+  platform::hold_stop_signals();
+  // The new log's own descriptor, or (copied beside the log) a new one.
+  const bool open = run.new_log_tmp.is_open() ? run.new_log_tmp.flush() && platform::set_append(run.new_log_tmp.fd())
+                                              : run.new_log_tmp.open_append(target.path);
+  if (open) {
+    auto size = platform::file_length(run.log_file.fd());
+    for (int quiet = 0, waited = 0; quiet < kQuietMs && waited < kMostMs;) {
+      const auto now = platform::file_length(run.log_file.fd());
+      if (now == size && !log_has_grown(run)) {
+        platform::sleep_ms(kPollMs);
+        quiet += kPollMs;
+        waited += kPollMs;
+        continue;
+      }
+      size = now;
+      quiet = 0;
+      copy_to_end_of_log(run, masks);
+      wait_for_a_line_end(run.new_log_tmp.fd());
+      check_work_file(run, run.new_log_tmp.flush());
+    }
+  }
+  if (run.new_log_tmp.is_open()) {
+    check_work_file(run, run.new_log_tmp.sync());
+    check_work_file(run, run.new_log_tmp.close());
+  }
+  platform::release_stop_signals();
   // The rename is what makes the new log durable; a directory that cannot
   // be synced (some file systems refuse) has still taken the rename.
   sync_directory(directory_of(target.path));
@@ -414,7 +551,8 @@ void finish_log(RunState& run, const MaskMatcher& masks) {
     if (end_byte) run.new_log_tmp.put_byte(0x1A);
     check_work_file(run, run.new_log_tmp.flush());
   }
-  rename_into_place(run, target, late_lines);
+  rename_into_place(run, target);
+  carry_over_after_rename(run, masks, target);
   run.log_file.close();
   run.entries_tmp.abandon();
   place_cursor(run.screen, 23, 0);

@@ -457,10 +457,10 @@ TEST_F(Cli, DbridgeFormTakesDaysAndLogNameFromDbridgePrm) {
   EXPECT_EQ(r.out,
             "You are trying to trim your log from 12/08/126 when the last time it\n"
             "was written to was 01/06/126.\n");
-  // The log untouched, the work files gone, the archive named for today.
+  // The log untouched, the work files gone, and the archive file of the
+  // stop with them.
   EXPECT_EQ(read_file(at("work/logs/Mail.Log")), kOldDbridgeLog);
-  EXPECT_EQ(work_listing(),
-            (std::vector<std::string>{"2212126.DB", "DBRIDGE.PRM", "LOGWEED.CFG", "logs"}));
+  EXPECT_EQ(work_listing(), (std::vector<std::string>{"DBRIDGE.PRM", "LOGWEED.CFG", "logs"}));
 }
 
 TEST_F(Cli, DbridgePrmFaults) {
@@ -509,15 +509,14 @@ TEST_F(Cli, PlainFormDaysAndTheLogAsNamed) {
   struct Case {
     std::vector<std::string> args;
     std::string stop_text;  // what the stop for an old log says of the save date
-    bool archive;
   };
   const Case cases[] = {
-      {{"7", "my.log", "db"}, "trim your log from 12/15/126 when", false},
-      {{"/A", "7", "my.log", "DB"}, "trim your log from 12/15/126 when", true},
-      {{"-a", "7", "my.log", "Db"}, "trim your log from 12/15/126 when", true},
-      {{"0014", "my.log", "DB"}, "trim your log from 12/08/126 when", false},
+      {{"7", "my.log", "db"}, "trim your log from 12/15/126 when"},
+      {{"/A", "7", "my.log", "DB"}, "trim your log from 12/15/126 when"},
+      {{"-a", "7", "my.log", "Db"}, "trim your log from 12/15/126 when"},
+      {{"0014", "my.log", "DB"}, "trim your log from 12/08/126 when"},
       // 0 days: the save date is today.
-      {{"0", "my.log", "DB"}, "since 12/22/126.", false},
+      {{"0", "my.log", "DB"}, "since 12/22/126."},
   };
   configure();
   for (const Case& c : cases) {
@@ -527,7 +526,7 @@ TEST_F(Cli, PlainFormDaysAndTheLogAsNamed) {
     EXPECT_EQ(r.exit_code, 0) << joined(c.args) << ": " << r.err;
     EXPECT_EQ(r.err, "") << joined(c.args);
     EXPECT_NE(r.out.find(c.stop_text), std::string::npos) << joined(c.args) << "\n" << r.out;
-    EXPECT_EQ(fs::exists(at("work/2212126.DB")), c.archive) << joined(c.args);
+    EXPECT_FALSE(fs::exists(at("work/2212126.DB"))) << joined(c.args) << ": a stop leaves no archive file";
     EXPECT_EQ(read_file(at("work/my.log")), kOldDbridgeLog) << joined(c.args);
   }
 }

@@ -129,7 +129,7 @@ TEST(RealLogs, ALogOlderThanTheSaveDateIsLeftAlone) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("was written to was 6 May 1998."), std::string::npos) << r.out;
   EXPECT_EQ(s.read("hpt.log"), old);
-  EXPECT_EQ(text_lines(s.read("300698.TS")), text_lines(old));
+  EXPECT_FALSE(s.exists("300698.TS")) << "the stop leaves no archive file behind";
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
                        "was written to was 12/14/126.\n")
       << r.out;
   EXPECT_EQ(s.read("MAIL.LOG"), log);
-  EXPECT_EQ(s.read("2212126.DB"), log);  // every line is older than the save date
+  EXPECT_FALSE(s.exists("2212126.DB")) << "a stop leaves no archive file behind";
   EXPECT_TRUE(no_work_files(s).empty());
 }
 

@@ -95,7 +95,7 @@ TEST(TrimFrontdoor, StopTexts) {
                                 "was written to was 13 Dec 2026.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(kFdOld));
-    EXPECT_EQ(r.archive, crlf(kFdOld));
+    EXPECT_EQ(r.archive, "") << "a stop leaves no archive file";
   }
   {
     const Lines log = kFdOld + Lines{"----------  Mon 21 Dec 126, yesterday", "+ 10:00:00  x"};

@@ -143,4 +143,19 @@ check "stop: says why" grep -q "^You are trying to trim your log from " "$scratc
 check "stop: nothing changed" test "$before" = "$(snapshot "$stop")"
 check "stop: no archiver" test ! -e "$stop/ARCHIVER-RAN"
 
+# 5. A log path of about 4,000 bytes (nineteen directories of 200 letters):
+# the report names it whole, and nothing else.
+deep=$scratch/deep
+make_site "$deep" "$EXAMPLE_LOG"
+long=.
+for _ in $(seq 19); do long=$long/$(printf 'd%.0s' $(seq 200)); done
+mkdir -p "$deep/$long"
+mv "$deep/BINKD.LOG" "$deep/$long/BINKD.LOG"
+run_logweed "$deep" "$when" --dry-run /a 7 "$long/BINKD.LOG" BK
+check_eq "deep: exit 0" 0 "$rc"
+check_eq "deep: the path whole" "Dry run: $long/BINKD.LOG would be trimmed; no file was changed." \
+  "$(head -n 1 "$scratch/out" | tr -d '\000')"
+check_eq "deep: the report's lines" 8 "$(wc -l <"$scratch/out")"
+check "deep: nothing on standard error" test ! -s "$scratch/err"
+
 finish

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -212,6 +213,41 @@ TEST_F(ScratchDir, InheritingChildWritesAfterWhatWeBufferedOnStandardOutput) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "ours child's");
+}
+
+// A script without a "#!" line is refused by the system ("Exec format
+// error"); it runs with /bin/sh, as a shell or execvp would run it, and
+// its arguments reach it unchanged.
+TEST_F(ScratchDir, AScriptWithoutAHashBangLineRunsWithTheShell) {
+  const std::filesystem::path script = dir_ / "packer";
+  {
+    std::ofstream out(script);
+    out << "printf '%s|' \"$@\"\nexit 7\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  for (Way way : kWays) {
+    SCOPED_TRACE(way);
+    const Captured ran = run(way, {script.string(), kShellBait, "-q"});
+    EXPECT_TRUE(ran.result.started()) << std::strerror(ran.result.start_error);
+    EXPECT_EQ(ran.result.value, 7);
+    if (way == Way::OnPty) {
+      EXPECT_EQ(ran.output, kShellBait + "|-q|");
+    }
+  }
+  expect_no_children_left();
+}
+
+// A child whose end cannot be learnt (reaped behind our back) is no
+// success.
+TEST_F(ProcessTest, AChildReapedElsewhereIsNoSuccess) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old {};
+  ::sigaction(SIGCHLD, &ignore, &old);
+  const SpawnResult result = platform::run_program(sh("exit 0"));
+  ::sigaction(SIGCHLD, &old, nullptr);
+  EXPECT_FALSE(result.succeeded());
+  EXPECT_EQ(result.wait_error, ECHILD);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -54,12 +55,13 @@ void append_line(const std::string& path, const std::string& line) {
 // Appends numbered lines, one every interval, until told to stop.
 class Writer {
  public:
-  Writer(std::string path, std::string type, Style style) : path_(std::move(path)), type_(std::move(type)), style_(style) {}
+  Writer(std::string path, std::string type, Style style, microseconds pause = microseconds(100))
+      : path_(std::move(path)), type_(std::move(type)), style_(style), pause_(pause) {}
   ~Writer() { stop_after(0); }
 
   void start() { thread_ = std::thread([this] { loop(); }); }
   int written() const { return written_.load(); }
-  // Lines that reached the old log after it was replaced.
+  // Lines that may have reached the old log after it was replaced.
   std::vector<int> late() {
     const std::lock_guard<std::mutex> lock(late_mutex_);
     return late_;
@@ -97,10 +99,16 @@ class Writer {
         } else {
           append(fd, line);
         }
+        // Or it lost the name while the line was written: the line may
+        // have come after the rename.
+        if (::fstat(fd, &by_fd) == 0 && ::stat(path_.c_str(), &by_name) == 0 && by_fd.st_ino != by_name.st_ino) {
+          const std::lock_guard<std::mutex> lock(late_mutex_);
+          if (late_.empty() || late_.back() != n) late_.push_back(n);
+        }
         ::close(fd);
       }
       written_.store(n);
-      std::this_thread::sleep_for(microseconds(100));
+      if (pause_.count() > 0) std::this_thread::sleep_for(pause_);
     }
     if (kept >= 0) ::close(kept);
   }
@@ -108,6 +116,7 @@ class Writer {
   std::string path_;
   std::string type_;
   Style style_;
+  microseconds pause_;
   std::thread thread_;
   std::atomic<int> written_{0};
   std::atomic<int> stop_at_{INT_MAX};
@@ -194,21 +203,61 @@ Race race(Style style) {
   return r;
 }
 
-// Every line appended before the replacement is in the new log, in order,
-// whole and once. The one line a writer may have open at the very instant
-// of the rename (opened by name just before it, written just after) goes to
-// the old file: no more than that one may be missing.
-TEST(AppendingWriter, ReopeningForEachLineLosesAtMostTheLineOfTheInstant) {
+// Every line appended before the replacement is in the new log, whole and
+// once, and those a writer puts into the old file in the instant around the
+// rename are carried over from it: none is missing. (The carried lines
+// come after what the writer has put into the new log meanwhile.)
+TEST(AppendingWriter, ReopeningForEachLineLosesNoLine) {
   ASSERT_FALSE(rel::big_log("BK", "200M").empty());
   const Race r = race(Style::ReopenEachLine);
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
-  const auto& n = r.found.numbers;
-  EXPECT_TRUE(std::is_sorted(n.begin(), n.end()) && std::adjacent_find(n.begin(), n.end()) == n.end())
-      << "lines out of order or doubled";
+  std::vector<int> n = r.found.numbers;
+  std::sort(n.begin(), n.end());
+  EXPECT_TRUE(std::adjacent_find(n.begin(), n.end()) == n.end()) << "lines doubled";
   ASSERT_FALSE(n.empty());
   EXPECT_EQ(n.front(), 1);
   EXPECT_EQ(n.back(), r.written);
-  EXPECT_LE(r.written - static_cast<int>(n.size()), 1) << "lines lost";
+  EXPECT_EQ(static_cast<int>(n.size()), r.written) << "lines lost";
+}
+
+// A writer that opens, appends and closes without a pause between lines,
+// through ten runs on one log: every line it wrote is in the log exactly
+// once and whole. (Those written into the old file around a rename are
+// carried over behind what has reached the new one meanwhile.)
+TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
+  std::string log;
+  for (int day = 1; day <= 22; ++day) log += rel::day_block("BK", day, 20000, "old");
+  Scratch s;
+  s.configure();
+  rel::spit(s.path("LOG"), log);
+  Writer w(s.path("LOG"), "BK", Style::ReopenEachLine, microseconds(0));
+  w.start();
+  for (int run = 1; run <= 10; ++run) {
+    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    EXPECT_EQ(o.exit_code, 0) << "run " << run << ": " << o.describe();
+  }
+  const int written = w.stop_after(0);
+  const std::vector<int> late = w.late();
+  const std::string now = rel::slurp(s.path("LOG"));
+  EXPECT_EQ(rel::slurp(s.path(rel::archive_name("BK"))).find("WRIT line"), std::string::npos);
+  const Found f = writer_lines_in(now, "BK");
+  EXPECT_TRUE(f.broken.empty()) << ::testing::PrintToString(f.broken);
+  std::vector<int> sorted = f.numbers;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> all(static_cast<std::size_t>(written));
+  for (int k = 1; k <= written; ++k) all[static_cast<std::size_t>(k - 1)] = k;
+  std::vector<int> missing, doubled;
+  std::set_difference(all.begin(), all.end(), sorted.begin(), sorted.end(), std::back_inserter(missing));
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i] == sorted[i - 1]) doubled.push_back(sorted[i]);
+  }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " of " << written << " lines lost, e.g. "
+                               << ::testing::PrintToString(std::vector<int>(missing.begin(), missing.begin() + std::min<std::size_t>(missing.size(), 20)));
+  EXPECT_TRUE(doubled.empty()) << doubled.size() << " lines twice";
+  std::printf("[ no pauses ] %d lines written through ten runs, %zu of them around a rename\n", written,
+              late.size());
+  RecordProperty("written", written);
+  RecordProperty("late", static_cast<int>(late.size()));
 }
 
 // A line written in two pieces is never cut in two: the copy waits for a
@@ -218,10 +267,10 @@ TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
   ASSERT_FALSE(rel::big_log("BK", "200M").empty());
   const Race r = race(Style::TwoWritesEachLine);
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
-  EXPECT_TRUE(std::is_sorted(r.found.numbers.begin(), r.found.numbers.end()) &&
-              std::adjacent_find(r.found.numbers.begin(), r.found.numbers.end()) == r.found.numbers.end())
-      << "lines out of order or doubled";
-  EXPECT_GT(r.found.numbers.size(), r.written / 2u);
+  std::vector<int> n = r.found.numbers;
+  std::sort(n.begin(), n.end());
+  EXPECT_TRUE(std::adjacent_find(n.begin(), n.end()) == n.end()) << "lines doubled";
+  EXPECT_GT(n.size(), r.written / 2u);
 }
 
 // A writer that keeps its descriptor writes into the old file once the new

@@ -5,6 +5,9 @@
 //   STUB_WORK_FILES     write "name mode" for each TMPn.$$$ of the current
 //                       directory there
 //   STUB_SIGNAL_PARENT  send this signal to the program, then wait for it to end
+//   STUB_PID_FILE       write the stub's process id there first
+//   STUB_SLEEP_MS       then sleep this long, and write "done" to
+//   STUB_DONE_FILE      this file once the sleep is over
 //   STUB_EXIT           exit with this code (default 0)
 #include <dirent.h>
 #include <signal.h>
@@ -44,6 +47,24 @@ void write_work_files(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* file = std::getenv("STUB_PID_FILE")) {
+    // Written whole under another name first: a reader never sees half of it.
+    const std::string part = std::string(file) + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+      std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
+      std::fclose(f);
+      std::rename(part.c_str(), file);
+    }
+  }
+  if (const char* ms = std::getenv("STUB_SLEEP_MS")) {
+    ::usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000u);
+    if (const char* file = std::getenv("STUB_DONE_FILE")) {
+      if (FILE* f = std::fopen(file, "w")) {
+        std::fputs("done\n", f);
+        std::fclose(f);
+      }
+    }
+  }
   if (const char* file = std::getenv("STUB_ARGS_FILE")) write_arguments(file, argc, argv);
   if (const char* file = std::getenv("STUB_WORK_FILES")) write_work_files(file);
   if (const char* sig = std::getenv("STUB_SIGNAL_PARENT")) {

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <thread>
 
 #include "reliability/reliability_support.h"
 
@@ -222,6 +224,55 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept
     } else {
       const auto next = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "DB"}));
       EXPECT_EQ(next.exit_code, 0) << next.describe();
+    }
+  }
+}
+
+// The state of a process by its /proc entry: R, S, D, Z..., or 0 when there
+// is none.
+char process_state(pid_t pid) {
+  // Read as a stream: /proc files tell no size.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '\0' : stat[paren + 2];
+}
+
+// A stop signal while a slow archiver works is passed on to it, and the
+// program ends only once the archiver has: nothing goes on working on the
+// archive file behind its back. On a terminal the archiver writes into the
+// Archiving Window; without one it has the program's own output.
+TEST(StopSignals, ASignalWhileTheArchiverRunsReachesItAndIsWaitedFor) {
+  const std::string log = small_log("BK");
+  for (bool terminal : {false, true}) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (terminal ? ", on a terminal" : ", no terminal"));
+      Scratch s;
+      s.configure();
+      rel::spit(s.path("LOG"), log);
+      rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+      l.terminal = terminal;
+      l.env = {{"STUB_PID_FILE", s.path("stub.pid")}, {"STUB_SLEEP_MS", "4000"}, {"STUB_DONE_FILE", s.path("stub.done")}};
+      rel::Running r(l);
+      while (!rel::exists(s.path("stub.pid")) && !r.ended_within(milliseconds(2))) {
+      }
+      ASSERT_TRUE(rel::exists(s.path("stub.pid"))) << "the archiver never started";
+      const pid_t stub = static_cast<pid_t>(std::stol(rel::slurp(s.path("stub.pid"))));
+      const auto sent = steady_clock::now();
+      ASSERT_TRUE(r.send(sig));
+      const rel::Outcome o = r.finish();
+      EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
+      EXPECT_LT(steady_clock::now() - sent, seconds(3)) << "the archiver was not stopped";
+      const char state = process_state(stub);
+      EXPECT_TRUE(state == '\0' || state == 'Z') << "the archiver goes on (state " << state << ")";
+      std::this_thread::sleep_for(milliseconds(50));
+      EXPECT_FALSE(rel::exists(s.path("stub.done")));
+      EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+      // The log was replaced before the archiver started: its lines stay archived.
+      EXPECT_TRUE(rel::each_line_once(rel::text_lines(log),
+                                      {rel::slurp(s.path("LOG")), rel::slurp(s.path(rel::archive_name("BK")))}));
+      if (state != '\0' && state != 'Z') ::kill(stub, SIGKILL);
     }
   }
 }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -353,6 +354,41 @@ void remove_faketime_leftovers(pid_t pid) {
 }
 
 // ---------------------------------------------------------------- files
+
+bool is_program_entry(const std::string& line) {
+  if (line.empty()) return true;
+  for (const char* mark : {"LOGWEED", "LWEED", "Modes: ", "Memory: ", "Log trimming"}) {
+    if (line.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+::testing::AssertionResult each_line_once(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+  std::map<std::string, std::pair<long, long>> seen;  // wanted, found
+  for (const std::string& line : lines) ++seen[line].first;
+  for (const std::string& text : texts) {
+    for (const std::string& line : text_lines(text)) {
+      if (!is_program_entry(line)) ++seen[line].second;
+    }
+  }
+  long missing = 0, doubled = 0, foreign = 0;
+  std::string example;
+  for (const auto& [line, n] : seen) {
+    if (n.first == n.second) continue;
+    if (n.first == 0) {
+      foreign += n.second;
+    } else if (n.second < n.first) {
+      missing += n.first - n.second;
+    } else {
+      doubled += n.second - n.first;
+    }
+    if (example.empty()) example = line.substr(0, 100);
+  }
+  if (missing == 0 && doubled == 0 && foreign == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "of " << lines.size() << " lines, " << missing << " missing, " << doubled
+                                       << " more than once, and " << foreign << " lines that are none of them (e.g. \""
+                                       << example << "\")";
+}
 
 Trimmed trim_plainly(const std::string& log, const std::string& type) {
   Scratch s;

@@ -110,6 +110,8 @@ class Running {
   // True once the program has ended; waits at most that long.
   bool ended_within(std::chrono::microseconds limit);
   bool ended() const { return reaped_; }
+  // What the program has drawn on its terminal so far (terminal launches).
+  const std::string& terminal_text() const { return terminal_text_; }
   // Sends a signal, only to a program not yet reaped (its pid is still its own).
   bool send(int sig);
   Outcome finish();
@@ -163,6 +165,13 @@ std::vector<std::string> text_lines(std::string_view bytes);
 // new log's lines less the program's entries at its end (entry_lines of them).
 ::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,
                                            std::string_view new_log, std::size_t entry_lines);
+
+// A line of the program's own entries (or the empty line before them).
+bool is_program_entry(const std::string& line);
+
+// Each of the lines appears exactly once among the lines of the files'
+// texts, the program's entries aside, and no other line does.
+::testing::AssertionResult each_line_once(const std::vector<std::string>& lines, const std::vector<std::string>& texts);
 
 // What `logweed /a 7 LOG TYPE` makes of a log in plain conditions, to hold
 // a run under harder ones against: the new log (memory figures masked) and

@@ -1,0 +1,65 @@
+// The dry run's report: log and archive names, archiver options and figures
+// of any length and value (a save date's month out of range included). The
+// report names the log and the archive file whole and holds nothing else
+// than what it was given and its own words.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "main/run_state.h"
+#include "trim/dry_run.h"
+#include "trim/save_date_search.h"
+
+namespace {
+
+using fuzz::check;
+
+// Takes the next piece up to a NUL (the names hold no NUL).
+std::string take(std::string_view& text) {
+  const std::size_t end = text.find('\0');
+  std::string piece(text.substr(0, end));
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return piece;
+}
+
+template <typename T>
+T take_number(std::string_view& text) {
+  T value{};
+  const std::size_t n = text.size() < sizeof value ? text.size() : sizeof value;
+  std::memcpy(&value, text.data(), n);
+  text.remove_prefix(n);
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  RunState run;
+  const std::uint8_t flags = take_number<std::uint8_t>(text);
+  run.archiving = (flags & 1) != 0;
+  run.save_date.day = take_number<std::int8_t>(text);
+  run.save_date.month = take_number<std::int8_t>(text);
+  run.save_date.year = take_number<std::int16_t>(text);
+  run.starting_size = take_number<std::int64_t>(text);
+  run.lines_kept = take_number<std::int64_t>(text);
+  run.bytes_saved = take_number<std::int64_t>(text);
+  SearchResult found;
+  found.offset = take_number<std::uint64_t>(text);
+  found.recalculations = take_number<int>(text);
+  const auto archived = take_number<long long>(text);
+  run.log_file_name = take(text);
+  if ((flags & 2) != 0) run.archive_name = take(text);
+  run.archiver_path = take(text);
+  run.archiver_options = take(text);
+
+  const std::string report = dry_run_report(run, found, archived);
+  check(report.rfind("Dry run: " + run.log_file_name + " would be trimmed; no file was changed.\n", 0) == 0,
+        "the report opens with the log's name whole");
+  if (run.archiving) check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
+  check(!report.empty() && report.back() == '\n', "the report ends with its last line's end");
+  check(report.find('\0') == std::string::npos, "nothing but the texts given: no stray bytes");
+  return 0;
+}

@@ -1,0 +1,76 @@
+#include "platform/file_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+namespace {
+constexpr int kPollMs = 20;
+}  // namespace
+
+LockOutcome FileLock::acquire(int fd, int wait_ms) {
+  release();
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (own < 0) return LockOutcome::Failed;
+  // flock locks belong to the open file, not the process: a second open of
+  // the same file elsewhere in this program would not share it.
+  const std::int64_t deadline = monotonic_ms() + wait_ms;
+  for (;;) {
+    if (::flock(own, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = own;
+      return LockOutcome::Locked;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      ::close(own);
+      return LockOutcome::Failed;
+    }
+    if (errno == EWOULDBLOCK && monotonic_ms() >= deadline) {
+      ::close(own);
+      return LockOutcome::TimedOut;
+    }
+    if (errno == EWOULDBLOCK) sleep_ms(kPollMs);
+  }
+}
+
+void FileLock::release() {
+  if (fd_ < 0) return;
+  // Other descriptors may share the open file: the lock is let go of first.
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+void fill(const struct stat& st, FileIdentity& id) {
+  id.dev = static_cast<std::uint64_t>(st.st_dev);
+  id.ino = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+}
+}  // namespace
+
+bool identity_of(int fd, FileIdentity& id) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  fill(st, id);
+  return true;
+}
+
+bool identity_of(const std::string& path, bool follow, FileIdentity& id) {
+  struct stat st {};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+  fill(st, id);
+  return true;
+}
+
+bool names_file(const std::string& path, bool follow, int fd) {
+  FileIdentity by_name, by_fd;
+  return identity_of(path, follow, by_name) && identity_of(fd, by_fd) && by_name == by_fd;
+}
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// A run that ends with the log untouched (one of the two stops, an error, a
+// stop signal before the replacement) leaves the day's archive file as it
+// found it: none when there was none, the earlier run's bytes exactly when
+// there was one. Otherwise the lines it wrote there would stand in the log
+// and in the archive both.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+
+#include "reliability/reliability_support.h"
+
+namespace {
+
+using namespace std::chrono;
+using rel::Scratch;
+
+std::string days_of(const std::string& type, int from, int to, const std::string& tag) {
+  std::string log;
+  for (int day = from; day <= to; ++day) log += rel::day_block(type, day, 40, tag);
+  return log;
+}
+
+// Archive files of any day: DDMMYYY.TYPE.
+std::vector<std::string> archive_files_in(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : rel::names_in(dir)) {
+    if (std::regex_match(name, std::regex("[0-9]{7}\\.[A-Z]{2}"))) found.push_back(name);
+  }
+  return found;
+}
+
+// A failed archiver leaves its lines in the archive file. A stop of the
+// same day on another log of the type (it shares the archive file), then a
+// good run on that log follow. Every line of both logs is in its log or
+// the archive once.
+TEST(ArchivePutBack, AFailedArchiverThenAStopThenAGoodRunDoubleNoLine) {
+  struct Case {
+    const char* what;
+    std::string idle;  // the other log
+    std::vector<std::string> stop, good;
+  };
+  const Case cases[] = {
+      {"stop: the save date reaches today", days_of("BK", 10, 21, "idle"), {"/a", "0", "IDLE", "BK"},
+       {"/a", "7", "IDLE", "BK"}},
+      {"stop: the log ends before the save date", days_of("BK", 1, 10, "idle"), {"/a", "7", "IDLE", "BK"},
+       {"/a", "16", "IDLE", "BK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.configure();
+    const std::string log = days_of("BK", 10, 22, "busy");
+    rel::spit(s.path("LOG"), log);
+    rel::spit(s.path("IDLE"), c.idle);
+    rel::Launch first = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    first.env = {{"STUB_EXIT", "3"}};
+    const rel::Outcome failed = rel::run(first);
+    ASSERT_EQ(failed.exit_code, 11) << failed.describe();
+    const std::string archived = rel::slurp(s.path(rel::archive_name("BK")));
+    ASSERT_FALSE(archived.empty());
+    const rel::Outcome stopped = rel::run(rel::launch(s.dir(), c.stop));
+    ASSERT_EQ(stopped.exit_code, 0) << stopped.describe();
+    ASSERT_NE(stopped.out.find("your log"), std::string::npos) << "no stop: " << stopped.describe();
+    EXPECT_TRUE(rel::slurp(s.path("IDLE")) == c.idle);
+    EXPECT_TRUE(rel::slurp(s.path(rel::archive_name("BK"))) == archived) << "the stop changed the archive file";
+    const rel::Outcome good = rel::run(rel::launch(s.dir(), c.good));
+    ASSERT_EQ(good.exit_code, 0) << good.describe();
+    std::vector<std::string> lines = rel::text_lines(log);
+    const std::vector<std::string> idle_lines = rel::text_lines(c.idle);
+    lines.insert(lines.end(), idle_lines.begin(), idle_lines.end());
+    EXPECT_TRUE(rel::each_line_once(lines, {rel::slurp(s.path("LOG")), rel::slurp(s.path("IDLE")),
+                                            rel::slurp(s.path(rel::archive_name("BK")))}));
+  }
+}
+
+// A log the mailer has not written to for a week: each night's run stops,
+// and no night leaves a copy of the log beside it.
+TEST(ArchivePutBack, AnIdleLogTrimmedThreeNightsLeavesNoArchiveFile) {
+  Scratch s;
+  s.configure();
+  const std::string log = days_of("BK", 1, 10, "idle");
+  rel::spit(s.path("LOG"), log);
+  for (const char* night : {"2026-12-22 03:30:00", "2026-12-23 03:30:00", "2026-12-24 03:30:00"}) {
+    SCOPED_TRACE(night);
+    rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    l.when = night;
+    const rel::Outcome o = rel::run(l);
+    EXPECT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_NE(o.out.find("You are trying to trim your log from"), std::string::npos) << o.describe();
+    EXPECT_EQ(archive_files_in(s.dir()), std::vector<std::string>{});
+    EXPECT_TRUE(rel::slurp(s.path("LOG")) == log);
+  }
+}
+
+// An earlier run of the day left its archive file (its archiver failed):
+// a stop and a SIGINT in the search leave it byte for byte; with none
+// there before, none is left. (Error stops: see the rotation tests.)
+TEST(ArchivePutBack, TheArchiveFileOfTheDayKeepsItsBytesThroughAStopAndASignal) {
+  const std::string earlier = days_of("BK", 1, 3, "taken by an earlier run");
+  const std::string idle = days_of("BK", 5, 10, "idle");
+  const std::string big = rel::big_log("BK", "200M");
+  struct Case {
+    const char* what;
+    bool earlier_file;
+    bool big_log;  // the signal needs a search that lasts
+    std::vector<std::string> args;
+    int signal;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"a stop", true, false, {"/a", "7", "LOG", "BK"}, 0, 0},
+      {"a stop, no file before", false, false, {"/a", "7", "LOG", "BK"}, 0, 0},
+      {"SIGINT in the search", true, true, {"/a", "100", "LOG", "BK"}, SIGINT, 128 + SIGINT},
+      {"SIGINT in the search, no file before", false, true, {"/a", "100", "LOG", "BK"}, SIGINT, 128 + SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.big_log) ASSERT_FALSE(big.empty()) << "the log generator failed";
+    Scratch s;
+    s.configure();
+    if (c.big_log) {
+      rel::copy_file(big, s.path("LOG"));
+    } else {
+      rel::spit(s.path("LOG"), idle);
+    }
+    const std::uint64_t log_before = rel::fingerprint(s.path("LOG"));
+    const std::string archive = s.path(rel::archive_name("BK"));
+    if (c.earlier_file) rel::spit(archive, earlier);
+    rel::Running r(rel::launch(s.dir(), c.args));
+    if (c.signal != 0) {
+      const std::uint64_t before = c.earlier_file ? earlier.size() : 0;
+      bool sent = false;
+      while (!sent && !r.ended_within(microseconds(200))) {
+        struct stat st {};
+        if (::stat(archive.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > before + (1 << 20))
+          sent = r.send(c.signal);
+      }
+      ASSERT_TRUE(sent) << "the run ended before the archive grew";
+    }
+    const rel::Outcome o = r.finish();
+    EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
+    EXPECT_EQ(rel::fingerprint(s.path("LOG")), log_before);
+    if (c.earlier_file) {
+      EXPECT_TRUE(rel::exists(archive) && rel::slurp(archive) == earlier) << "the earlier archive file was changed";
+    } else {
+      EXPECT_FALSE(rel::exists(archive)) << "the run left its archive file";
+    }
+    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  }
+}
+
+}  // namespace
