@@ -119,7 +119,9 @@ TEST(ArchivePutBack, TheArchiveFileOfTheDayKeepsItsBytesThroughAStopAndASignal) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.big_log) ASSERT_FALSE(big.empty()) << "the log generator failed";
+    if (c.big_log) {
+      ASSERT_FALSE(big.empty()) << "the log generator failed";
+    }
     Scratch s;
     s.configure();
     if (c.big_log) {
