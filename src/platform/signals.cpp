@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/terminal.h"
+
 namespace platform {
 
 namespace {
@@ -24,6 +26,7 @@ void on_stop_signal(int sig) {
   if (g_stop.restore_len > 0) {
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_stop.restore, g_stop.restore_len);
   }
+  restore_terminal_input();
   ::_exit(128 + sig);
 }
 
