@@ -42,6 +42,13 @@ void install(int sig, void (*handler)(int)) {
 
 void on_suspend(int) {
   const int saved_errno = errno;
+  // The rest of the job may have stopped already and the shell taken the
+  // terminal: the leave bytes must still go out, not stop us half-way.
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &ttou, &before);
   if (g_job.leave_len > 0) {
     const char* at = g_job.leave;
     std::size_t left = g_job.leave_len;
@@ -56,6 +63,7 @@ void on_suspend(int) {
     }
   }
   suspend_terminal_input();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   // Stop for real: the default action, with SIGTSTP let through for it.
   install(SIGTSTP, SIG_DFL);
   sigset_t set = tstp_set();

@@ -24,10 +24,19 @@ struct InputModes {
 };
 InputModes g_modes{};
 
+// With SIGTTOU held the modes are set even when the shell has already taken
+// the terminal back: at Ctrl-Z or Ctrl-C the rest of the job may stop or end
+// first, and a background job that sets them would be stopped, for good.
 void set_modes(const termios& modes) {
   const int saved_errno = errno;
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
   while (::tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
   }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
   errno = saved_errno;
 }
 

@@ -12,6 +12,7 @@
 #   suspend        Ctrl-Z in an interactive shell gives the terminal back
 #                  (cursor shown, echo on, the prompt below the display);
 #                  after fg the whole display is drawn again
+#   interrupt      Ctrl-C during the display: exit code 130, echo on again
 #   search row     FrontDoor logs with a year of three and of four digits:
 #                  the Recalc(s) label stays whole
 #
@@ -257,6 +258,32 @@ tm send-keys -t run Enter
 if wait_for_text "run-exit="; then
   text | grep -qF "run-exit=0" || fail "suspend: $(text | grep -o 'run-exit=[0-9]*')"
   [[ $(pane '#{cursor_flag}') == 1 ]] || fail "suspend: the cursor is hidden after the end"
+fi
+
+# --- Ctrl-C during the display: the terminal's modes restored too -----------------
+case_name=interrupt
+make_scratch interrupt
+printf '#!/bin/sh\n%s\n' "$(logweed_command "$work/interrupt" -- 7 BK.LOG BK)" > "$work/interrupt/run"
+chmod +x "$work/interrupt/run"
+tm kill-session -t run 2> /dev/null
+tm new-session -d -s run -x 80 -y 25 "cd '$work/interrupt' && env PS1='$ ' /bin/sh -i"
+wait_for_text '$'
+tm send-keys -t run -l "clear; ./run"
+tm send-keys -t run Enter
+if wait_for_text "Statistics"; then
+  tm send-keys -t run C-c
+  sleep 0.5
+  tm send-keys -t run -l 'echo "run-exit=$?"'
+  tm send-keys -t run Enter
+  if wait_for_text "run-exit="; then
+    text | grep -qF "run-exit=130" || fail "interrupt: $(text | grep -o 'run-exit=[0-9]*')"
+    [[ $(pane '#{cursor_flag}') == 1 ]] || fail "interrupt: the cursor is hidden after Ctrl-C"
+    tm send-keys -t run -l "stty -a > '$work/interrupt/stty'"
+    tm send-keys -t run Enter
+    sleep 0.5
+    [[ -s $work/interrupt/stty ]] || fail "interrupt: stty did not run"
+    grep -qw -- '-echo' "$work/interrupt/stty" && fail "interrupt: the terminal was left without echo"
+  fi
 fi
 
 # --- the Search row of FrontDoor logs ------------------------------------------------
