@@ -57,8 +57,8 @@ void on_suspend(int) {
       if (n > 0) {
         at += n;
         left -= static_cast<std::size_t>(n);
-      } else if (n < 0 && errno != EINTR) {
-        break;
+      } else if (n == 0 || errno != EINTR) {
+        break;  // a terminal that takes nothing more: give up, do not spin
       }
     }
   }
