@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/terminal.h"
+
 namespace platform {
 
 namespace {
@@ -57,6 +59,7 @@ void on_stop_signal(int sig) {
   if (g_stop.restore_len > 0) {
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_stop.restore, g_stop.restore_len);
   }
+  restore_terminal_input();
   ::_exit(128 + sig);
 }
 

@@ -1,12 +1,83 @@
 #include "platform/terminal.h"
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <signal.h>
+#include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+// Kept in fixed storage: the signal handlers restore the modes.
+struct InputModes {
+  termios original;
+  termios quiet;
+  volatile sig_atomic_t saved;    // original holds the modes to restore
+  volatile sig_atomic_t applied;  // the terminal is in the quiet modes
+};
+InputModes g_modes{};
+
+// With SIGTTOU held the modes are set even when the shell has already taken
+// the terminal back: at Ctrl-Z or Ctrl-C the rest of the job may stop or end
+// first, and a background job that sets them would be stopped, for good.
+void set_modes(const termios& modes) {
+  const int saved_errno = errno;
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t old;
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  while (::tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = saved_errno;
+}
+
+// Only the foreground job may change the terminal's modes; a run sent to
+// the background leaves them to the shell's job.
+bool in_foreground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool term_can_show_display(const char* term) {
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+bool terminal_can_show_display() { return term_can_show_display(std::getenv("TERM")); }
+
+bool codeset_is_utf8(std::string_view codeset) {
+  return equal_ignoring_case(codeset, "UTF-8") || equal_ignoring_case(codeset, "UTF8");
+}
+
+bool locale_is_utf8() {
+  // Only asked, then put back: the program's character classes stay those
+  // of the "C" locale, whatever the user's is.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const char* codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr && codeset_is_utf8(codeset);
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
 
 TerminalSize terminal_size() {
   TerminalSize size;
@@ -27,6 +98,37 @@ void write_all(int fd, std::string_view bytes) {
       return;  // nothing taken is no progress: giving up beats spinning
     }
   }
+}
+
+void quiet_terminal_input() {
+  if (g_modes.saved || !in_foreground()) return;
+  termios modes{};
+  if (::tcgetattr(STDOUT_FILENO, &modes) != 0) return;
+  g_modes.original = modes;
+  // Typed keys stay in the input queue, for the shell after the run; only
+  // their echo goes. Ctrl-C and Ctrl-Z still send their signals.
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  g_modes.quiet = modes;
+  g_modes.saved = 1;
+  g_modes.applied = 1;
+  set_modes(g_modes.quiet);
+}
+
+void requiet_terminal_input() {
+  if (!g_modes.saved || g_modes.applied || !in_foreground()) return;
+  g_modes.applied = 1;
+  set_modes(g_modes.quiet);
+}
+
+void suspend_terminal_input() {
+  if (!g_modes.applied) return;
+  g_modes.applied = 0;
+  set_modes(g_modes.original);
+}
+
+void restore_terminal_input() {
+  suspend_terminal_input();
+  g_modes.saved = 0;
 }
 
 }  // namespace platform

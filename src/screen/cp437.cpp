@@ -1,6 +1,7 @@
 #include "screen/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -63,4 +64,51 @@ void append_cp437_utf8(std::string& out, unsigned char ch) {
     out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
+}
+
+namespace {
+
+struct LineDrawing {
+  unsigned char cp437;
+  char vt100;
+};
+
+// clang-format off
+constexpr LineDrawing kLineDrawing[] = {
+    {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'},  // the shades: the checkerboard
+    {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB7, 'k'}, {0xB8, 'k'}, {0xB9, 'u'},
+    {0xBA, 'x'}, {0xBB, 'k'}, {0xBC, 'j'}, {0xBD, 'j'}, {0xBE, 'j'}, {0xBF, 'k'},
+    {0xC0, 'm'}, {0xC1, 'v'}, {0xC2, 'w'}, {0xC3, 't'}, {0xC4, 'q'}, {0xC5, 'n'}, {0xC6, 't'},
+    {0xC7, 't'}, {0xC8, 'm'}, {0xC9, 'l'}, {0xCA, 'v'}, {0xCB, 'w'}, {0xCC, 't'}, {0xCD, 'q'},
+    {0xCE, 'n'}, {0xCF, 'v'}, {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xD3, 'm'}, {0xD4, 'm'},
+    {0xD5, 'l'}, {0xD6, 'l'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'}, {0xDA, 'l'},
+    {0x04, '`'}, {0x07, '~'}, {0x9C, '}'}, {0xE3, '{'}, {0xF1, 'g'}, {0xF2, 'z'}, {0xF3, 'y'},
+    {0xF8, 'f'}, {0xF9, '~'}, {0xFA, '~'},
+};
+
+// ASCII stand-ins for the rest: the letter without its accent, an arrow's
+// direction, '#' for blocks, '*' for symbols.
+constexpr std::string_view kControlStandIns = " oo*****#oo*****><|!PS-|^v><L-^v";
+constexpr std::string_view kHighStandIns =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUc#YPf"
+    "aiounNao?--%%!<>"
+    "###|++++++++++++"
+    "++++-+++++++=+++"
+    "+++++++++++#####"
+    "aBGpSsutFTOd8fen"
+    "=+><()/=o..vn2# ";
+// clang-format on
+static_assert(kControlStandIns.size() == 0x20 && kHighStandIns.size() == 0x80);
+
+}  // namespace
+
+Vt100Glyph cp437_to_vt100(unsigned char ch) {
+  for (const LineDrawing& d : kLineDrawing) {
+    if (d.cp437 == ch) return {d.vt100, true};
+  }
+  if (ch < 0x20) return {kControlStandIns[ch], false};
+  if (ch == 0x7F) return {'^', false};
+  if (ch < 0x80) return {static_cast<char>(ch), false};
+  return {kHighStandIns[ch - 0x80u], false};
 }

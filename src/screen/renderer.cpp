@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/clock.h"
+#include "platform/job_control.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "screen/cp437.h"
@@ -24,6 +25,9 @@ constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 // Row 999 stands for the bottom row of any terminal; the new line then moves
 // the display up by one so that the shell prompt comes below it.
 constexpr std::string_view kRestoreSequence = "\x1b[0m\x1b[?25h\x1b[999;1H\r\n";
+// G0 as the VT100 line-drawing set, and back to ASCII.
+constexpr std::string_view kLineDrawingOn = "\x1b(0";
+constexpr std::string_view kLineDrawingOff = "\x1b(B";
 
 // PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) to ANSI ones (red 1, green 2, ...).
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -46,7 +50,26 @@ bool shows_nothing(const Cell& cell) {
 int visible_rows(const Toolkit& tk) { return std::min(tk.screen_rows, tk.term_rows); }
 int visible_cols(const Toolkit& tk) { return std::min(tk.screen_cols, tk.term_cols); }
 
+// The cursor to a terminal row at column 0; past the bottom row, a new line
+// there moves the picture up to make room.
+void append_row_below(std::string& out, int term_row, int term_rows) {
+  if (term_row < term_rows) {
+    append_cursor_to(out, term_row, 0);
+  } else {
+    append_cursor_to(out, term_rows - 1, 0);
+    out += "\r\n";
+  }
+}
+
 }  // namespace
+
+ScreenOrigin screen_origin(int term_rows, int term_cols, int screen_rows, int screen_cols) {
+  return {std::max(0, (term_rows - screen_rows) / 2), std::max(0, (term_cols - screen_cols) / 2)};
+}
+
+ScreenOrigin screen_origin(const Toolkit& tk) {
+  return screen_origin(tk.term_rows, tk.term_cols, tk.screen_rows, tk.screen_cols);
+}
 
 std::string sgr_for(unsigned char attr) {
   const int fg = attr & 0x0F;
@@ -69,22 +92,33 @@ void render_frame(Toolkit& tk) {
     out += kClearScreen;
     tk.shown.assign(tk.cells.size(), Cell{});
   }
+  const ScreenOrigin origin = screen_origin(tk);
   const int rows = visible_rows(tk);
   const int cols = visible_cols(tk);
   int pen_row = -1, pen_col = -1;  // where the terminal's cursor stands, -1 unknown
   int pen_attr = -1;
+  bool pen_line_drawing = false;
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(tk.screen_cols) +
                             static_cast<std::size_t>(col);
       const Cell& cell = tk.cells[i];
       if (!full && cell == tk.shown[i]) continue;
-      if (row != pen_row || col != pen_col) append_cursor_to(out, row, col);
+      if (row != pen_row || col != pen_col) append_cursor_to(out, origin.row + row, origin.col + col);
       if (cell.attr != pen_attr) {
         out += sgr_for(cell.attr);
         pen_attr = cell.attr;
       }
-      append_cp437_utf8(out, cell.ch);
+      if (tk.line_drawing) {
+        const Vt100Glyph glyph = cp437_to_vt100(cell.ch);
+        if (glyph.line_drawing != pen_line_drawing) {
+          out += glyph.line_drawing ? kLineDrawingOn : kLineDrawingOff;
+          pen_line_drawing = glyph.line_drawing;
+        }
+        out += glyph.ch;
+      } else {
+        append_cp437_utf8(out, cell.ch);
+      }
       tk.shown[i] = cell;
       // After the last column the terminal waits to wrap; the next row's
       // cells are placed anew anyway, since the row differs.
@@ -92,13 +126,15 @@ void render_frame(Toolkit& tk) {
       pen_col = col + 1;
     }
   }
+  if (pen_line_drawing) out += kLineDrawingOff;
   if (pen_attr >= 0) out += kResetColours;
   if (tk.bell_pending) {
     out += '\a';
     tk.bell_pending = false;
   }
   if (tk.cursor_visible) {
-    append_cursor_to(out, std::clamp(tk.cursor_row, 0, rows - 1), std::clamp(tk.cursor_col, 0, cols - 1));
+    append_cursor_to(out, origin.row + std::clamp(tk.cursor_row, 0, rows - 1),
+                     origin.col + std::clamp(tk.cursor_col, 0, cols - 1));
     if (tk.shown_cursor != 1) out += kShowCursor;
     tk.shown_cursor = 1;
   } else if (tk.shown_cursor != 0) {
@@ -124,42 +160,63 @@ std::string leave_sequence(const Toolkit& tk) {
   below = std::max(below, tk.cursor_row);
   std::string out(kResetColours);
   out += kShowCursor;
-  if (below < tk.term_rows) {
-    append_cursor_to(out, below, 0);
-  } else {
-    append_cursor_to(out, tk.term_rows - 1, 0);
-    out += "\r\n";
-  }
+  append_row_below(out, screen_origin(tk).row + below, tk.term_rows);
+  return out;
+}
+
+std::string stop_sequence(const Toolkit& tk) {
+  // A frame cut short may have left the line-drawing set selected.
+  std::string out(tk.line_drawing ? kLineDrawingOff : "");
+  out += kResetColours;
+  out += kShowCursor;
+  append_row_below(out, screen_origin(tk).row + visible_rows(tk), tk.term_rows);
   return out;
 }
 
 std::string_view toolkit_restore_sequence() { return kRestoreSequence; }
 
 void screen_refresh(Toolkit& tk, bool force) {
-  if (!tk.terminal || !tk.dirty) return;
+  if (!tk.terminal) return;
+  if (tk.started && platform::take_repaint_request()) {
+    // Back from Ctrl-Z: the shell has had the terminal; draw it all again.
+    tk.shown.clear();
+    tk.shown_cursor = -1;
+    tk.dirty = true;
+    force = true;
+  }
+  if (!tk.dirty) return;
   const std::int64_t now = platform::monotonic_ms();
   if (!force && tk.last_frame_ms >= 0 && now - tk.last_frame_ms < kFrameIntervalMs) return;
   const platform::TerminalSize size = platform::terminal_size();
-  if (size.rows != tk.term_rows || size.cols != tk.term_cols) {
+  const bool resized = size.rows != tk.term_rows || size.cols != tk.term_cols;
+  if (resized) {
     // A resized terminal lost its picture: draw it whole again.
     tk.term_rows = size.rows;
     tk.term_cols = size.cols;
     tk.shown.clear();
   }
   if (!tk.started) {
-    // From the first frame on, a stop signal must leave the terminal usable too.
-    platform::set_terminal_restore(toolkit_restore_sequence());
+    // From the first frame on, a stop signal must leave the terminal usable
+    // too, and Ctrl-Z give it back.
+    platform::set_terminal_restore(stop_sequence(tk));
+    platform::quiet_terminal_input();
+    platform::begin_job_control(stop_sequence(tk));
     tk.started = true;
+  } else if (resized) {
+    platform::set_terminal_restore(stop_sequence(tk));
+    platform::set_suspend_bytes(stop_sequence(tk));
   }
   render_frame(tk);
-  platform::write_all(kStdout, tk.out);
+  platform::write_display(tk.out);
   tk.last_frame_ms = now;
 }
 
 void toolkit_shutdown(Toolkit& tk) {
   if (!tk.started) return;  // nothing drawn, or already shut down
   screen_refresh(tk, true);
-  platform::write_all(kStdout, leave_sequence(tk));
+  platform::write_display(leave_sequence(tk));
+  platform::end_job_control();
+  platform::restore_terminal_input();
   platform::set_terminal_restore({});
   tk.started = false;
   tk.shown.clear();

@@ -165,7 +165,9 @@ void show_status(RunState& run, std::string_view text) {
 void show_search(RunState& run, std::string_view text) {
   Toolkit& tk = run.screen;
   window_goto(tk, 7, 9);
-  window_write(tk, text);
+  // The texts end before the Recalc(s) label on the same row, their
+  // trailing blanks too: a year of three or four digits must not blank it.
+  window_write_until(tk, text, layout(Field::Recalcs).label_col - 1);
   screen_refresh(tk);
 }
 

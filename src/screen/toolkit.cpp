@@ -14,16 +14,17 @@ using toolkit_detail::put_cell;
 
 namespace {
 
-// The smallest screen the displays are laid out for.
-constexpr int kMinRows = 25;
-constexpr int kMinCols = 80;
+// The PC's text screen, which the displays are laid out on.
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
 // DOS refused the 40-column video modes; a terminal this narrow is refused likewise.
 constexpr int kRefusedCols = 40;
 
 }  // namespace
 
 void TcxlInit(Toolkit& tk) {
-  const bool terminal = platform::output_is_terminal();
+  // A terminal that cannot take the display counts as none.
+  const bool terminal = platform::output_is_terminal() && platform::terminal_can_show_display();
   platform::TerminalSize size;  // 25 by 80 when there is no terminal to ask
   if (terminal) {
     size = platform::terminal_size();
@@ -32,10 +33,12 @@ void TcxlInit(Toolkit& tk) {
       std::exit(255);
     }
   }
-  // The displays have fixed rows and columns up to 24 and 79, so the virtual
-  // screen never shrinks below that; a smaller terminal shows its top-left part.
-  toolkit_init_virtual(tk, std::max(kMinRows, size.rows), std::max(kMinCols, size.cols));
+  // Laid out on a larger terminal's own size, the centred title and the
+  // fixed Statistics window would drift apart; the picture is the PC's,
+  // centred by the renderer.
+  toolkit_init_virtual(tk, kScreenRows, kScreenCols);
   tk.terminal = terminal;
+  tk.line_drawing = terminal && !platform::locale_is_utf8();
   tk.term_rows = size.rows;
   tk.term_cols = size.cols;
   // A DOS without DESQview, and the time separator the clock entries use.

@@ -3,8 +3,11 @@
 // draws with, refreshed onto the terminal with ANSI/VT sequences.
 //
 // The virtual screen is the truth; the terminal shows it, changed cells
-// only, at a bounded rate, and always before a pause and at the end. When
-// standard output is not a terminal nothing is drawn and pauses take no time.
+// only, at a bounded rate, and always before a pause and at the end. The
+// screen is the PC's 80 by 25, centred on a larger terminal; a smaller one
+// shows its top-left part. When standard output is not a terminal, or one
+// that cannot show the display (TERM unset, empty or "dumb"), nothing is
+// drawn and pauses take no time.
 //
 // Positions are (row, column) from 0. Window positions count from the
 // interior top-left corner of the current window, the last one opened.
@@ -42,6 +45,9 @@ struct Toolkit {
   // Drawing on a terminal; off for cron, pipes and tests.
   bool terminal = false;
   bool exploding_pauses = true;  // pauses really wait (only on a terminal)
+  // Box lines and shades in the VT100 line-drawing set, for a locale that
+  // is not UTF-8; otherwise every cell goes out in UTF-8.
+  bool line_drawing = false;
 
   std::vector<Cell> cells;  // screen_rows * screen_cols
   std::vector<Window> windows;
@@ -61,8 +67,7 @@ struct Toolkit {
   int shown_cursor = -1;  // cursor as last sent: -1 unknown, 0 hidden, 1 shown
 };
 
-// Initialises the toolkit: the screen size (never less than 25 by 80), the
-// facts and the terminal. On a terminal of 40 columns or fewer it writes
+// Initialises the toolkit: the 80 by 25 screen, the facts and the terminal. On a terminal of 40 columns or fewer it writes
 // "Unsupported 40-column video mode -- exiting!" to standard error and ends
 // the program with exit code 255.
 void TcxlInit(Toolkit& tk);
@@ -134,6 +139,9 @@ void window_printf(Toolkit& tk, const char* format, ...) __attribute__((format(p
 void window_putc(Toolkit& tk, unsigned char ch);
 // Exactly n cells at the cursor: the text cut, or blank-filled.
 void window_write_width(Toolkit& tk, std::string_view text, int n);
+// As window_write, but nothing goes past window column last_col or off the
+// cursor's row: the text stops there.
+void window_write_until(Toolkit& tk, std::string_view text, int last_col);
 // On the cursor's row from column (interior width - 1 - length) / 2, in
 // window_attr, cut at the right edge; the cursor ends behind the text.
 void window_centre_line(Toolkit& tk, std::string_view text);

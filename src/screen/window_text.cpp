@@ -133,6 +133,24 @@ void window_write_width(Toolkit& tk, std::string_view text, int n) {
   }
 }
 
+void window_write_until(Toolkit& tk, std::string_view text, int last_col) {
+  Window* w = text_window(tk);
+  if (!w) return;
+  last_col = std::min(last_col, interior_width(*w) - 1);
+  const int row = w->cur_row;
+  for (const char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
+    if (w->cur_row != row || w->cur_col > last_col) break;
+    if (ch == '\t') {
+      // Its blanks up to the next stop, as far as the room goes.
+      const int stop = std::min((w->cur_col / kTabStop + 1) * kTabStop, last_col + 1);
+      while (w->cur_col < stop) put_at_cursor(tk, *w, kBlank);
+    } else {
+      put_char(tk, *w, ch);
+    }
+  }
+}
+
 void window_centre_line(Toolkit& tk, std::string_view text) {
   Window* w = text_window(tk);
   if (!w) return;

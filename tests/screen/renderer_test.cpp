@@ -47,6 +47,63 @@ TEST(Cp437, EncodesAsUtf8) {
   EXPECT_EQ(out, "A\u00C7\u2591\u00A0");
 }
 
+TEST(Cp437, OutsideUtf8BoxLinesAndShadesUseTheVt100LineDrawingSet) {
+  struct Case {
+    unsigned char ch;
+    Vt100Glyph glyph;
+  };
+  const Case cases[] = {
+      // single lines, the frame of the Statistics window
+      {0xDA, {'l', true}}, {0xBF, {'k', true}}, {0xC0, {'m', true}}, {0xD9, {'j', true}},
+      {0xC4, {'q', true}}, {0xB3, {'x', true}}, {0xC3, {'t', true}}, {0xB4, {'u', true}},
+      {0xC2, {'w', true}}, {0xC1, {'v', true}}, {0xC5, {'n', true}},
+      // double lines, the title window, as single ones
+      {0xC9, {'l', true}}, {0xBB, {'k', true}}, {0xC8, {'m', true}}, {0xBC, {'j', true}},
+      {0xCD, {'q', true}}, {0xBA, {'x', true}}, {0xCC, {'t', true}}, {0xB9, {'u', true}},
+      {0xC6, {'t', true}}, {0xB6, {'u', true}}, {0xCE, {'n', true}},
+      // the shades of the background, symbols the set has
+      {0xB0, {'a', true}}, {0xB1, {'a', true}}, {0xB2, {'a', true}}, {0xF8, {'f', true}},
+      {0xF1, {'g', true}}, {0xE3, {'{', true}}, {0x9C, {'}', true}}, {0x04, {'`', true}},
+      // ASCII as it is; the rest as plain stand-ins
+      {' ', {' ', false}}, {'A', {'A', false}}, {'~', {'~', false}}, {0x00, {' ', false}},
+      {0x82, {'e', false}}, {0x80, {'C', false}}, {0x9A, {'U', false}}, {0xA4, {'n', false}},
+      {0xDB, {'#', false}}, {0xDF, {'#', false}}, {0x18, {'^', false}}, {0x1A, {'>', false}},
+      {0xFF, {' ', false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437_to_vt100(c.ch), c.glyph) << "byte " << static_cast<int>(c.ch);
+  }
+}
+
+TEST(Cp437, EveryByteHasAPrintableVt100Form) {
+  for (int ch = 0; ch < 256; ++ch) {
+    const Vt100Glyph g = cp437_to_vt100(static_cast<unsigned char>(ch));
+    EXPECT_TRUE(g.ch >= 0x20 && g.ch < 0x7F) << "byte " << ch;
+    // The line-drawing set has its characters from 0x60 to 0x7E.
+    if (g.line_drawing) {
+      EXPECT_TRUE(g.ch >= 0x60 && g.ch <= 0x7E) << "byte " << ch;
+    }
+    if (ch >= 0x20 && ch < 0x7F) {
+      EXPECT_EQ(g, (Vt100Glyph{static_cast<char>(ch), false})) << "byte " << ch;
+    }
+  }
+}
+
+TEST(ScreenOrigin, CentresTheScreenOnALargerTerminalAndKeepsTheTopLeftOnASmallerOne) {
+  struct Case {
+    int term_rows, term_cols;
+    ScreenOrigin origin;
+  };
+  const Case cases[] = {
+      {25, 80, {0, 0}},  {43, 132, {9, 26}}, {30, 100, {2, 10}}, {26, 81, {0, 0}},
+      {27, 83, {1, 1}},  {50, 80, {12, 0}},  {20, 132, {0, 26}}, {24, 70, {0, 0}},
+      {60, 41, {17, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen_origin(c.term_rows, c.term_cols, 25, 80), c.origin) << c.term_rows << " x " << c.term_cols;
+  }
+}
+
 TEST(SgrFor, PutsThePcColoursInTheirAnsiPlaces) {
   struct Case {
     unsigned char attr;
@@ -122,6 +179,48 @@ TEST_F(Frames, CellsOutsideASmallerTerminalAreNotSent) {
   EXPECT_EQ(tk.out, "\x1b[24;70H\x1b[0;37;40mz\x1b[0m\x1b[1;1H");
 }
 
+TEST_F(Frames, OnALargerTerminalTheScreenIsDrawnCentredWithBlanksAround) {
+  Toolkit big;
+  toolkit_init_virtual(big, 25, 80);
+  big.term_rows = 43;
+  big.term_cols = 132;
+  screen_text_at(big, 0, 0, 0x1F, "A");
+  screen_text_at(big, 24, 79, 0x1F, "Z");
+  place_cursor(big, 22, 0);
+  render_frame(big);
+  const std::string& out = big.out;
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the cells around are cleared";
+  EXPECT_NE(out.find("\x1b[10;27H\x1b[0;97;44mA"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0;97;44mZ"), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 25 * 80 - 2) << "only the screen's own cells";
+  EXPECT_TRUE(out.ends_with("\x1b[32;27H\x1b[?25h")) << "the cursor in the screen's place";
+  screen_text_at(big, 11, 40, 0x1E, "x");
+  render_frame(big);
+  EXPECT_EQ(big.out, "\x1b[21;67H\x1b[0;93;44mx\x1b[0m\x1b[32;27H");
+}
+
+TEST_F(Frames, OutsideUtf8BoxLinesGoOutInTheLineDrawingSet) {
+  tk.line_drawing = true;
+  screen_text_at(tk, 2, 0, 0x1E, "\xDA\xC4\xC4 A\xB0");
+  render_frame(tk);
+  EXPECT_EQ(tk.out,
+            "\x1b[3;1H\x1b[0;93;44m\x1b(0lqq\x1b(B A\x1b(0a"
+            "\x1b(B\x1b[0m"  // the frame ends in ASCII
+            "\x1b[1;1H");
+}
+
+TEST_F(Frames, OutsideUtf8AWholeScreenHasNoByteBeyondAscii) {
+  Toolkit fresh;
+  toolkit_init_virtual(fresh, 25, 80);
+  fresh.line_drawing = true;
+  for (int ch = 0; ch < 256; ++ch) {
+    screen_text_at(fresh, ch / 80, ch % 80, 0x1F, std::string(1, static_cast<char>(ch)));
+  }
+  screen_fill(fresh, 5, 0, 24, 79, 0xB0, 0x0F);
+  render_frame(fresh);
+  for (const char c : fresh.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
 TEST_F(Frames, TheCursorIsHiddenAndShownOnlyWhenThatChanges) {
   cursor_hide(tk);
   render_frame(tk);
@@ -166,6 +265,40 @@ TEST(LeaveSequence, PutsTheCursorBelowTheDisplay) {
     if (c.last_content_row >= 0) screen_fill(tk, 0, 0, c.last_content_row, 0, 'x', 0x07);
     place_cursor(tk, c.cursor_row, 5);
     EXPECT_EQ(leave_sequence(tk), c.expected) << c.what;
+  }
+}
+
+TEST(LeaveSequence, OnALargerTerminalGoesBelowTheCentredScreen) {
+  Toolkit tk;
+  toolkit_init_virtual(tk);
+  tk.term_rows = 43;
+  tk.term_cols = 132;
+  screen_fill(tk, 0, 0, 21, 79, 'x', 0x07);
+  place_cursor(tk, 22, 0);
+  EXPECT_EQ(leave_sequence(tk), "\x1b[0m\x1b[?25h\x1b[32;1H");
+  screen_fill(tk, 0, 0, 24, 79, 'x', 0x07);
+  EXPECT_EQ(leave_sequence(tk), "\x1b[0m\x1b[?25h\x1b[35;1H");
+}
+
+TEST(StopSequence, PutsTheCursorBelowTheWholeScreen) {
+  struct Case {
+    int term_rows, term_cols;
+    bool line_drawing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {25, 80, false, "\x1b[0m\x1b[?25h\x1b[25;1H\r\n"},
+      {43, 132, false, "\x1b[0m\x1b[?25h\x1b[35;1H"},
+      {20, 60, false, "\x1b[0m\x1b[?25h\x1b[20;1H\r\n"},
+      {43, 132, true, "\x1b(B\x1b[0m\x1b[?25h\x1b[35;1H"},
+  };
+  for (const Case& c : cases) {
+    Toolkit tk;
+    toolkit_init_virtual(tk);
+    tk.term_rows = c.term_rows;
+    tk.term_cols = c.term_cols;
+    tk.line_drawing = c.line_drawing;
+    EXPECT_EQ(stop_sequence(tk), c.expected) << c.term_rows << " x " << c.term_cols;
   }
 }
 

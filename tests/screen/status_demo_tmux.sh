@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs status_demo on a real terminal, a detached tmux pane, and checks what
 # the pane shows: texts and box characters at their places, some colours, the
-# display on a larger terminal, the terminal left usable at the end, and the
-# refusal of a 40-column terminal.
+# display centred on a larger terminal, the top-left part of it on a smaller
+# one, the terminal left usable at the end, and the refusal of a terminal of
+# 40 columns or fewer.
 #
 # Usage: status_demo_tmux.sh PATH-TO-status_demo
 # A missing tmux (scripts/deps.sh installs it) fails.
@@ -163,35 +164,53 @@ if wait_for "DEMO-EXIT=0"; then
 fi
 
 # --- 100 by 30: a larger terminal, D'Bridge, archiving, masking disabled ------
+# The 80 by 25 picture centred: rows 2 to 26, columns 10 to 89; blank around.
 start_demo 100 30 --type=DB --name=DBRIDGE.LOG --archiver="LHA.EXE a" --masking=disabled \
   --exploding=no --recalc=9.6.2003 --today=15.6.2003 --save=8.6.2003
 if wait_for "Status: Flash done"; then
   decode_colours
-  left=$(((100 - ${#banner} - 4) / 2))
-  expect_text 0 "$left" "╔"
-  expect_text 0 "$((left - 1))" "░"
-  expect_text 1 "$((left + 2))" "$banner"
-  expect_text 11 0 "┌"
-  expect_text 11 58 "─ Masking: Disabled ─┐░"
-  expect_text 12 51 "Log type: D'Bridge"
-  expect_text 13 2 "Current Date: 06/15/103"
-  expect_text 16 3 "Recalc Date: 06/09/103"
-  expect_text 16 50 "Archiving: LHA.EXE a$(repeat " " 9)│░"
-  expect_text 22 79 "┘░"
-  expect_text 29 0 "$(repeat ░ 100)"
-  expect_colour 16 61 18 "97;44"
-  expect_colour 12 80 20 "97;40"
+  left=$((10 + (80 - ${#banner} - 4) / 2))
+  expect_text 2 "$left" "╔"
+  expect_text 2 "$((left - 1))" "░"
+  expect_text 2 0 "$(repeat " " 10)░"
+  expect_text 3 "$((left + 2))" "$banner"
+  expect_text 13 10 "┌"
+  expect_text 13 68 "─ Masking: Disabled ─┐"
+  expect_text 14 61 "Log type: D'Bridge"
+  expect_text 15 12 "Current Date: 06/15/103"
+  expect_text 18 13 "Recalc Date: 06/09/103"
+  expect_text 18 60 "Archiving: LHA.EXE a$(repeat " " 9)│"
+  expect_text 24 89 "┘"
+  expect_text 26 0 "$(repeat " " 10)$(repeat ░ 80)"
+  for row in 0 1 27 28 29; do
+    [[ -z $(row_text "$row") ]] || fail "row $row is not blank: '$(row_text "$row")'"
+  done
+  [[ $(row_text 13) == *┐ ]] || fail "row 13 goes on past the picture: '$(row_text 13)'"
+  expect_colour 18 71 18 "97;44"
+  expect_colour 14 0 10 "39;49"
 fi
 touch "$work/hold"
 wait_for "DEMO-EXIT=0"
 
-# --- 40 columns: refused -----------------------------------------------------
-start_demo 40 25
-if wait_for "DEMO-EXIT="; then
-  grep -qF "Unsupported 40-column video mode -- exiting!" "$work/text" ||
-    fail "no refusal message on a 40-column terminal"
-  grep -qF "DEMO-EXIT=255" "$work/text" || fail "a 40-column terminal does not end with 255"
+# --- 40 columns or fewer: refused ---------------------------------------------
+for width in 40 20; do
+  start_demo "$width" 25
+  if wait_for "DEMO-EXIT="; then
+    grep -qF "Unsupported 40-column video mode -- exiting!" <(tr -d '\n' < "$work/text") ||
+      fail "no refusal message on a $width-column terminal"
+    grep -qF "DEMO-EXIT=255" <(tr -d '\n' < "$work/text") || fail "a $width-column terminal does not end with 255"
+  fi
+done
+
+# --- 41 by 20: a smaller terminal shows the top-left part ---------------------
+start_demo 41 20
+if wait_for "Search: Demo search"; then
+  expect_text 0 0 "$(repeat ░ 15)╔"
+  expect_text 11 0 "┌── DESQview: Not Installed ───────Statis"
+  expect_text 19 0 "│ Search: Demo search"
 fi
+touch "$work/hold"
+wait_for "DEMO-EXIT=0"
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"

@@ -343,6 +343,29 @@ TEST_F(StatusFields, FlashEndsWithTheTextBlinkingInTheField) {
   EXPECT_EQ(window_attr(run.screen), 0x1F);
 }
 
+TEST_F(StatusFields, SearchTextsEndBeforeTheRecalcsLabel) {
+  // The FrontDoor-family text for a year of three and of four digits, with
+  // its trailing blanks: cut after window column 48, the label stays whole.
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"Working on ... Thu 17 Dec 126            ", "Working on ... Thu 17 Dec 126           "},
+      {"Working on ... Thu 17 Dec 2026            ", "Working on ... Thu 17 Dec 2026          "},
+      {"Found at Thu 17 Dec 2026               ", "Found at Thu 17 Dec 2026               "},
+      {std::string(60, 'x'), std::string(40, 'x')},
+      {"tab\tand on past the label and beyond it all", "tab    and on past the label and beyond "},
+      {"two\nrows", "two"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    show_search(run, c.text);
+    EXPECT_EQ(field_text(7, 9, static_cast<int>(c.shown.size())), c.shown) << c.text;
+    expect_cells(run.screen, {{srow(7), scol(49), "Recalc(s): ", 0x1E}, {srow(7), scol(60), "0", 0x1F}});
+    EXPECT_EQ(field_text(8, 0, 78), std::string(78, ' ')) << c.text << ": nothing on the next row";
+  }
+}
+
 TEST_F(StatusFields, RewritingTheSameSearchTextChangesNothing) {
   show_search(run, "Line 1   ");
   run.screen.dirty = false;

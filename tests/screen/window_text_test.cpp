@@ -128,6 +128,30 @@ TEST_F(WindowText, WriteWidthGivesExactlyTheCellsAsked) {
   }
 }
 
+TEST_F(WindowText, WriteUntilStopsAtTheLastColumnAndOnItsRow) {
+  struct Case {
+    std::string text;
+    int start_col, last_col;
+    std::string row0;  // over a row of '?'
+  };
+  const Case cases[] = {
+      {"abcdefgh", 2, 5, "??abcd????"},
+      {"ab", 2, 5, "??ab??????"},
+      {"a\tbcdef", 0, 9, "a       bc"},
+      {"\tX", 4, 6, "????   ???"},  // a tab's blanks only as far as the room goes
+      {"ab\ncd", 0, 9, "ab????????"},
+      {"0123456789ABC", 0, 20, "0123456789"},  // never wraps
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    window_write(tk, "??????????");
+    window_goto(tk, 0, c.start_col);
+    window_write_until(tk, c.text, c.last_col);
+    EXPECT_EQ(row_text(0), c.row0) << c.text;
+    EXPECT_EQ(row_text(1), "          ") << c.text << ": nothing on the next row";
+  }
+}
+
 TEST_F(WindowText, CentreLineStartsAtHalfTheRoomLeftOfTheText) {
   struct Case {
     std::string text;

@@ -11,7 +11,10 @@
 #                  the final status screen, which stays after the program ends
 #   archive_80x25  the same with /a: the Statistics window slid to the top and
 #                  the Archiving Window with the archiver's scrolled output
-#   trim_100x30    the trim on a larger terminal
+#   trim_100x30    the trim on a larger terminal: the same picture, centred
+#   archive_132x43 the archiving run on a larger terminal, once the
+#                  Statistics window has slid up: the 80 by 25 picture
+#                  centred, nothing of it left beside it
 #
 # It also checks that every wrong command line shows the same usage screen
 # with exit code 64 (--help with 0), and that with standard output not a
@@ -303,21 +306,59 @@ if run_case archive_80x25 80 25 0 25 /a 7 BK.LOG BK; then
   [[ -s $work/archive_80x25/2212126.BK ]] || fail "archive_80x25: no archive file 2212126.BK"
 fi
 
-# --- e. a larger terminal ------------------------------------------------------
+# The picture is the 80 by 25 one of another case, centred (the remainder
+# dropped), and every cell around it blank, in text and colour. Masks as for
+# check_golden.
+expect_centred() {
+  local base=$1
+  shift
+  python3 - "$work/$pic" "$work/$base" "$rows" "$cols" "$@" << 'EOF' || failures=$((failures + 1))
+import re, sys
+big, small, rows, cols = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+masks = [m.split("=", 1) for m in sys.argv[5:]]
+def load(base, width):
+    text = [l.rstrip("\n") for l in open(base + ".text", encoding="utf-8")]
+    for pattern, repl in masks:
+        text = [re.sub(pattern, lambda m: repl.ljust(len(m.group(0))), l) for l in text]
+    attrs = [l.split() for l in open(base + ".attrs")]
+    return [l.ljust(width) for l in text], attrs
+btext, battrs = load(big, cols)
+stext, sattrs = load(small, 80)
+top, left = (rows - 25) // 2, (cols - 80) // 2
+bad = []
+for r in range(rows):
+    inside = top <= r < top + 25
+    want_text = " " * cols
+    want_attrs = ["--"] * cols
+    if inside:
+        want_text = " " * left + stext[r - top] + " " * (cols - left - 80)
+        want_attrs = ["--"] * left + sattrs[r - top] + ["--"] * (cols - left - 80)
+    if btext[r] != want_text:
+        bad.append("row %d text: %r, want %r" % (r, btext[r].rstrip(), want_text.rstrip()))
+    if battrs[r] != want_attrs:
+        bad.append("row %d colours differ from the centred picture" % r)
+for line in bad[:10]:
+    print("FAIL: %s: %s" % (big.rsplit("/", 1)[-1], line))
+sys.exit(1 if bad else 0)
+EOF
+}
+
+# --- e. a larger terminal: the 80 by 25 picture centred ---------------------
 make_scratch trim_100x30
-if run_case trim_100x30 100 30 0 30 7 BK.LOG BK; then
-  left=$(((100 - ${#banner} - 4) / 2))
-  expect_text 0 0 "$(repeat ░ "$left")╔"
-  expect_text 0 "$((left + ${#banner} + 3))" "╗$(repeat ░ "$((100 - left - ${#banner} - 4))")"
-  expect_text 11 0 "┌"
-  expect_text 11 79 "┐$(repeat ░ 20)"
-  expect_text 22 79 "┘$(repeat ░ 20)"
-  expect_attr 11 80 20 0F
-  for row in 23 24 25 26 27 28 29; do
-    expect_text "$row" 0 "$(repeat ░ 100)"
-    expect_attr "$row" 0 100 0F
-  done
+if run_case trim_100x30 100 30 0 27 7 BK.LOG BK; then
+  expect_centred trim_80x25
   check_golden
+fi
+
+# --- f. archiving on a larger terminal --------------------------------------
+# The Statistics window slides up over where the title window was; nothing of
+# the title stays beside it.
+make_scratch archive_132x43 "MEMORY 0"
+if run_case archive_132x43 132 43 0 34 /a 7 BK.LOG BK; then
+  expect_text 9 26 "┌── DESQview: Not Installed"
+  expect_text 22 26 "┌$(repeat ─ 30) Archiving Window $(repeat ─ 30)┐"
+  expect_centred archive_80x25 'Memory available: [0-9]+ bytes *=Memory available: # bytes'
+  check_golden --mask 'Memory available: [0-9]+ bytes *=Memory available: # bytes'
 fi
 
 # --- without a terminal: nothing of the display -----------------------------
