@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "bench_text.h"
-#include "platform/text_io.h"
+#include "platform/in_file.h"
+#include "platform/line_form.h"
+#include "platform/line_walker.h"
 
 namespace {
 

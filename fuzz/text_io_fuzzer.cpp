@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/text_io.h"
+#include "platform/alike_lines.h"
+#include "platform/in_file.h"
+#include "platform/io_buffer.h"
+#include "platform/line_form.h"
+#include "platform/out_file.h"
 
 namespace {
 

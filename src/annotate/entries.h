@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/text_io.h"
+#include "platform/out_file.h"
 
 struct RunState;
 

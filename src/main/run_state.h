@@ -8,7 +8,9 @@
 
 #include "calendar/cal_date.h"
 #include "platform/file_lock.h"
-#include "platform/text_io.h"
+#include "platform/in_file.h"
+#include "platform/line_form.h"
+#include "platform/out_file.h"
 #include "screen/toolkit.h"
 
 enum class LogType : int { DB = 1, FD, RA, TS, FM, TI, EZ, BK };

@@ -1,4 +1,9 @@
-#include "platform/text_io.h"
+#include "platform/alike_lines.h"
+#include "platform/in_file.h"
+#include "platform/io_buffer.h"
+#include "platform/line_form.h"
+#include "platform/line_walker.h"
+#include "platform/out_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,93 @@
+#include "platform/alike_lines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/byte_masks.h"
+
+namespace platform {
+
+namespace {
+
+using bytes::ByteMasks;
+using bytes::byte_masks_plain;
+using bytes::unplain_bits;
+
+// The lines that hold a stretch, a word of sixty-four bytes at a time: its
+// LF, CR and 0x1A bits tell where each line ends and whether it is plain;
+// each line's stretch is two masked word compares at its start.
+template <ByteMasks (*kMasks)(const char*)>
+inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const LineStretch& stretch) {
+  std::uint64_t want[2] = {}, used[2] = {};
+  unsigned char used_bytes[16] = {};
+  std::memset(used_bytes, 0xFF, std::min<std::size_t>(stretch.size, 16));
+  std::memcpy(want, stretch.want, sizeof want);
+  std::memcpy(used, used_bytes, sizeof used);
+  want[0] &= used[0];
+  want[1] &= used[1];
+  AlikeRun run{pos, 0, false};
+  // Whether the line at b holds the stretch; false when too near the end.
+  const auto alike = [&](std::size_t b) {
+    if (b + stretch.at + 16 > n) return false;
+    std::uint64_t here[2];
+    std::memcpy(here, s + b + stretch.at, sizeof here);
+    if (((here[0] & used[0]) ^ want[0]) == 0 && ((here[1] & used[1]) ^ want[1]) == 0) return true;
+    run.unlike = true;
+    return false;
+  };
+  if (!alike(pos)) return run;
+  bool dirty = false;  // a byte that keeps the line under way from being plain
+  for (std::size_t c = pos - pos % 64; c < n; c += 64) {
+    const std::size_t len = std::min<std::size_t>(64, n - c);
+    const ByteMasks m = len == 64 ? kMasks(s + c) : byte_masks_plain(s + c, len);
+    const std::uint64_t lf_after = c + 64 < n && s[c + 64] == '\n' ? 1 : 0;
+    const std::uint64_t bad_bits = unplain_bits(m, lf_after);
+    const std::uint64_t from_line = run.end > c ? ~std::uint64_t{0} << (run.end - c) : ~std::uint64_t{0};
+    std::uint64_t lfs = m.lf & from_line;
+    std::uint64_t bads = bad_bits & from_line;
+    for (; lfs != 0; lfs &= lfs - 1) {
+      const int k = std::countr_zero(lfs);
+      const std::uint64_t upto = k == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << k) - 1;
+      if (dirty || (bads & upto) != 0) return run;
+      run.end = c + static_cast<std::size_t>(k) + 1;
+      ++run.lines;
+      if (!alike(run.end)) return run;
+      bads &= ~upto;
+    }
+    dirty |= bads != 0;
+  }
+  return run;  // the last line has no LF
+}
+
+AlikeRun skip_alike_16(const char* s, std::size_t n, std::size_t pos, const LineStretch& stretch) {
+  return skip_alike<bytes::byte_masks_16>(s, n, pos, stretch);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), flatten)) AlikeRun skip_alike_32(const char* s, std::size_t n, std::size_t pos,
+                                                                const LineStretch& stretch) {
+  return skip_alike<bytes::byte_masks_32>(s, n, pos, stretch);
+}
+#endif
+
+using SkipAlikeFn = AlikeRun (*)(const char*, std::size_t, std::size_t, const LineStretch&);
+
+SkipAlikeFn pick_skip_alike() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return skip_alike_32;
+#endif
+  return skip_alike_16;
+}
+
+const SkipAlikeFn skip_alike_fast = pick_skip_alike();
+
+}  // namespace
+
+AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStretch& stretch) {
+  if (stretch.size == 0 || stretch.size > 16 || pos >= text.size()) return AlikeRun{pos, 0, false};
+  return skip_alike_fast(text.data(), text.size(), pos, stretch);
+}
+
+}  // namespace platform

@@ -1,0 +1,264 @@
+#include "platform/out_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/aio_abi.h>
+#include <sys/syscall.h>
+#include <time.h>
+#endif
+
+#include "platform/io_buffer.h"
+
+namespace platform {
+
+namespace {
+
+// Pieces at least this long are written straight from the caller's memory:
+// copying them into the buffer first would only cost time.
+constexpr std::size_t kDirectWrite = 64u << 10;
+// The kernel is asked to start writing a file out every so many bytes, so
+// that the disk works while the program does and the closing fsync finds
+// little left to wait for.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+// And every so many bytes it is asked, in the background, to make what was
+// written durable: the disk's own cache then empties while the program
+// works, not all at the end.
+constexpr std::uint64_t kBackgroundSyncStep = 64u << 20;
+
+}  // namespace
+
+OutFile::~OutFile() { abandon(); }
+
+void OutFile::adopt(int fd, std::uint64_t already_written) {
+  abandon();
+  fd_ = fd;
+  used_ = 0;
+  written_ = already_written;
+  unsynced_ = 0;
+  unsynced_big_ = 0;
+  error_ = 0;
+}
+
+bool OutFile::open_truncate(const std::string& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  adopt(fd);
+  return true;
+}
+
+bool OutFile::open_append(const std::string& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  adopt(fd, static_cast<std::uint64_t>(st.st_size));
+  return true;
+}
+
+void OutFile::open_counting() {
+  abandon();
+  counting_ = true;
+  written_ = 0;
+  error_ = 0;
+}
+
+void OutFile::ensure_buffer() {
+  if (!buf_) buf_ = std::make_unique<char[]>(kIoBufferSize);
+}
+
+void OutFile::drain(const char* data, std::size_t n) {
+  while (n > 0 && error_ == 0) {
+    const ssize_t w = ::write(fd_, data, n);
+    if (w >= 0) {
+      data += w;
+      n -= static_cast<std::size_t>(w);
+      unsynced_ += static_cast<std::uint64_t>(w);
+    } else if (errno != EINTR) {
+      error_ = errno;
+    }
+  }
+  if (unsynced_ >= kWritebackStep) {
+    unsynced_big_ += unsynced_;
+    unsynced_ = 0;
+#if defined(__linux__)
+    // Only a start: errors (a pipe, a file system that cannot) show at the
+    // fsync that every finished work file gets.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    if (unsynced_big_ >= kBackgroundSyncStep) start_background_sync();
+  }
+}
+
+// Asks the kernel for an fdatasync that runs while the program goes on; one
+// at a time. Its result is taken when it is done: a failure counts like a
+// failed write.
+void OutFile::start_background_sync() {
+#if defined(__linux__)
+  if (aio_failed_ || error_ != 0) return;
+  if (background_sync_ && !finish_background_sync(false)) return;
+  if (aio_ == 0) {
+    aio_context_t ctx = 0;
+    if (::syscall(SYS_io_setup, 1, &ctx) != 0) {
+      aio_failed_ = true;
+      return;
+    }
+    aio_ = ctx;
+  }
+  iocb request{};
+  request.aio_fildes = static_cast<std::uint32_t>(fd_);
+  request.aio_lio_opcode = IOCB_CMD_FDSYNC;
+  iocb* requests[1] = {&request};
+  if (::syscall(SYS_io_submit, static_cast<aio_context_t>(aio_), 1, requests) != 1) {
+    aio_failed_ = true;
+    return;
+  }
+  background_sync_ = true;
+  unsynced_big_ = 0;
+#endif
+}
+
+// Takes the result of the background sync under way; false while it is
+// still running (when not waiting for it).
+bool OutFile::finish_background_sync(bool wait) {
+#if defined(__linux__)
+  if (!background_sync_) return true;
+  timespec now{0, 0};
+  for (;;) {
+    io_event done{};
+    const long n = ::syscall(SYS_io_getevents, static_cast<aio_context_t>(aio_), wait ? 1 : 0, 1, &done,
+                             wait ? nullptr : &now);
+    if (n == 1) {
+      background_sync_ = false;
+      if (done.res < 0 && error_ == 0) error_ = static_cast<int>(-done.res);
+      return true;
+    }
+    if (n == 0) return false;
+    if (errno != EINTR) {
+      // The request cannot be followed up: the closing fsync decides.
+      background_sync_ = false;
+      return true;
+    }
+  }
+#else
+  (void)wait;
+  return true;
+#endif
+}
+
+void OutFile::end_background_syncs() {
+#if defined(__linux__)
+  finish_background_sync(true);
+  if (aio_ != 0) ::syscall(SYS_io_destroy, static_cast<aio_context_t>(aio_));
+  aio_ = 0;
+  aio_failed_ = false;
+  unsynced_big_ = 0;
+#endif
+}
+
+void OutFile::write_raw(std::string_view bytes) {
+  if (fd_ < 0) {
+    if (counting_) written_ += bytes.size();
+    return;
+  }
+  written_ += bytes.size();
+  if (bytes.size() >= kDirectWrite) {
+    if (used_ > 0) drain(buf_.get(), used_);
+    used_ = 0;
+    drain(bytes.data(), bytes.size());
+    return;
+  }
+  ensure_buffer();
+  if (used_ + bytes.size() > kIoBufferSize) {
+    drain(buf_.get(), used_);
+    used_ = 0;
+  }
+  std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void OutFile::write_text(std::string_view text, std::string_view line_end) {
+  for (;;) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) {
+      write_raw(text);
+      return;
+    }
+    write_raw(text.substr(0, lf));
+    write_raw(line_end);
+    text.remove_prefix(lf + 1);
+  }
+}
+
+void OutFile::write_line(std::string_view raw) {
+  for (;;) {
+    const void* sub = std::memchr(raw.data(), 0x1A, raw.size());
+    if (sub == nullptr) {
+      write_raw(raw);
+      return;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(sub) - raw.data());
+    write_raw(raw.substr(0, at));
+    raw.remove_prefix(at + 1);
+  }
+}
+
+bool OutFile::flush() {
+  if (fd_ < 0) return counting_;
+  if (used_ > 0) drain(buf_.get(), used_);
+  used_ = 0;
+  return error_ == 0;
+}
+
+bool OutFile::sync() {
+  if (!flush()) return false;
+  if (counting_) return true;
+  finish_background_sync(true);
+  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+  return error_ == 0;
+}
+
+bool OutFile::close() {
+  counting_ = false;
+  if (fd_ < 0) return error_ == 0;
+  flush();
+  end_background_syncs();
+  // Linux frees the descriptor even when close reports an error; never retry.
+  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  buf_.reset();
+  return error_ == 0;
+}
+
+void OutFile::abandon() {
+  counting_ = false;
+  end_background_syncs();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  used_ = 0;
+  buf_.reset();
+}
+
+bool OutFile::truncate_to(std::uint64_t length) {
+  if (counting_) {
+    written_ = length;
+    return true;
+  }
+  if (!flush()) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0 ||
+      ::lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0) {
+    error_ = errno;
+    return false;
+  }
+  written_ = length;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// The buffered writer of the work files: a log's line goes out as it
+// stands, its line end (CR LF, a bare LF, or none) with it, less its 0x1A
+// bytes; the program's own lines end as the log's lines do. A large file is
+// made durable bit by bit in the background while it is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class OutFile {
+ public:
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  // Takes over an open descriptor (positioned at its end).
+  void adopt(int fd, std::uint64_t already_written = 0);
+  // Creates or empties the file; false with errno set on failure.
+  bool open_truncate(const std::string& path, unsigned mode = 0666);
+  // Opens for appending, creating the file when there is none; never
+  // through a symbolic link. bytes_written() starts at the file's length.
+  bool open_append(const std::string& path, unsigned mode = 0666);
+  // Counts what would be written and writes nothing (for a dry run).
+  void open_counting();
+  bool is_open() const { return fd_ >= 0 || counting_; }
+  int fd() const { return fd_; }
+
+  // Bytes exactly as given. A large piece goes to the file directly, without
+  // passing through the buffer.
+  void write_raw(std::string_view bytes);
+  // Text: every LF goes out as line_end.
+  void write_text(std::string_view text, std::string_view line_end);
+  // A log's line as it stands, less its 0x1A bytes.
+  void write_line(std::string_view raw);
+  void put_byte(char c) { write_raw(std::string_view(&c, 1)); }
+
+  // Bytes handed to this file since it was opened (buffered or not).
+  std::uint64_t bytes_written() const { return written_; }
+
+  bool flush();
+  bool sync();  // flush, then fsync
+  bool close();  // flush and close; false if anything failed since opening
+  // Drops the buffer and closes without writing it out.
+  void abandon();
+  // Cuts the file to a length and goes on writing there.
+  bool truncate_to(std::uint64_t length);
+
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ private:
+  void ensure_buffer();
+  void drain(const char* data, std::size_t n);
+  void start_background_sync();
+  bool finish_background_sync(bool wait);
+  void end_background_syncs();
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
+  // A large file is synced bit by bit while it is written, in the
+  // background (the kernel's asynchronous fdatasync, no thread of ours), so
+  // that the disk has made most of it durable by the time the closing fsync
+  // comes; see drain().
+  std::uint64_t unsynced_ = 0;      // written since the file's write-back was last started
+  std::uint64_t unsynced_big_ = 0;  // written since the last background sync was started
+  std::uint64_t aio_ = 0;           // the kernel's context for background syncs; 0 for none yet
+  bool aio_failed_ = false;         // the kernel offers none: the closing fsync does it all
+  bool background_sync_ = false;    // one is under way
+  int error_ = 0;
+  bool counting_ = false;
+};
+
+}  // namespace platform
