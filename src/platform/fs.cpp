@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system_calls.h"
+
 namespace platform {
 
 namespace {
@@ -111,7 +113,7 @@ bool set_append(int fd) {
 }
 
 bool rename_file(const std::string& from, const std::string& to, int& error) {
-  const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+  const bool renamed = system_calls.rename(from.c_str(), to.c_str()) == 0;
   error = renamed ? 0 : errno;
   return renamed;
 }

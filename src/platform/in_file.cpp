@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/io_buffer.h"
+#include "platform/system_calls.h"
 
 namespace platform {
 
@@ -47,7 +48,7 @@ bool InFile::fill() {
     cap_ *= 2;
   }
   for (;;) {
-    const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
+    const ssize_t n = system_calls.read(fd_, buf_.get() + end_, cap_ - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return true;

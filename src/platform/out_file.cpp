@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/io_buffer.h"
+#include "platform/system_calls.h"
 
 namespace platform {
 
@@ -76,7 +77,7 @@ void OutFile::ensure_buffer() {
 
 void OutFile::drain(const char* data, std::size_t n) {
   while (n > 0 && error_ == 0) {
-    const ssize_t w = ::write(fd_, data, n);
+    const ssize_t w = system_calls.write(fd_, data, n);
     if (w >= 0) {
       data += w;
       n -= static_cast<std::size_t>(w);
@@ -221,7 +222,7 @@ bool OutFile::sync() {
   if (!flush()) return false;
   if (counting_) return true;
   finish_background_sync(true);
-  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+  if (error_ == 0 && system_calls.fsync(fd_) != 0) error_ = errno;
   return error_ == 0;
 }
 
@@ -259,6 +260,21 @@ bool OutFile::truncate_to(std::uint64_t length) {
   }
   written_ = length;
   return true;
+}
+
+bool write_contents_of(int fd, OutFile& out) {
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = system_calls.pread(fd, buf, sizeof buf, at);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
+    at += n;
+  }
 }
 
 }  // namespace platform

@@ -78,4 +78,8 @@ class OutFile {
   bool counting_ = false;
 };
 
+// Writes what the open file at fd holds, from its start, into out; false
+// with errno set when it cannot be read.
+bool write_contents_of(int fd, OutFile& out);
+
 }  // namespace platform

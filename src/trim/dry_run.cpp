@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "archive/launch_archiver.h"
 #include "calendar/calendar.h"
@@ -68,6 +67,6 @@ int report_dry_run(RunState& run, const SearchResult& found, const MaskMatcher&)
   // The report goes below the display, on a terminal left as usual.
   toolkit_shutdown(run.screen);
   std::fflush(stdout);
-  platform::write_all(STDOUT_FILENO, out);
+  platform::write_to_stdout(out);
   return 0;
 }

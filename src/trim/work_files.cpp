@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "main/fatal.h"
 #include "main/run_state.h"
@@ -16,6 +12,7 @@
 #include "platform/in_file.h"
 #include "platform/line_form.h"
 #include "platform/out_file.h"
+#include "platform/replace_file.h"
 #include "platform/signals.h"
 #include "screen/toolkit.h"
 #include "trim/masks.h"
@@ -324,120 +321,28 @@ bool log_has_grown(RunState& run) {
 
 // Appends the entries file, as written, to the new log.
 bool append_entries(RunState& run) {
-  if (!run.entries_tmp.flush()) return false;
-  const int fd = run.entries_tmp.fd();
-  char buf[65536];
-  off_t at = 0;
-  for (;;) {
-    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    run.new_log_tmp.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
-    at += n;
-  }
-}
-
-// Gives a file the permission bits of the log, and its owner and group
-// where the program may set them.
-void take_log_permissions(int fd, const struct stat& log) {
-  ::fchmod(fd, log.st_mode & 07777);
-  if (::fchown(fd, log.st_uid, log.st_gid) != 0) {
-    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), log.st_gid);
-  }
-  ::fchmod(fd, log.st_mode & 07777);  // chown may clear the set-id bits
-}
-
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool sync_directory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Copies a finished file into a new temporary file beside the log, for a
-// log on another file system than the current directory.
-std::optional<std::string> copy_beside(RunState& run, const std::string& target, const struct stat& log) {
-  platform::hold_stop_signals();
-  auto beside = platform::make_temp_file_beside(target, run.temp_counter);
-  if (beside) platform::track_work_file(kSlotBeside, beside->name);
-  platform::release_stop_signals();
-  if (!beside) return std::nullopt;
-  const int in = ::open(run.new_log_tmp_name.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = in >= 0;
-  platform::OutFile out;
-  out.adopt(beside->fd);
-  if (ok) {
-    static char buf[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(in, buf, sizeof buf);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      out.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
-    }
-    ::close(in);
-  }
-  take_log_permissions(out.fd(), log);
-  ok = out.sync() && run.new_log_lock.acquire(out.fd(), 0) == platform::LockOutcome::Locked && out.close() && ok;
-  if (!ok) {
-    platform::remove_file(beside->name);
-    platform::track_work_file(kSlotBeside, "");
-    return std::nullopt;
-  }
-  return beside->name;
+  return run.entries_tmp.flush() && platform::write_contents_of(run.entries_tmp.fd(), run.new_log_tmp);
 }
 
 // The file a log name stands for: a symbolic link is followed, so that the
 // log is replaced at its target and the link stays.
-struct LogTarget {
-  std::string path;
-  struct stat st {};
-};
-
-LogTarget resolve_log(RunState& run) {
-  LogTarget target;
-  char* resolved = ::realpath(run.log_file_name.c_str(), nullptr);
-  const bool ok = resolved != nullptr && ::stat(resolved, &target.st) == 0;
-  if (resolved != nullptr) target.path = resolved;
-  std::free(resolved);
-  if (!ok) fatal_stop(run, kErrWorkFileWrite, file_detail(run.log_file_name, errno));
+platform::ReplaceTarget resolve_log(RunState& run) {
+  platform::ReplaceTarget target;
+  int error = 0;
+  if (!platform::resolve_target(run.log_file_name, target, error))
+    fatal_stop(run, kErrWorkFileWrite, file_detail(run.log_file_name, error));
   return target;
 }
 
 // The log must still be the file that was read, at least as long as it
 // was: a log rotated or emptied by another program meanwhile is left to it.
-void check_still_the_log(RunState& run, const LogTarget& target) {
+bool still_the_log(RunState& run, const platform::ReplaceTarget& target) {
   platform::FileIdentity read;
   platform::FileIdentity named;
   const bool same = platform::identity_of(run.log_file.fd(), read) &&
                     platform::identity_of(run.log_file_name, true, named) && named == read &&
                     platform::names_file(target.path, false, run.log_file.fd());
-  if (!same || named.size < run.log_file.position())
-    fatal_stop(run, kErrWorkFileWrite,
-               file_in_directory(run.log_file_name) + ": renamed, replaced or cut short by another program during the run");
-}
-
-// The rename that replaces the log; from then on the archive file stays
-// whatever ends the run. A stop signal cannot come in between.
-bool rename_over_log(const std::string& from, const std::string& to, int& error) {
-  platform::hold_stop_signals();
-  const bool renamed = platform::rename_file(from, to, error);
-  if (renamed) platform::forget_archive_file();
-  platform::release_stop_signals();
-  return renamed;
+  return same && named.size >= run.log_file.position();
 }
 
 // Puts the finished new log in the log's place in one rename: nothing is
@@ -447,28 +352,24 @@ bool rename_over_log(const std::string& from, const std::string& to, int& error)
 // refuses) the new log is first copied beside the log. The new file is
 // locked before it gets the name, so that a run waiting for the log waits
 // on for this one's end.
-void rename_into_place(RunState& run, const LogTarget& target) {
+void rename_into_place(RunState& run, const platform::ReplaceTarget& target) {
   if (run.new_log_lock.acquire(run.new_log_tmp.fd(), 0) != platform::LockOutcome::Locked)
     fatal_stop(run, kErrWorkFileWrite, "lock on " + file_detail(run.new_log_tmp_name, errno));
-  check_still_the_log(run, target);
-  int error = 0;
-  if (rename_over_log(run.new_log_tmp_name, target.path, error)) {
-    platform::track_work_file(kSlotNewLog, "");
-    run.new_log_tmp_name.clear();
-  } else {
-    check_work_file(run, run.new_log_tmp.sync());
-    check_work_file(run, run.new_log_tmp.close());
-    if (error != EXDEV) fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, error));
-    run.new_log_lock.release();
-    const auto beside = copy_beside(run, target.path, target.st);
-    if (!beside) fatal_stop(run, kErrWorkFileWrite, file_detail(directory_of(target.path), errno));
-    check_still_the_log(run, target);
-    if (!rename_over_log(*beside, target.path, error)) {
-      platform::remove_file(*beside);
-      fatal_stop(run, kErrWorkFileWrite, file_detail(target.path, error));
-    }
-    platform::track_work_file(kSlotBeside, "");
-  }
+  const platform::ReplaceOutcome placed = platform::put_in_place({
+      .new_file = run.new_log_tmp,
+      .new_name = run.new_log_tmp_name,
+      .target = target,
+      .lock = run.new_log_lock,
+      .temp_counter = run.temp_counter,
+      .new_slot = kSlotNewLog,
+      .beside_slot = kSlotBeside,
+      .still_the_target = [&run, &target] { return still_the_log(run, target); },
+  });
+  if (placed.step == platform::ReplaceStep::Refused)
+    fatal_stop(run, kErrWorkFileWrite,
+               file_in_directory(run.log_file_name) + ": renamed, replaced or cut short by another program during the run");
+  if (!placed.done()) fatal_stop(run, kErrWorkFileWrite, file_detail(placed.path, placed.error));
+  if (!placed.copied_beside) run.new_log_tmp_name.clear();
 }
 
 // Waits, a little at most, until the new log ends with a line end: a
@@ -488,7 +389,7 @@ void wait_for_a_line_end(int fd) {
 // the end of the new log, in order of arrival, until the old file has been
 // quiet for a moment. The new log is synced then (the lines of the last
 // look before the rename with it), and the directory that took the rename.
-void carry_over_after_rename(RunState& run, const MaskMatcher& masks, const LogTarget& target) {
+void carry_over_after_rename(RunState& run, const MaskMatcher& masks, const platform::ReplaceTarget& target) {
   constexpr int kPollMs = 2, kQuietMs = 100, kMostMs = 3000;
   platform::hold_stop_signals();
   // The new log's own descriptor, or (copied beside the log) a new one.
@@ -518,7 +419,7 @@ void carry_over_after_rename(RunState& run, const MaskMatcher& masks, const LogT
   platform::release_stop_signals();
   // The rename is what makes the new log durable; a directory that cannot
   // be synced (some file systems refuse) has still taken the rename.
-  sync_directory(directory_of(target.path));
+  platform::sync_directory_of(target.path);
 }
 
 }  // namespace
@@ -529,8 +430,8 @@ void finish_log(RunState& run, const MaskMatcher& masks) {
     check_work_file(run, run.archive_file.sync());
     check_work_file(run, run.archive_file.close());
   }
-  const LogTarget target = resolve_log(run);
-  take_log_permissions(run.new_log_tmp.fd(), target.st);
+  const platform::ReplaceTarget target = resolve_log(run);
+  platform::take_mode_and_owner(run.new_log_tmp.fd(), target);
   // Lines a mailer appends meanwhile are carried over; the long sync of the
   // kept part comes first, and the looks for more follow it, so that the
   // last look stands right before the rename.

@@ -1,0 +1,149 @@
+#include "platform/replace_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fs.h"
+#include "platform/signals.h"
+#include "platform/system_calls.h"
+
+namespace platform {
+
+bool resolve_target(const std::string& name, ReplaceTarget& target, int& error) {
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  struct stat st {};
+  const bool ok = resolved != nullptr && ::stat(resolved, &st) == 0;
+  error = ok ? 0 : errno;
+  if (resolved != nullptr) target.path = resolved;
+  std::free(resolved);
+  target.mode = st.st_mode & 07777;
+  target.uid = st.st_uid;
+  target.gid = st.st_gid;
+  return ok;
+}
+
+void take_mode_and_owner(int fd, const ReplaceTarget& target) {
+  ::fchmod(fd, target.mode);
+  if (::fchown(fd, target.uid, target.gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), target.gid);
+  }
+  ::fchmod(fd, target.mode);  // chown may clear the set-id bits
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool sync_directory_of(const std::string& path) {
+  const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = system_calls.fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+ReplaceOutcome failed(ReplaceStep step, int error, std::string path) {
+  ReplaceOutcome outcome;
+  outcome.step = step;
+  outcome.error = error;
+  outcome.path = std::move(path);
+  return outcome;
+}
+
+// The rename that replaces the target; from then on the archive file stays
+// whatever ends the run.
+bool rename_over(const std::string& from, const std::string& to, int& error) {
+  hold_stop_signals();
+  const bool renamed = rename_file(from, to, error);
+  if (renamed) forget_archive_file();
+  release_stop_signals();
+  return renamed;
+}
+
+// Copies what the file at from holds into out; 0 or the errno met.
+int copy_contents(const std::string& from, OutFile& out) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int error = 0;
+  static char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = system_calls.read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    out.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  ::close(in);
+  return error;
+}
+
+// A copy of the finished new file in a new temporary file beside the
+// target, synced and locked; its name, or nothing with the errno met.
+std::optional<std::string> copy_beside(const Replacement& r, int& error) {
+  hold_stop_signals();
+  auto beside = make_temp_file_beside(r.target.path, r.temp_counter);
+  error = beside ? 0 : errno;
+  if (beside) track_work_file(r.beside_slot, beside->name);
+  release_stop_signals();
+  if (!beside) return std::nullopt;
+  OutFile out;
+  out.adopt(beside->fd);
+  error = copy_contents(r.new_name, out);
+  take_mode_and_owner(out.fd(), r.target);
+  bool ok = out.sync();
+  if (!ok && error == 0) error = out.error();
+  if (ok && r.lock.acquire(out.fd(), 0) != LockOutcome::Locked) {
+    ok = false;
+    if (error == 0) error = errno;
+  }
+  if (!out.close()) {
+    ok = false;
+    if (error == 0) error = out.error();
+  }
+  if (!ok || error != 0) {
+    remove_file(beside->name);
+    track_work_file(r.beside_slot, "");
+    return std::nullopt;
+  }
+  return beside->name;
+}
+
+}  // namespace
+
+ReplaceOutcome put_in_place(const Replacement& r) {
+  const std::string& to = r.target.path;
+  if (!r.still_the_target()) return failed(ReplaceStep::Refused, 0, to);
+  int error = 0;
+  if (rename_over(r.new_name, to, error)) {
+    track_work_file(r.new_slot, "");
+    return ReplaceOutcome{};
+  }
+  if (!r.new_file.sync() || !r.new_file.close()) return failed(ReplaceStep::NewFile, r.new_file.error(), r.new_name);
+  if (error != EXDEV) return failed(ReplaceStep::Rename, error, to);
+  r.lock.release();
+  const auto beside = copy_beside(r, error);
+  if (!beside) return failed(ReplaceStep::CopyBeside, error, directory_of(to));
+  ReplaceOutcome outcome;
+  if (!r.still_the_target()) {
+    outcome = failed(ReplaceStep::Refused, 0, to);
+  } else if (!rename_over(*beside, to, error)) {
+    outcome = failed(ReplaceStep::Rename, error, to);
+  }
+  if (!outcome.done()) remove_file(*beside);
+  track_work_file(r.beside_slot, "");
+  outcome.copied_beside = outcome.done();
+  return outcome;
+}
+
+}  // namespace platform

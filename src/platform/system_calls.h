@@ -1,0 +1,27 @@
+// The system calls that move a work file's bytes and put the new log in
+// place, taken through one table so that a test can make one of them fail
+// (a full disk, an I/O error, a rename across file systems, an interrupted
+// call) without root or a mount. Nothing but a test changes the table.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace platform {
+
+struct SystemCalls {
+  ssize_t (*read)(int fd, void* buf, std::size_t n);
+  ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t at);
+  ssize_t (*write)(int fd, const void* buf, std::size_t n);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+
+// The system's own calls.
+SystemCalls host_calls();
+
+// The table in use: the host's.
+extern SystemCalls system_calls;
+
+}  // namespace platform
