@@ -337,3 +337,96 @@ TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesThe
 }
 
 }  // namespace
+
+// --- system calls made to fail in a build of the program for the tests
+// (failing_calls_main.cpp): a full disk, a failing disk and a rename across
+// file systems without root or a mount, and interrupted calls.
+
+namespace {
+
+struct FailingCall {
+  const char* what;
+  std::string faults;  // LOGWEED_TEST_FAULTS
+  std::string detail;  // the stop's detail line with DIR for the directory; empty for a trim
+};
+
+rel::Outcome run_failing(const Scratch& s, const std::string& faults) {
+  rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+  l.program = RELIABILITY_FAILING_CALLS_BIN;
+  l.env = {{"LOGWEED_TEST_FAULTS", faults}};
+  return rel::run(l);
+}
+
+std::string with_dir(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir);
+  return text;
+}
+
+}  // namespace
+
+TEST(FailingCalls, AFullOrFailingDiskStopsWithTheFileAndItsReasonAndTheLogAsItWas) {
+  const std::string archive = rel::archive_name("BK");
+  const FailingCall cases[] = {
+      {"the new log fills the disk", "write ENOSPC TMP1.$$$ 20000", "TMP1.$$$ in DIR: No space left on device"},
+      {"the new log, no room at all", "write ENOSPC TMP1.$$$ 0", "TMP1.$$$ in DIR: No space left on device"},
+      {"the archive fills the disk", "write ENOSPC " + archive + " 9000",
+       archive + " in DIR: No space left on device"},
+      {"the entries find no room", "write ENOSPC TMP2.$$$ 0", "TMP2.$$$ in DIR: No space left on device"},
+      {"the new log's fsync fails", "fsync EIO TMP1.$$$", "TMP1.$$$ in DIR: Input/output error"},
+      {"the archive's fsync fails", "fsync EIO " + archive, archive + " in DIR: Input/output error"},
+      {"the rename fails", "rename EIO TMP1.$$$", "DIR/LOG: Input/output error"},
+      {"the copy beside the log fills the disk", "rename EXDEV TMP1.$$$\nwrite ENOSPC TMP3.$$$ 5000",
+       "DIR: No space left on device"},
+      {"the copy beside the log cannot be synced", "rename EXDEV TMP1.$$$\nfsync EIO TMP3.$$$",
+       "DIR: Input/output error"},
+      {"the copy beside the log cannot take the name", "rename EXDEV TMP1.$$$\nrename EIO TMP3.$$$",
+       "DIR/LOG: Input/output error"},
+      {"the new log cannot be synced before the copy", "rename EXDEV TMP1.$$$\nfsync EIO TMP1.$$$",
+       "TMP1.$$$ in DIR: Input/output error"},
+  };
+  const std::string log = sample_log();
+  for (const FailingCall& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.configure();
+    rel::spit(s.path("LOG"), log);
+    ::chmod(s.path("LOG").c_str(), 0640);
+    const auto before = rel::names_in(s.dir());
+    const rel::Outcome o = run_failing(s, c.faults);
+    EXPECT_EQ(o.exit_code, 12) << o.describe();
+    EXPECT_EQ(o.err, stop_lines(kWorkFile, with_dir(c.detail, real_path(s.dir()))));
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(rel::slurp(s.path("LOG")), log);
+    EXPECT_EQ(mode_of(s.path("LOG")), 0640u);
+    EXPECT_EQ(rel::names_in(s.dir()), before) << "no work file and no archive file left";
+  }
+}
+
+TEST(FailingCalls, ARenameAcrossFileSystemsOrInterruptedCallsTrimAsUsual) {
+  const std::string archive = rel::archive_name("BK");
+  const FailingCall cases[] = {
+      {"the rename crosses file systems: the new log is copied beside the log", "rename EXDEV TMP1.$$$", ""},
+      {"every read of the log is interrupted once", "read EINTR LOG", ""},
+      {"every write of the new log is interrupted once", "write EINTR TMP1.$$$", ""},
+      {"every write of the archive is interrupted once", "write EINTR " + archive, ""},
+      {"every write of the entries is interrupted once", "write EINTR TMP2.$$$", ""},
+      {"the copy beside the log, its reads and writes interrupted",
+       "rename EXDEV TMP1.$$$\nread EINTR TMP1.$$$\nwrite EINTR TMP3.$$$", ""},
+  };
+  const std::string log = sample_log();
+  const Trimmed want = rel::trim_plainly(log, "BK");
+  for (const FailingCall& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.configure();
+    rel::spit(s.path("LOG"), log);
+    ::chmod(s.path("LOG").c_str(), 0640);
+    const rel::Outcome o = run_failing(s, c.faults);
+    EXPECT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("LOG"))), want.log);
+    EXPECT_EQ(rel::slurp(s.path(archive)), want.archive);
+    EXPECT_EQ(mode_of(s.path("LOG")), 0640u);
+    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  }
+}

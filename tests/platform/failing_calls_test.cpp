@@ -1,0 +1,242 @@
+// The platform layer under failing system calls, through the table tests
+// may replace: what a full disk, a failing disk, a rename across file
+// systems or an interrupted call does to the work files and the
+// replacement of a file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/file_lock.h"
+#include "platform/in_file.h"
+#include "platform/out_file.h"
+#include "platform/replace_file.h"
+#include "platform/system_calls.h"
+#include "support/test_files.h"
+
+namespace {
+
+using test_support::names_in;
+using test_support::slurp;
+using test_support::spit;
+
+// What the fake calls do; one at a time, so plain globals.
+struct Faults {
+  long long write_room = -1;  // bytes writes still take; -1 without end
+  int write_error = ENOSPC;
+  bool interrupt = false;     // every read and write fails once with EINTR first
+  bool interrupted = false;
+  int fsync_error = 0;
+  int rename_error = 0;       // for the first rename only
+  int renames = 0;
+} g;
+
+platform::SystemCalls g_host = platform::host_calls();
+
+bool interrupt_once() {
+  if (!g.interrupt) return false;
+  g.interrupted = !g.interrupted;
+  if (g.interrupted) errno = EINTR;
+  return g.interrupted;
+}
+
+ssize_t fake_read(int fd, void* buf, std::size_t n) {
+  if (interrupt_once()) return -1;
+  return g_host.read(fd, buf, n);
+}
+
+ssize_t fake_write(int fd, const void* buf, std::size_t n) {
+  if (interrupt_once()) return -1;
+  if (g.write_room < 0) return g_host.write(fd, buf, n);
+  if (g.write_room == 0) {
+    errno = g.write_error;
+    return -1;
+  }
+  const ssize_t w = g_host.write(fd, buf, std::min<std::size_t>(n, static_cast<std::size_t>(g.write_room)));
+  if (w > 0) g.write_room -= w;
+  return w;
+}
+
+int fake_fsync(int fd) {
+  if (g.fsync_error != 0) {
+    errno = g.fsync_error;
+    return -1;
+  }
+  return g_host.fsync(fd);
+}
+
+int fake_rename(const char* from, const char* to) {
+  if (g.renames++ == 0 && g.rename_error != 0) {
+    errno = g.rename_error;
+    return -1;
+  }
+  return g_host.rename(from, to);
+}
+
+class FailingCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g = Faults{};
+    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_rename};
+    char tmpl[] = "/tmp/lw-failing-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    platform::system_calls = g_host;
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+const std::string kText(300000, 'x');  // more than a buffer: written in pieces
+
+TEST_F(FailingCalls, AFullDiskFailsTheFileWithENOSPCAndWhatFitWasWritten) {
+  platform::OutFile out;
+  ASSERT_TRUE(out.open_truncate(path("new")));
+  g.write_room = 1000;
+  out.write_raw(kText);
+  EXPECT_FALSE(out.sync());
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(out.error(), ENOSPC);
+  EXPECT_FALSE(out.close()) << "a failure since opening fails the close";
+  EXPECT_EQ(slurp(path("new")), kText.substr(0, 1000));
+}
+
+TEST_F(FailingCalls, AFailingFsyncFailsTheSyncWithEIO) {
+  platform::OutFile out;
+  ASSERT_TRUE(out.open_truncate(path("new")));
+  out.write_raw("a line\n");
+  g.fsync_error = EIO;
+  EXPECT_FALSE(out.sync());
+  EXPECT_EQ(out.error(), EIO);
+  EXPECT_FALSE(out.close());
+}
+
+TEST_F(FailingCalls, InterruptedReadsAndWritesAreRetried) {
+  g.interrupt = true;
+  {
+    platform::OutFile out;
+    ASSERT_TRUE(out.open_truncate(path("new")));
+    out.write_raw(kText);
+    out.write_raw("\nlast\n");
+    EXPECT_TRUE(out.sync());
+    EXPECT_TRUE(out.close());
+  }
+  EXPECT_EQ(slurp(path("new")), kText + "\nlast\n");
+  platform::InFile in;
+  ASSERT_TRUE(in.open(path("new")));
+  std::string_view raw;
+  ASSERT_TRUE(in.next_line(raw));
+  EXPECT_EQ(raw.size(), kText.size() + 1);
+  ASSERT_TRUE(in.next_line(raw));
+  EXPECT_EQ(raw, "last\n");
+  EXPECT_FALSE(in.next_line(raw));
+  EXPECT_FALSE(in.failed());
+}
+
+// A finished new file and the file it is to replace.
+class Replacing : public FailingCalls {
+ protected:
+  void SetUp() override {
+    FailingCalls::SetUp();
+    asked_ = 0;
+    spit(path("old"), "old\n");
+    ::chmod(path("old").c_str(), 0640);
+    int error = 0;
+    ASSERT_TRUE(platform::resolve_target(path("old"), target_, error)) << error;
+    ASSERT_TRUE(new_file_.open_truncate(path("new"), 0600));
+    new_file_.write_raw("new\n");
+    ASSERT_EQ(lock_.acquire(new_file_.fd(), 0), platform::LockOutcome::Locked);
+  }
+  platform::ReplaceOutcome replace() {
+    return platform::put_in_place({.new_file = new_file_,
+                                   .new_name = path("new"),
+                                   .target = target_,
+                                   .lock = lock_,
+                                   .temp_counter = counter_,
+                                   .new_slot = 0,
+                                   .beside_slot = 2,
+                                   .still_the_target = [this] { return asked_++ < allowed_; }});
+  }
+  mode_t mode_of(const std::string& name) const {
+    struct stat st {};
+    ::stat(path(name).c_str(), &st);
+    return st.st_mode & 07777;
+  }
+
+  platform::ReplaceTarget target_;
+  platform::OutFile new_file_;
+  platform::FileLock lock_;
+  std::uint16_t counter_ = 0;
+  int asked_ = 0;
+  int allowed_ = 2;
+};
+
+TEST_F(Replacing, ARenameAcrossFileSystemsCopiesTheNewFileBesideTheTargetFirst) {
+  g.rename_error = EXDEV;
+  const platform::ReplaceOutcome o = replace();
+  ASSERT_TRUE(o.done()) << o.error;
+  EXPECT_TRUE(o.copied_beside);
+  EXPECT_EQ(asked_, 2) << "asked before either rename";
+  EXPECT_EQ(slurp(path("old")), "new\n");
+  EXPECT_EQ(mode_of("old"), 0640u) << "the copy takes the target's mode";
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"new", "old"})) << "the new file stays for its owner";
+  EXPECT_TRUE(lock_.held()) << "the copy is locked when it takes the name";
+}
+
+TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarget) {
+  struct Case {
+    const char* what;
+    int rename_error;
+    int fsync_error;
+    long long write_room;
+    int allowed;
+    platform::ReplaceStep step;
+    int error;
+    std::string path;  // relative to the directory; "" for the directory
+  };
+  const Case cases[] = {
+      {"refused at once", 0, 0, -1, 0, platform::ReplaceStep::Refused, 0, "old"},
+      {"the rename fails", EIO, 0, -1, 2, platform::ReplaceStep::Rename, EIO, "old"},
+      {"the new file cannot be synced", EXDEV, EIO, -1, 2, platform::ReplaceStep::NewFile, EIO, "new"},
+      {"the new file cannot be written out", EXDEV, 0, 0, 2, platform::ReplaceStep::NewFile, ENOSPC, "new"},
+      {"refused once copied", EXDEV, 0, -1, 1, platform::ReplaceStep::Refused, 0, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    g.rename_error = c.rename_error;
+    g.fsync_error = c.fsync_error;
+    g.write_room = c.write_room;
+    allowed_ = c.allowed;
+    const platform::ReplaceOutcome o = replace();
+    EXPECT_EQ(o.step, c.step);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.path, path(c.path));
+    EXPECT_FALSE(o.copied_beside);
+    EXPECT_EQ(slurp(path("old")), "old\n");
+    EXPECT_EQ(mode_of("old"), 0640u);
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"new", "old"})) << "no copy left beside the target";
+  }
+}
+
+TEST_F(Replacing, ACopyBesideThatFillsTheDiskIsRemovedAndTheDirectoryNamed) {
+  g.rename_error = EXDEV;
+  ASSERT_TRUE(new_file_.flush());
+  g.write_room = 2;  // the copy takes two of the four bytes
+  const platform::ReplaceOutcome o = replace();
+  EXPECT_EQ(o.step, platform::ReplaceStep::CopyBeside);
+  EXPECT_EQ(o.error, ENOSPC);
+  EXPECT_EQ(o.path, dir_);
+  EXPECT_EQ(slurp(path("old")), "old\n");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"new", "old"}));
+}
+
+}  // namespace
