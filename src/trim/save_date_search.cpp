@@ -1,5 +1,6 @@
 #include "trim/save_date_search.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
