@@ -12,10 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(date_scan config masks dbridge_prm text_io dry_run)
+targets=(date_scan config masks dbridge_prm text_io dry_run save_date)
 # Longest input per target: lines and configuration files are short; the
 # line reader gets room for a few lines across its buffer's edge.
-declare -A max_len=([date_scan]=8192 [config]=4096 [masks]=8192 [dbridge_prm]=8192 [text_io]=16384 [dry_run]=16384)
+declare -A max_len=([date_scan]=8192 [config]=4096 [masks]=8192 [dbridge_prm]=8192 [text_io]=16384 [dry_run]=16384 [save_date]=16384)
 
 if ! command -v clang++ >/dev/null; then
   scripts/deps.sh fuzz
@@ -33,7 +33,7 @@ for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t
   mkdir -p "$work"
   seeds=(fuzz/corpus/"$t")
-  if [[ $t == date_scan || $t == text_io ]]; then
+  if [[ $t == date_scan || $t == text_io || $t == save_date ]]; then
     seeds+=("$real_logs"/BK "$real_logs"/FD "$real_logs"/TS)
   fi
   while (( $(jobs -rp | wc -l) >= jobs )); do sleep 1; done

@@ -1,10 +1,7 @@
-// The search for the first entry dated on the save date.
-//
-// The log is read once, however many times the save date has to be moved:
-// the first pass notes where each date first appears behind the first fully
-// dated line, so that a later pass (which would read the same lines with the
-// same dates) only needs the lines before that one again, whose dates may
-// lean on the date carried over from the end of the previous pass.
+// The search for the first entry dated on the save date, on the run's
+// files: the log read through the fast feed (save_date_feed.h) into the
+// rule (save_date_rule.h), the rule's decisions carried out on the archive
+// file, the new log and the screen.
 #pragma once
 
 #include <cstdint>
