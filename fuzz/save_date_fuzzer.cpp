@@ -16,7 +16,7 @@
 
 #include "calendar/calendar.h"
 #include "fuzz_check.h"
-#include "platform/text_io.h"
+#include "platform/line_form.h"
 #include "trim/log_family.h"
 #include "trim/save_date_feed.h"
 #include "trim/save_date_rule.h"

@@ -1,5 +1,7 @@
 #include "trim/save_date_feed.h"
 
+#include "platform/line_form.h"
+#include "platform/line_walker.h"
 #include "trim/log_family.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_io.h"
+#include "platform/alike_lines.h"
 #include "trim/date_scan.h"
 #include "trim/save_date_rule.h"
 #include "trim/scan_memo.h"

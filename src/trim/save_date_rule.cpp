@@ -4,7 +4,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
-#include "platform/text_io.h"
+#include "platform/line_form.h"
 #include "trim/log_family.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/text_io.h"
+#include "platform/alike_lines.h"
 #include "trim/date_scan.h"
 
 // The bytes one scan looked at, so that a line that agrees with them there

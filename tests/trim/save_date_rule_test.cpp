@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "platform/text_io.h"
+#include "platform/line_form.h"
 #include "trim/log_family.h"
 #include "trim/save_date_feed.h"
 
