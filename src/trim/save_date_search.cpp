@@ -8,12 +8,13 @@
 #include <unordered_map>
 
 #include "calendar/calendar.h"
-#include "main/fatal.h"
-#include "main/run_state.h"
+#include "core/error_detail.h"
+#include "core/errors.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "trim/log_family.h"
 #include "trim/masks.h"
+#include "trim/run_state.h"
 #include "trim/work_files.h"
 
 namespace {
@@ -55,14 +56,14 @@ struct Search {
 
 // The log could not be read on: nothing has been changed yet.
 void check_log_read(Search& s) {
-  if (s.run.log_file.failed()) fatal_stop(s.run, kErrLogOpen, file_detail(s.run.log_file_name, s.run.log_file.error()));
+  if (s.run.log_file.failed()) stop_with_error(kErrLogOpen, file_detail(s.run.log_file_name, s.run.log_file.error()));
 }
 
 void show_working_on(Search& s) {
   if (s.shown_any && s.shown == s.state) return;
   s.shown = s.state;
   s.shown_any = true;
-  show_search(s.run, s.family.working_on(s.state));
+  show_search(s.run.screen, s.family.working_on(s.state));
 }
 
 // Archives a line as the log holds it.
@@ -82,18 +83,15 @@ void settle_archive(Search& s, const SearchResult& found, std::optional<std::uin
   check_work_file(run, run.archive_file.truncate_to(run.archive_base));
   run.log_file.resume();
   check_log_read(s);
-  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+  if (!run.log_file.seek(0)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
   std::string_view raw;
   while (run.log_file.next_line(raw) && run.log_file.line_start() < found.offset) archive_line(run, raw);
   check_log_read(s);
   check_work_file(run, !run.archive_file.failed());
 }
 
-[[noreturn]] void search_stop(RunState& run, const std::string& text) {
-  show_usage(run, false);
-  print_stop_text(run, text + "\n");
-  end_program(run, 0);
-}
+// The log holds no line to cut it at: the run ends with the stop's lines.
+[[noreturn]] void search_stop(const std::string& text) { throw TrimStop{text + "\n"}; }
 
 // The bytes one scan looked at, so that a line that agrees with them there
 // is known to scan alike without a scan of its own.
@@ -350,7 +348,7 @@ std::optional<SearchResult> later_pass(Search& s, std::optional<std::uint64_t>& 
   const LogFamily& fam = s.family;
   archive_bytes.reset();
   run.log_file.resume();
-  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+  if (!run.log_file.seek(0)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
   std::string_view raw;
   while ((!s.reset_seen || run.log_file.position() < s.reset_offset) && run.log_file.next_line(raw)) {
     bool has_lf = false;
@@ -400,16 +398,16 @@ SearchResult search_save_date(RunState& run, const LogFamily& family, const Mask
   while (!found) {
     ++recalculations;
     const ScannedDate last = s.state;
-    show_status(run, "Couldn't find save date, recalculating ...");
-    show_recalc_count(run, recalculations);
+    show_status(run.screen, "Couldn't find save date, recalculating ...");
+    show_recalc_count(run.screen, recalculations);
     if (family.reached_today(run.save_date, run.today)) {
       run.save_date = shift_date(run.today, run.days_to_keep);
-      search_stop(run, family.not_written_stop(run.save_date, last));
+      search_stop(family.not_written_stop(run.save_date, last));
     }
     if (day_serial(run.save_date) > day_serial(family.last_date_for_test(last, run.today)))
-      search_stop(run, family.older_stop(run.save_date, last, run.today));
+      search_stop(family.older_stop(run.save_date, last, run.today));
     run.save_date = shift_date(run.save_date, -1);
-    put_field(run, Field::RecalcDate, "%s", family.recalc_date(run.save_date).c_str());
+    put_field(run.screen, Field::RecalcDate, "%s", family.recalc_date(run.save_date).c_str());
     s.search_key = family.save_key(run.save_date);
     found = later_pass(s, archive_bytes);
   }
