@@ -15,6 +15,7 @@
 #include "main/fatal.h"
 #include "platform/signals.h"
 #include "screen/toolkit.h"
+#include "trim/log_family.h"
 #include "trim/run_state.h"
 #include "trim/trim_run.h"
 
@@ -33,16 +34,6 @@ std::string only_db_detail(std::string_view type) {
   text.append(type).append("\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE ");
   text.append(upper_case_ascii(type));
   return text;
-}
-
-int run_trim(RunState& run) {
-  switch (run.log_type) {
-    case LogType::DB: return trim_dbridge(run);
-    case LogType::FD: case LogType::RA: case LogType::TS: case LogType::FM: return trim_frontdoor(run);
-    case LogType::TI: case LogType::BK: return trim_binkley(run);
-    case LogType::EZ: return trim_ezycom(run);
-  }
-  return 0;
 }
 
 // Reads the settings and trims the log; a stop met on the way is thrown.
@@ -97,7 +88,7 @@ int run_trim(RunState& run) {
   if (run.archiving) run.archive_name = archive_file_name(run.today, log_type_code(run.log_type));
   run.save_date = shift_date(run.today, run.days_to_keep);
 
-  end_program(run, run_trim(run));
+  end_program(run, trim_log(run, family_for(run.log_type)));
 }
 
 }  // namespace

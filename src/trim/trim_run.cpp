@@ -126,8 +126,3 @@ int trim_log(RunState& run, const LogFamily& family) {
   if (run.archiving) return launch_archiver(run.screen, run);
   return 0;
 }
-
-int trim_dbridge(RunState& run) { return trim_log(run, kDbridgeFamily); }
-int trim_frontdoor(RunState& run) { return trim_log(run, kFrontdoorFamily); }
-int trim_binkley(RunState& run) { return trim_log(run, kBinkleyFamily); }
-int trim_ezycom(RunState& run) { return trim_log(run, kEzycomFamily); }
