@@ -5,8 +5,8 @@
 
 void RunFiles::end() {
   log_file.close();
-  // Buffered lines and all: after the replacement the archive file was
-  // closed already and the platform no longer puts it back.
+  // Buffered lines and all. Once the log is replaced the archive file is
+  // closed and forgotten, and stays as written.
   archive_file.abandon();
   platform::put_back_archive_file();
   new_log_tmp.abandon();

@@ -41,7 +41,7 @@ struct LiveCounter {
 
 // Copies the found entry and everything behind it through the masks, while
 // the found date flashes: "Writing log file ..." and the live counter show
-// once the flash is over, as they always did; the copy need not wait.
+// once the flash is over, but the copy need not wait for it.
 void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from, FieldFlash& flash) {
   run.log_file.resume();
   if (!run.log_file.seek(from)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
