@@ -21,6 +21,8 @@ const LogTypeInfo& log_type_info(LogType type) {
   return kLogTypes[static_cast<std::size_t>(static_cast<int>(type) - 1)];
 }
 
+std::span<const LogTypeInfo> log_types() { return kLogTypes; }
+
 std::optional<LogType> log_type_of_code(std::string_view text) {
   for (const LogTypeInfo& info : kLogTypes) {
     if (text == info.code) return info.type;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 enum class LogType : int { DB = 1, FD, RA, TS, FM, TI, EZ, BK };
@@ -20,6 +21,8 @@ struct LogTypeInfo {
 };
 
 const LogTypeInfo& log_type_info(LogType type);
+// Every type, in the order of their numbers.
+std::span<const LogTypeInfo> log_types();
 
 // The type whose code equals text exactly (upper case); nothing for any other text.
 std::optional<LogType> log_type_of_code(std::string_view text);

@@ -25,7 +25,8 @@ bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h" || ar
 
 std::string wrong_type_detail(std::string_view type) {
   std::string text = "\"";
-  text.append(type).append("\" is no log type; the types are DB FD RA TS FM TI EZ BK");
+  text.append(type).append("\" is no log type; the types are");
+  for (const LogTypeInfo& info : log_types()) text.append(" ").append(info.code);
   return text;
 }
 
