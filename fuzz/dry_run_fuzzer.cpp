@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "main/run_state.h"
+#include "trim/run_state.h"
 #include "trim/dry_run.h"
 #include "trim/save_date_search.h"
 

@@ -5,7 +5,9 @@
 
 #include "platform/format.h"
 
-#include "main/run_state.h"
+#include "core/counters.h"
+#include "core/settings.h"
+#include "core/version.h"
 #include "platform/memory.h"
 
 namespace {
@@ -68,54 +70,31 @@ std::int32_t percentage_of(std::int64_t count, std::int64_t size) {
   return static_cast<std::int32_t>(share);
 }
 
-std::string_view entry_code(int log_type) {
-  switch (log_type) {
-    case 1: return "DB";
-    case 2: case 3: case 4: case 5: return "FD";
-    case 6: return "TI";
-    case 7: return "EZ";
-    case 8: return "BK";
-    default: return {};
-  }
-}
-
-namespace {
-const char* family_log_name(int log_type) {
-  switch (log_type) {
-    case 2: return "FrontDoor";
-    case 3: return "RemoteAccess";
-    case 4: return "TosScan";
-    case 5: return "FileMgr";
-    case 7: return "EzyCom";
-    default: return "";
-  }
-}
-}  // namespace
-
-std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint64_t free_memory) {
-  const int type = static_cast<int>(run.log_type);
+std::vector<EntryText> phase_entries(const Settings& settings, const RunCounters& counts, bool desqview_present,
+                                     int phase, std::uint64_t free_memory) {
   std::vector<EntryText> out;
-  if (entry_code(type).empty()) return out;
   if (phase != 0) {
-    if (run.log_type == LogType::DB) {
+    if (settings.log_type == LogType::DB) {
       out.push_back({format("%s v%s; Trimming D'Bridge log", kProgramName, kVersion), 0, false});
-    } else if (run.log_type == LogType::TI || run.log_type == LogType::BK) {
+    } else if (settings.log_type == LogType::TI || settings.log_type == LogType::BK) {
       out.push_back({"", 0, true});
       out.push_back({format("Version %s; processing log file ...", kVersion), 0, false});
     } else {
-      out.push_back({format("%s v%s; %s log trimming mode", kProgramName, kVersion, family_log_name(type)),
+      const std::string_view name = log_type_info(settings.log_type).name;
+      out.push_back({format("%s v%s; %.*s log trimming mode", kProgramName, kVersion, static_cast<int>(name.size()),
+                            name.data()),
                      1, false});
     }
-    std::string modes = run.days_to_keep == 1 ? std::string("Modes: Trim 1 day")
-                                              : format("Modes: Trim %i days", run.days_to_keep);
-    if (run.archiving) modes += ", archiving";
-    if (run.screen.desqview_present) modes += ", DESQview detected";
-    if (run.masking == MaskingMode::On) modes += ", masking";
-    if (run.masking == MaskingMode::Disabled) modes += ", masking disabled";
+    std::string modes = settings.days_to_keep == 1 ? std::string("Modes: Trim 1 day")
+                                              : format("Modes: Trim %i days", settings.days_to_keep);
+    if (settings.archiving) modes += ", archiving";
+    if (desqview_present) modes += ", DESQview detected";
+    if (settings.masking == MaskingMode::On) modes += ", masking";
+    if (settings.masking == MaskingMode::Disabled) modes += ", masking disabled";
     out.push_back({modes, 0, false});
-    if (run.archiving) {
+    if (settings.archiving) {
       out.push_back({format("Memory: %llu bytes desired, %llu bytes available",
-                            static_cast<unsigned long long>(run.archiver_memory),
+                            static_cast<unsigned long long>(settings.archiver_memory),
                             static_cast<unsigned long long>(free_memory)),
                      0, false});
     } else {
@@ -124,30 +103,30 @@ std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint64
     }
     return out;
   }
-  if (run.bytes_saved == 0) {
+  if (counts.bytes_saved == 0) {
     out.push_back({"Log trimming did nothing.", 0, false});
   } else {
-    out.push_back({format("Log trimming saved %lld bytes, %ld%%", static_cast<long long>(run.bytes_saved),
-                          static_cast<long>(percentage_of(run.bytes_saved, run.starting_size))),
+    out.push_back({format("Log trimming saved %lld bytes, %ld%%", static_cast<long long>(counts.bytes_saved),
+                          static_cast<long>(percentage_of(counts.bytes_saved, counts.starting_size))),
                    0, false});
   }
-  if (run.bytes_masked != 0) {
-    out.push_back({format("Masked %lld bytes, %ld%%", static_cast<long long>(run.bytes_masked),
-                          static_cast<long>(percentage_of(run.bytes_masked, run.starting_size))),
+  if (counts.bytes_masked != 0) {
+    out.push_back({format("Masked %lld bytes, %ld%%", static_cast<long long>(counts.bytes_masked),
+                          static_cast<long>(percentage_of(counts.bytes_masked, counts.starting_size))),
                    0, false});
   }
   return out;
 }
 
-void annotate_run(RunState& run, int phase) {
-  const std::string_view code = entry_code(static_cast<int>(run.log_type));
-  const EntryStyle style{run.screen.time_separator, run.dbridge_hundredths};
+void annotate_run(const Settings& settings, const RunCounters& counts, bool desqview_present,
+                  const EntryStyle& style, platform::OutFile& entries, std::string_view line_end, int phase) {
+  const std::string_view code = log_type_info(settings.log_type).entry_tag;
   const std::uint64_t free_memory = phase != 0 ? platform::free_memory() : 0;
-  for (const EntryText& entry : phase_entries(run, phase, free_memory)) {
+  for (const EntryText& entry : phase_entries(settings, counts, desqview_present, phase, free_memory)) {
     if (entry.bare_line) {
-      run.entries_tmp.write_text("\n", run.line_end);
+      entries.write_text("\n", line_end);
     } else {
-      write_entry(run.entries_tmp, entry.text, entry.header, code, style, run.line_end);
+      write_entry(entries, entry.text, entry.header, code, style, line_end);
     }
   }
 }

@@ -10,7 +10,8 @@
 #include "platform/clock.h"
 #include "platform/out_file.h"
 
-struct RunState;
+struct Settings;
+struct RunCounters;
 
 // How an entry line is stamped and formatted.
 struct EntryStyle {
@@ -33,9 +34,6 @@ void write_entry(platform::OutFile& file, std::string_view text, int header, std
 // precision and truncated toward zero.
 std::int32_t percentage_of(std::int64_t count, std::int64_t size);
 
-// The format code of a log type's entries.
-std::string_view entry_code(int log_type);
-
 // One entry of a phase: its text and header flag, or a bare empty line
 // written straight to the file.
 struct EntryText {
@@ -46,8 +44,10 @@ struct EntryText {
 
 // The entries of the start phase (phase non-zero) or the end phase, in
 // order; free_memory is the figure of the moment.
-std::vector<EntryText> phase_entries(const RunState& run, int phase, std::uint64_t free_memory);
+std::vector<EntryText> phase_entries(const Settings& settings, const RunCounters& counts, bool desqview_present,
+                                     int phase, std::uint64_t free_memory);
 
 // Writes the start-phase (phase non-zero) or end-phase entries into the
-// entries file, their lines ended as the log's are.
-void annotate_run(RunState& run, int phase);
+// entries file, their lines ended with line_end (the log's own).
+void annotate_run(const Settings& settings, const RunCounters& counts, bool desqview_present,
+                  const EntryStyle& style, platform::OutFile& entries, std::string_view line_end, int phase);

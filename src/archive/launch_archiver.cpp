@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/run_state.h"
+#include "core/settings.h"
+#include "screen/toolkit.h"
 #include "platform/memory.h"
 #include "screen/toolkit.h"
 
@@ -59,12 +60,11 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
 // the archiver as a plain one, under the two memory messages. The display is
 // given up first, so that the program's end leaves the prompt below the
 // archiver's output instead of drawing over it.
-platform::SpawnResult run_swapped(RunState& run, const std::vector<std::string>& args,
+platform::SpawnResult run_swapped(Toolkit& tk, const Settings& settings, const std::vector<std::string>& args,
                                   std::uint64_t available) {
-  Toolkit& tk = run.screen;
   screen_clear(tk, kInteriorAttr);
   toolkit_shutdown(tk);  // draws the cleared screen, cursor at the top-left
-  std::fputs(memory_messages(run.archiver_memory, available).c_str(), stdout);
+  std::fputs(memory_messages(settings.archiver_memory, available).c_str(), stdout);
   const platform::SpawnResult result = platform::run_program(args);
   std::fputs("\n\n", stdout);
   std::fflush(stdout);
@@ -136,20 +136,20 @@ void open_archiving_window(Toolkit& tk, std::uint64_t required, std::uint64_t av
   write_to_window(tk, memory_messages(required, available));
 }
 
-int launch_archiver(RunState& run) {
-  if (!run.archiving) return 0;
+int launch_archiver(Toolkit& tk, const Settings& settings) {
+  if (!settings.archiving) return 0;
   // Measured once: the same figure decides the way and is reported.
   const std::uint64_t available = platform::free_memory();
   const std::vector<std::string> args =
-      archiver_arguments(run.archiver_path, run.archiver_options, run.archive_name);
-  const bool direct = enough_memory_beside(available, run.archiver_memory);
-  const bool in_window = direct && run.screen.terminal;
+      archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name);
+  const bool direct = enough_memory_beside(available, settings.archiver_memory);
+  const bool in_window = direct && tk.terminal;
   platform::SpawnResult result;
   if (in_window) {
-    open_archiving_window(run.screen, run.archiver_memory, available);
-    result = run_in_window(run.screen, args);
-  } else if (run.screen.terminal) {
-    result = run_swapped(run, args, available);
+    open_archiving_window(tk, settings.archiver_memory, available);
+    result = run_in_window(tk, args);
+  } else if (tk.terminal) {
+    result = run_swapped(tk, settings, args, available);
   } else {
     // Nothing is drawn (cron, a pipe): the archiver's own output passes
     // through unchanged, and nothing of the program's own is written.
@@ -157,9 +157,9 @@ int launch_archiver(RunState& run) {
   }
   if (result.succeeded()) return 0;
 
-  const std::string error = shell_error_text(run.archiver_path, result);
+  const std::string error = shell_error_text(settings.archiver_path, result);
   if (in_window) {
-    show_in_window(run.screen, error);
+    show_in_window(tk, error);
   } else {
     std::fprintf(stderr, "%s\n", error.c_str());
   }

@@ -11,7 +11,7 @@
 
 #include "platform/process.h"
 
-struct RunState;
+struct Settings;
 struct Toolkit;
 
 // The exit code of a run whose archiver failed.
@@ -21,7 +21,7 @@ inline constexpr int kArchiverFailedExit = 11;
 // Returns the exit code the program should end with: 0, or 11 when the
 // archiver could not be started, ended with a non-zero code or by a signal.
 // The archive file is left on disk either way.
-int launch_archiver(RunState& run);
+int launch_archiver(Toolkit& tk, const Settings& settings);
 
 // The direct way is taken only when strictly more memory is free than the
 // MEMORY value asks for.

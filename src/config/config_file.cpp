@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <limits>
 
-#include "main/fatal.h"
-#include "main/run_state.h"
+#include "core/error_detail.h"
+#include "core/settings.h"
 #include "platform/fs.h"
 
 namespace {
@@ -91,27 +91,28 @@ ArchiverSetting split_archiver_value(std::string_view value) {
   return s;
 }
 
-void read_config(RunState& run) {
+std::optional<ErrorStop> read_config(Settings& settings) {
   const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
-  if (!path) fatal_stop(run, kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH");
+  if (!path) return ErrorStop{kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
   const auto text = platform::read_whole_file(*path);
-  if (!text) fatal_stop(run, kErrNoConfig, file_detail(*path, errno));
+  if (!text) return ErrorStop{kErrNoConfig, file_detail(*path, errno)};
   const std::vector<std::string> lines = config_lines(*text);
 
   const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
-  if (!archiver) fatal_stop(run, kErrNoArchiver, "no ARCHIVER line in " + *path);
-  run.archiver_value = *archiver;
+  if (!archiver) return ErrorStop{kErrNoArchiver, "no ARCHIVER line in " + *path};
+  settings.archiver_value = *archiver;
   const ArchiverSetting setting = split_archiver_value(*archiver);
   const auto program = platform::path_search(setting.program, platform::SearchFor::Executable);
-  if (!program) fatal_stop(run, kErrNoArchiverProgram, archiver_missing_detail(setting.program, *path));
-  run.archiver_path = *program;
-  run.archiver_options = setting.options;
+  if (!program) return ErrorStop{kErrNoArchiverProgram, archiver_missing_detail(setting.program, *path)};
+  settings.archiver_path = *program;
+  settings.archiver_options = setting.options;
 
-  if (config_lookup(lines, "NOMASK", LookupMode::Presence)) run.masking = MaskingMode::Disabled;
+  if (config_lookup(lines, "NOMASK", LookupMode::Presence)) settings.masking = MaskingMode::Disabled;
   if (const auto memory = config_lookup(lines, "MEMORY", LookupMode::Value))
-    run.archiver_memory = parse_memory_value(*memory);
+    settings.archiver_memory = parse_memory_value(*memory);
   if (const auto exploding = config_lookup(lines, "EXPLODING", LookupMode::Value))
-    run.exploding = parse_yes(*exploding);
+    settings.exploding = parse_yes(*exploding);
   if (const auto counter = config_lookup(lines, "COUNTER", LookupMode::Value))
-    run.live_counter = parse_yes(*counter);
+    settings.live_counter = parse_yes(*counter);
+  return std::nullopt;
 }

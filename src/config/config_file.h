@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-struct RunState;
+#include "core/errors.h"
+
+struct Settings;
 
 enum class LookupMode { Presence = 1, Value = 2 };
 
@@ -36,6 +38,6 @@ struct ArchiverSetting {
 };
 ArchiverSetting split_archiver_value(std::string_view value);
 
-// Finds and reads LOGWEED.CFG (current directory, then PATH) into the run's
-// settings; a missing file or archiver ends the program through fatal_stop.
-void read_config(RunState& run);
+// Finds and reads LOGWEED.CFG (current directory, then PATH) into the
+// settings; or gives the stop for a missing file or archiver.
+std::optional<ErrorStop> read_config(Settings& settings);

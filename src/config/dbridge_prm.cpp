@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cerrno>
 
-#include "main/fatal.h"
-#include "main/run_state.h"
+#include "core/error_detail.h"
+#include "core/settings.h"
 #include "platform/fs.h"
 
 namespace {
@@ -80,13 +80,14 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
   return params;
 }
 
-void read_dbridge_prm(RunState& run) {
-  if (!platform::is_regular_file("DBRIDGE.PRM")) fatal_stop(run, kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM"));
+std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
+  if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
   const auto text = platform::read_whole_file("DBRIDGE.PRM");
-  if (!text) fatal_stop(run, kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", errno));
+  if (!text) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", errno)};
   const DbridgeParams params = parse_dbridge_prm(*text);
-  run.days_to_keep = params.days_to_keep;
-  run.dbridge_hundredths = params.hundredths;
-  run.log_file_name = params.log_file_name;
-  run.log_display_name = params.log_file_name;
+  settings.days_to_keep = params.days_to_keep;
+  settings.dbridge_hundredths = params.hundredths;
+  settings.log_file_name = params.log_file_name;
+  settings.log_display_name = params.log_file_name;
+  return std::nullopt;
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/errors.h"
 
 struct DbridgeParams {
   std::int16_t days_to_keep = 0;
@@ -16,7 +19,7 @@ struct DbridgeParams {
 // the days to keep); the first word from line 41 on is the log file name.
 DbridgeParams parse_dbridge_prm(std::string_view text);
 
-// Reads DBRIDGE.PRM from the current directory into the run, or ends the
-// program through fatal_stop.
-struct RunState;
-void read_dbridge_prm(RunState& run);
+// Reads DBRIDGE.PRM from the current directory into the settings, or gives
+// the stop for a file that is missing or cannot be read.
+struct Settings;
+std::optional<ErrorStop> read_dbridge_prm(Settings& settings);

@@ -1,12 +1,8 @@
 #include "main/command_line.h"
 
-#include <array>
-
 #include "platform/fs.h"
 
 namespace {
-constexpr std::array<std::string_view, 8> kTypeCodes = {"DB", "FD", "RA", "TS", "FM", "TI", "EZ", "BK"};
-
 bool is_switch(char c, char switch_char) { return c == switch_char || c == '-'; }
 }  // namespace
 
@@ -37,16 +33,10 @@ int get_option(OptionParser& parser, int argc, const char* const* argv, std::str
 }
 
 std::optional<LogType> select_log_type(std::string_view code) {
-  const std::string upper = upper_case_ascii(code.substr(0, 3));
-  for (std::size_t i = 0; i < kTypeCodes.size(); ++i) {
-    if (upper == kTypeCodes[i]) return static_cast<LogType>(i + 1);
-  }
-  return std::nullopt;
+  return log_type_of_code(upper_case_ascii(code.substr(0, 3)));
 }
 
-std::string_view log_type_code(LogType type) {
-  return kTypeCodes[static_cast<std::size_t>(static_cast<int>(type) - 1)];
-}
+std::string_view log_type_code(LogType type) { return log_type_info(type).code; }
 
 std::optional<std::int16_t> parse_days(std::string_view text) {
   if (text.empty()) return std::nullopt;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/run_state.h"
+#include "core/log_type.h"
 
 // The option parser's state for the whole run.
 struct OptionParser {

@@ -1,35 +1,18 @@
 #include "main/fatal.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <unistd.h>
 
-#include "main/run_state.h"
 #include "platform/fs.h"
-#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
+#include "trim/run_state.h"
 
 namespace {
-
-constexpr std::array<std::string_view, 12> kErrorTable = {
-    "Error: The log file specified doesn't exist.",
-    "Error: Could not open log file.",
-    "Error: Could not open temporary file.",
-    "Error: Could not open archiving file.",
-    "Error: Could not find configuration file LOGWEED.CFG!",
-    "Error: Archiving selected, but the archiving program doesn't exist!",
-    "Error: No archiver defined in LOGWEED.CFG!",
-    "Error: Could not find DBRIDGE.PRM file!",
-    "Error: The log type specified is wrong!",
-    "Error: Can only speedcut DB log setups!",
-    "Error: Could not open DBRIDGE.PRM file!",
-    "Error: Could not write a work file; the log is unchanged.",
-};
 
 struct UsageLine {
   int row;
@@ -61,13 +44,6 @@ constexpr std::array<UsageLine, 15> kUsageLines = {{
 constexpr int kUsageRows = 22;
 
 }  // namespace
-
-std::string_view error_message(int n) {
-  if (n < 0 || n >= static_cast<int>(kErrorTable.size())) return "Error: Unknown error.";
-  return kErrorTable[static_cast<std::size_t>(n)];
-}
-
-int error_exit_code(int n) { return n <= 6 ? n + 1 : (n <= 10 ? 10 : n + 1); }
 
 namespace {
 
@@ -108,34 +84,6 @@ void answer_with_usage(RunState& run, int exit_code) {
   end_program(run, exit_code);
 }
 
-std::string file_in_directory(std::string_view name) {
-  if (!name.empty() && name.front() == '/') return std::string(name);
-  std::string text(name);
-  text.append(" in ").append(platform::current_directory());
-  return text;
-}
-
-std::string file_detail(std::string_view name, int err) {
-  std::string text = file_in_directory(name);
-  if (err != 0) text.append(": ").append(std::strerror(err));
-  return text;
-}
-
-std::string work_file_failure(const RunState& run) {
-  const int err = errno;
-  // Once renamed, the new log is the log.
-  if (run.new_log_tmp.failed())
-    return file_detail(run.new_log_tmp_name.empty() ? run.log_file_name : run.new_log_tmp_name, run.new_log_tmp.error());
-  if (run.entries_tmp.failed()) return file_detail(run.entries_tmp_name, run.entries_tmp.error());
-  if (run.archive_file.failed()) return file_detail(run.archive_name, run.archive_file.error());
-  return "the work files " + file_detail("", err).substr(1);
-}
-
-std::string missing_file_detail(const std::string& name) {
-  if (name.empty()) return "the log file name is empty";
-  return file_in_directory(name) + ": " + platform::not_regular_file_reason(name);
-}
-
 void fatal_stop(RunState& run, int n, std::string_view detail) {
   Toolkit& tk = run.screen;
   const std::string_view message = error_message(n);
@@ -156,7 +104,8 @@ void fatal_stop(RunState& run, int n, std::string_view detail) {
   end_program(run, error_exit_code(n));
 }
 
-void print_stop_text(RunState& run, std::string_view text) {
+void trim_stop(RunState& run, std::string_view text) {
+  show_usage(run, false);
   std::fflush(stdout);
   if (run.screen.terminal) {
     screen_refresh(run.screen, true);
@@ -166,22 +115,11 @@ void print_stop_text(RunState& run, std::string_view text) {
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   }
   platform::write_all(STDOUT_FILENO, text);
+  end_program(run, 0);
 }
 
 void exit_cleanup(RunState& run) {
-  run.log_file.close();
-  // Ended with the log untouched, the archive file goes back to how it was
-  // before the run, buffered lines and all (after the replacement it was
-  // closed already).
-  run.archive_file.abandon();
-  platform::put_back_archive_file();
-  run.new_log_tmp.abandon();
-  run.entries_tmp.abandon();
-  for (std::string* name : {&run.new_log_tmp_name, &run.entries_tmp_name}) {
-    if (!name->empty()) platform::remove_file(*name);
-    name->clear();
-  }
-  for (int slot = 0; slot < platform::kTrackedFiles; ++slot) platform::track_work_file(slot, "");
+  run.end();
   toolkit_shutdown(run.screen);
 }
 

@@ -9,11 +9,14 @@
 #include "calendar/calendar.h"
 #include "config/config_file.h"
 #include "config/dbridge_prm.h"
+#include "core/errors.h"
+#include "core/version.h"
 #include "main/command_line.h"
 #include "main/fatal.h"
-#include "main/run_state.h"
 #include "platform/signals.h"
 #include "screen/toolkit.h"
+#include "trim/log_family.h"
+#include "trim/run_state.h"
 #include "trim/trim_run.h"
 
 namespace {
@@ -22,7 +25,8 @@ bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h" || ar
 
 std::string wrong_type_detail(std::string_view type) {
   std::string text = "\"";
-  text.append(type).append("\" is no log type; the types are DB FD RA TS FM TI EZ BK");
+  text.append(type).append("\" is no log type; the types are");
+  for (const LogTypeInfo& info : log_types()) text.append(" ").append(info.code);
   return text;
 }
 
@@ -33,20 +37,8 @@ std::string only_db_detail(std::string_view type) {
   return text;
 }
 
-int run_trim(RunState& run) {
-  switch (run.log_type) {
-    case LogType::DB: return trim_dbridge(run);
-    case LogType::FD: case LogType::RA: case LogType::TS: case LogType::FM: return trim_frontdoor(run);
-    case LogType::TI: case LogType::BK: return trim_binkley(run);
-    case LogType::EZ: return trim_ezycom(run);
-  }
-  return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  RunState run;
+// Reads the settings and trims the log; a stop met on the way is thrown.
+[[noreturn]] void run_program(RunState& run, int argc, char** argv) {
   // Answered before the configuration is read, so they work on a machine
   // that has none yet.
   std::vector<const char*> args(argv, argv + argc);
@@ -57,17 +49,21 @@ int main(int argc, char** argv) {
   const int count = static_cast<int>(args.size());
   if (count == 2 && std::string_view(args[1]) == "--version") {
     std::printf("%s %s\n", kProgramName, kVersion);
-    return 0;
+    std::fflush(stdout);
+    std::exit(0);
   }
 
-  TcxlInit(run.screen);
+  if (!TcxlInit(run.screen)) {
+    std::fputs(kRefusedTerminalMessage, stderr);
+    std::exit(kRefusedTerminalExit);
+  }
   platform::install_stop_signals();
   if (run.screen.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
   if (count == 2 && is_help(args[1])) answer_with_usage(run, 0);
   if (count == 1) answer_with_usage(run, kWrongCommandLineExit);
 
   run.masking = MaskingMode::Off;
-  read_config(run);
+  if (const auto stop = read_config(run)) throw *stop;
 
   const ParsedArguments parsed = parse_arguments(count, args.data());
   if (parsed.form == ArgumentForm::Usage) answer_with_usage(run, kWrongCommandLineExit);
@@ -78,11 +74,11 @@ int main(int argc, char** argv) {
   }
   run.archiving = parsed.archiving;
   const auto type = select_log_type(parsed.type);
-  if (!type) fatal_stop(run, kErrWrongType, wrong_type_detail(parsed.type));
+  if (!type) stop_with_error(kErrWrongType, wrong_type_detail(parsed.type));
   run.log_type = *type;
   if (parsed.form == ArgumentForm::Dbridge) {
-    if (run.log_type != LogType::DB) fatal_stop(run, kErrOnlyDb, only_db_detail(parsed.type));
-    read_dbridge_prm(run);
+    if (run.log_type != LogType::DB) stop_with_error(kErrOnlyDb, only_db_detail(parsed.type));
+    if (const auto stop = read_dbridge_prm(run)) throw *stop;
   } else {
     run.log_file_name = parsed.log_name;
     run.log_display_name = upper_case_ascii(parsed.log_name);
@@ -93,5 +89,20 @@ int main(int argc, char** argv) {
   if (run.archiving) run.archive_name = archive_file_name(run.today, log_type_code(run.log_type));
   run.save_date = shift_date(run.today, run.days_to_keep);
 
-  end_program(run, run_trim(run));
+  end_program(run, trim_log(run, family_for(run.log_type)));
+}
+
+}  // namespace
+
+// The one place a run ends: every stop met below comes here, is shown, the
+// work files are removed and the terminal restored.
+int main(int argc, char** argv) {
+  RunState run;
+  try {
+    run_program(run, argc, argv);
+  } catch (const ErrorStop& stop) {
+    fatal_stop(run, stop.number, stop.detail);
+  } catch (const TrimStop& stop) {
+    trim_stop(run, stop.text);
+  }
 }

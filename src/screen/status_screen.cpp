@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "main/run_state.h"
+#include "core/settings.h"
+#include "core/version.h"
 #include "platform/clock.h"
 #include "screen/toolkit.h"
 
@@ -65,15 +66,6 @@ constexpr std::array<FieldLayout, 13> kFields = {{
 
 const FieldLayout& layout(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
-constexpr std::array<std::string_view, 8> kLogTypeNames = {
-    "D'Bridge", "FrontDoor", "RemoteAccess", "TosScan", "FileMgr", "Tick", "EzyCom", "BinkleyTerm",
-};
-
-std::string_view log_type_name(LogType type) {
-  const int n = static_cast<int>(type);
-  return n >= 1 && n <= 8 ? kLogTypeNames[static_cast<std::size_t>(n - 1)] : std::string_view{};
-}
-
 // D'Bridge writes its dates month first; the other logs day first. Years
 // count from 1900, so 2003 shows as 103.
 void write_date(Toolkit& tk, LogType type, const CalDate& date) {
@@ -82,11 +74,10 @@ void write_date(Toolkit& tk, LogType type, const CalDate& date) {
   else window_printf(tk, "%02d/%02d/%d", date.day, date.month, year);
 }
 
-void draw_title_window(RunState& run) {
-  Toolkit& tk = run.screen;
+void draw_title_window(Toolkit& tk, const Settings& settings) {
   const std::string_view banner = banner_text();
   const int length = static_cast<int>(banner.size());
-  window_open_centred(tk, 0, 0, 6, length + 3, kDoubleLine | (run.exploding ? kExploding : 0), kFrame,
+  window_open_centred(tk, 0, 0, 6, length + 3, kDoubleLine | (settings.exploding ? kExploding : 0), kFrame,
                       kTitleInterior);
   window_centre_at(tk, 0, kHeading, banner);
   window_centre_at(tk, 3, kTaglineAttr, kTagline);
@@ -94,10 +85,9 @@ void draw_title_window(RunState& run) {
   window_release(tk);  // the title stays as part of the picture
 }
 
-void draw_statistics_frame(RunState& run) {
-  Toolkit& tk = run.screen;
+void draw_statistics_frame(Toolkit& tk, const Settings& settings) {
   window_open(tk, kStatsTop, kStatsLeft, kStatsBottom, kStatsRight,
-              kSingleLine | (run.exploding ? kExploding : 0), kFrame, kFrame);
+              kSingleLine | (settings.exploding ? kExploding : 0), kFrame, kFrame);
   window_divider(tk, kDividerRow, 0, 79, kSingleLine, kFrame);
   window_title(tk, "Statistics", kHeading);
   window_goto(tk, kDividerRow, 1);
@@ -106,7 +96,7 @@ void draw_statistics_frame(RunState& run) {
   set_window_attr(tk, kValue);
   for (const FieldLayout& f : kFields) window_text_at(tk, f.label_row, f.label_col, kFrame, f.label);
 
-  switch (run.masking) {
+  switch (settings.masking) {
     case MaskingMode::Off: window_border_text(tk, " Masking: Off ", 64, kBoxText); break;
     case MaskingMode::On: window_border_text(tk, " Masking: On ", 64, kBoxText); break;
     case MaskingMode::Disabled: window_border_text(tk, " Masking: Disabled ", 59, kBoxText); break;
@@ -116,26 +106,25 @@ void draw_statistics_frame(RunState& run) {
   window_border_text(tk, desqview, 3, kBoxText);
 }
 
-void draw_values(RunState& run) {
-  Toolkit& tk = run.screen;
-  window_text_at(tk, 0, 15, kValue, run.log_display_name);
+void draw_values(Toolkit& tk, const Settings& settings, std::int64_t starting_size) {
+  window_text_at(tk, 0, 15, kValue, settings.log_display_name);
   window_goto(tk, 1, 15);
-  write_date(tk, run.log_type, run.today);
+  write_date(tk, settings.log_type, settings.today);
   window_goto(tk, 2, 15);
-  write_date(tk, run.log_type, run.save_date);
+  write_date(tk, settings.log_type, settings.save_date);
   window_goto(tk, 3, 15);
-  window_printf(tk, "%d", run.days_to_keep);
+  window_printf(tk, "%d", settings.days_to_keep);
   window_goto(tk, 4, 15);
-  write_date(tk, run.log_type, run.save_date);
+  write_date(tk, settings.log_type, settings.save_date);
   window_goto(tk, 0, 60);
-  window_write(tk, log_type_name(run.log_type));
-  window_printf_at(tk, 1, 60, kValue, "%lld bytes", static_cast<long long>(run.starting_size));
+  window_write(tk, log_type_info(settings.log_type).name);
+  window_printf_at(tk, 1, 60, kValue, "%lld bytes", static_cast<long long>(starting_size));
   window_text_at(tk, 2, 60, kBlinkingValue, "Working ...");
   window_text_at(tk, 3, 60, kBlinkingValue, "Working ...");
   window_goto(tk, 4, 60);
-  if (run.archiving) window_write_width(tk, run.archiver_value, kArchiverCells);
+  if (settings.archiving) window_write_width(tk, settings.archiver_value, kArchiverCells);
   else window_write(tk, "Off");
-  show_recalc_count(run, 0);
+  show_recalc_count(tk, 0);
 }
 
 }  // namespace
@@ -145,25 +134,22 @@ std::string_view banner_text() {
   return banner;
 }
 
-void draw_status_screen(RunState& run) {
-  Toolkit& tk = run.screen;
+void draw_status_screen(Toolkit& tk, const Settings& settings, std::int64_t starting_size) {
   screen_fill(tk, 0, 0, tk.screen_rows - 1, tk.screen_cols - 1, kShadeChar, kBackground);
-  draw_title_window(run);
-  draw_statistics_frame(run);
-  draw_values(run);
+  draw_title_window(tk, settings);
+  draw_statistics_frame(tk, settings);
+  draw_values(tk, settings, starting_size);
   screen_refresh(tk, true);  // painted once per run: show it whole at once
 }
 
-void show_status(RunState& run, std::string_view text) {
-  Toolkit& tk = run.screen;
+void show_status(Toolkit& tk, std::string_view text) {
   window_goto(tk, 9, 9);
   window_clear_eol(tk);
   window_write(tk, text);
   screen_refresh(tk);
 }
 
-void show_search(RunState& run, std::string_view text) {
-  Toolkit& tk = run.screen;
+void show_search(Toolkit& tk, std::string_view text) {
   window_goto(tk, 7, 9);
   // The texts end before the Recalc(s) label on the same row, their
   // trailing blanks too: a year of three or four digits must not blank it.
@@ -171,13 +157,12 @@ void show_search(RunState& run, std::string_view text) {
   screen_refresh(tk);
 }
 
-void show_recalc_count(RunState& run, int n) {
-  Toolkit& tk = run.screen;
+void show_recalc_count(Toolkit& tk, int n) {
   window_printf_at(tk, 7, 60, kValue, "%d", n);
   screen_refresh(tk);
 }
 
-void put_field(RunState& run, Field field, const char* format, ...) {
+void put_field(Toolkit& tk, Field field, const char* format, ...) {
   char text[160];  // a window position holds at most 159 characters
   va_list args;
   va_start(args, format);
@@ -185,15 +170,15 @@ void put_field(RunState& run, Field field, const char* format, ...) {
   va_end(args);
   if (n < 0) return;
   const FieldLayout& f = layout(field);
-  window_text_at(run.screen, f.value_row, f.value_col, kValue, text);
-  screen_refresh(run.screen);
+  window_text_at(tk, f.value_row, f.value_col, kValue, text);
+  screen_refresh(tk);
 }
 
-void clear_field(RunState& run, Field field) {
+void clear_field(Toolkit& tk, Field field) {
   const FieldLayout& f = layout(field);
-  window_goto(run.screen, f.value_row, f.value_col);
-  window_clear_eol(run.screen);
-  screen_refresh(run.screen);
+  window_goto(tk, f.value_row, f.value_col);
+  window_clear_eol(tk);
+  screen_refresh(tk);
 }
 
 // Step k of a flash covers 100 ms: the first leaves the field as it was,
@@ -211,22 +196,21 @@ void show_flash_step(Toolkit& tk, const FieldLayout& f, std::string_view text, i
   }
 }
 
-void flash_begin(RunState& run, FieldFlash& flash, Field field, std::string_view text) {
+void flash_begin(Toolkit& tk, FieldFlash& flash, Field field, std::string_view text) {
   flash.field = field;
   flash.text = std::string(text);
   flash.start_ms = platform::monotonic_ms();
   flash.shown_step = 0;
   flash.running = true;
-  screen_refresh(run.screen, true);  // the field as it was, for the first step
-  if (!(run.screen.terminal && run.screen.exploding_pauses)) flash_finish(run, flash);
+  screen_refresh(tk, true);  // the field as it was, for the first step
+  if (!(tk.terminal && tk.exploding_pauses)) flash_finish(tk, flash);
 }
 
-bool flash_advance(RunState& run, FieldFlash& flash) {
+bool flash_advance(Toolkit& tk, FieldFlash& flash) {
   if (!flash.running) return false;
   const std::int64_t elapsed = platform::monotonic_ms() - flash.start_ms;
   const int step = static_cast<int>(std::min<std::int64_t>(elapsed / kFlashStepMs, kFlashSteps));
   if (step == flash.shown_step) return true;
-  Toolkit& tk = run.screen;
   show_flash_step(tk, layout(flash.field), flash.text, step);
   flash.shown_step = step;
   flash.running = step < kFlashSteps;
@@ -234,24 +218,23 @@ bool flash_advance(RunState& run, FieldFlash& flash) {
   return flash.running;
 }
 
-void flash_finish(RunState& run, FieldFlash& flash) {
+void flash_finish(Toolkit& tk, FieldFlash& flash) {
   if (!flash.running) return;
-  Toolkit& tk = run.screen;
   if (!(tk.terminal && tk.exploding_pauses)) {
     show_flash_step(tk, layout(flash.field), flash.text, kFlashSteps);
     flash.running = false;
     screen_refresh(tk, true);
     return;
   }
-  while (flash_advance(run, flash)) {
+  while (flash_advance(tk, flash)) {
     const std::int64_t next = flash.start_ms + static_cast<std::int64_t>(flash.shown_step + 1) * kFlashStepMs;
     const std::int64_t wait = next - platform::monotonic_ms();
     if (wait > 0) platform::sleep_ms(static_cast<int>(wait));
   }
 }
 
-void flash_field(RunState& run, Field field, std::string_view text) {
+void flash_field(Toolkit& tk, Field field, std::string_view text) {
   FieldFlash flash;
-  flash_begin(run, flash, field, text);
-  flash_finish(run, flash);
+  flash_begin(tk, flash, field, text);
+  flash_finish(tk, flash);
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-struct RunState;
+struct Settings;
+struct Toolkit;
 
 enum class Field {
   LogFilename,
@@ -27,16 +28,16 @@ enum class Field {
 
 // Paints the whole display and leaves the Statistics window current with
 // window_attr 0x1F.
-void draw_status_screen(RunState& run);
+void draw_status_screen(Toolkit& tk, const Settings& settings, std::int64_t starting_size);
 
-void show_status(RunState& run, std::string_view text);
-void show_search(RunState& run, std::string_view text);
-void show_recalc_count(RunState& run, int n);
-void put_field(RunState& run, Field field, const char* format, ...)
+void show_status(Toolkit& tk, std::string_view text);
+void show_search(Toolkit& tk, std::string_view text);
+void show_recalc_count(Toolkit& tk, int n);
+void put_field(Toolkit& tk, Field field, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-void clear_field(RunState& run, Field field);
+void clear_field(Toolkit& tk, Field field);
 // About 2.4 seconds on a terminal; ends with the text standing in the field, blinking.
-void flash_field(RunState& run, Field field, std::string_view text);
+void flash_field(Toolkit& tk, Field field, std::string_view text);
 
 // The same flash, going on while the run works: flash_begin starts it,
 // flash_advance (cheap; call it often) shows the step the clock has reached
@@ -49,9 +50,9 @@ struct FieldFlash {
   int shown_step = 0;
   bool running = false;
 };
-void flash_begin(RunState& run, FieldFlash& flash, Field field, std::string_view text);
-bool flash_advance(RunState& run, FieldFlash& flash);
-void flash_finish(RunState& run, FieldFlash& flash);
+void flash_begin(Toolkit& tk, FieldFlash& flash, Field field, std::string_view text);
+bool flash_advance(Toolkit& tk, FieldFlash& flash);
+void flash_finish(Toolkit& tk, FieldFlash& flash);
 
 // The banner line "LOGWEED v1.3 <credit>".
 std::string_view banner_text();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/terminal.h"
@@ -22,16 +21,13 @@ constexpr int kRefusedCols = 40;
 
 }  // namespace
 
-void TcxlInit(Toolkit& tk) {
+bool TcxlInit(Toolkit& tk) {
   // A terminal that cannot take the display counts as none.
   const bool terminal = platform::output_is_terminal() && platform::terminal_can_show_display();
   platform::TerminalSize size;  // 25 by 80 when there is no terminal to ask
   if (terminal) {
     size = platform::terminal_size();
-    if (size.cols <= kRefusedCols) {
-      std::fputs("Unsupported 40-column video mode -- exiting!\n", stderr);
-      std::exit(255);
-    }
+    if (size.cols <= kRefusedCols) return false;
   }
   // Laid out on a larger terminal's own size, the centred title and the
   // fixed Statistics window would drift apart; the picture is the PC's,
@@ -44,6 +40,7 @@ void TcxlInit(Toolkit& tk) {
   // A DOS without DESQview, and the time separator the clock entries use.
   tk.desqview_present = false;
   tk.time_separator = ':';
+  return true;
 }
 
 void toolkit_init_virtual(Toolkit& tk, int rows, int cols) {

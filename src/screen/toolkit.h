@@ -67,10 +67,12 @@ struct Toolkit {
   int shown_cursor = -1;  // cursor as last sent: -1 unknown, 0 hidden, 1 shown
 };
 
-// Initialises the toolkit: the 80 by 25 screen, the facts and the terminal. On a terminal of 40 columns or fewer it writes
-// "Unsupported 40-column video mode -- exiting!" to standard error and ends
-// the program with exit code 255.
-void TcxlInit(Toolkit& tk);
+// Initialises the toolkit: the 80 by 25 screen, the facts and the terminal.
+// A terminal of 40 columns or fewer is refused: false, and nothing is set up;
+// the program then ends with this message on standard error and this code.
+bool TcxlInit(Toolkit& tk);
+inline constexpr const char* kRefusedTerminalMessage = "Unsupported 40-column video mode -- exiting!\n";
+inline constexpr int kRefusedTerminalExit = 255;
 
 // Same, but never looks at the real terminal: a virtual screen of the given
 // size, as the tests use it.

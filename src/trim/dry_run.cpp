@@ -5,10 +5,10 @@
 
 #include "archive/launch_archiver.h"
 #include "calendar/calendar.h"
-#include "main/run_state.h"
 #include "platform/format.h"
 #include "platform/terminal.h"
 #include "screen/toolkit.h"
+#include "trim/run_state.h"
 #include "trim/save_date_search.h"
 
 namespace {

@@ -149,22 +149,97 @@ bool is_real_date(int day, int month, int year) {
   return day <= kDays[month - 1];
 }
 
-const LogFamily kDbridgeFamily = {
-    scan_dbridge, 3, db_line_key, serial_key, db_line_date, db_last_for_test, same_date,
-    db_working_on, db_found_at, db_recalc, db_flash, db_not_written, db_older, true,
+namespace {
+
+constexpr FamilyDates kDbridgeDates{
+    .scan = scan_dbridge,
+    .full_fields = 3,
+    .line_key = db_line_key,
+    .save_key = serial_key,
+    .line_date = db_line_date,
+    .last_date_for_test = db_last_for_test,
+    .reached_today = same_date,
+};
+constexpr FamilyTexts kDbridgeTexts{
+    .working_on = db_working_on,
+    .found_at = db_found_at,
+    .recalc_date = db_recalc,
+    .flash_date = db_flash,
+    .not_written_stop = db_not_written,
+    .older_stop = db_older,
+    .trimmed_size_blanks = true,
 };
 
-const LogFamily kFrontdoorFamily = {
-    scan_frontdoor, 4, named_line_key, serial_key, fd_line_date, fd_line_date, same_date,
-    fd_working_on, fd_found_at, day_first, day_first, fd_not_written, fd_older, false,
+constexpr FamilyDates kFrontdoorDates{
+    .scan = scan_frontdoor,
+    .full_fields = 4,
+    .line_key = named_line_key,
+    .save_key = serial_key,
+    .line_date = fd_line_date,
+    .last_date_for_test = fd_line_date,
+    .reached_today = same_date,
+};
+constexpr FamilyTexts kFrontdoorTexts{
+    .working_on = fd_working_on,
+    .found_at = fd_found_at,
+    .recalc_date = day_first,
+    .flash_date = day_first,
+    .not_written_stop = fd_not_written,
+    .older_stop = fd_older,
+    .trimmed_size_blanks = false,
 };
 
-const LogFamily kBinkleyFamily = {
-    scan_binkley, 2, bk_line_key, bk_save_key, bk_line_date, bk_line_date, same_day_and_month,
-    bk_working_on, bk_found_at, day_first, day_first, bk_not_written, bk_older, true,
+constexpr FamilyDates kBinkleyDates{
+    .scan = scan_binkley,
+    .full_fields = 2,
+    .line_key = bk_line_key,
+    .save_key = bk_save_key,
+    .line_date = bk_line_date,
+    .last_date_for_test = bk_line_date,
+    .reached_today = same_day_and_month,
+};
+constexpr FamilyTexts kBinkleyTexts{
+    .working_on = bk_working_on,
+    .found_at = bk_found_at,
+    .recalc_date = day_first,
+    .flash_date = day_first,
+    .not_written_stop = bk_not_written,
+    .older_stop = bk_older,
+    .trimmed_size_blanks = true,
 };
 
-const LogFamily kEzycomFamily = {
-    scan_ezycom, 3, named_line_key, serial_key, ez_line_date, ez_line_date, same_date,
-    ez_working_on, ez_found_at, day_first, day_first, fd_not_written, ez_older, false,
+constexpr FamilyDates kEzycomDates{
+    .scan = scan_ezycom,
+    .full_fields = 3,
+    .line_key = named_line_key,
+    .save_key = serial_key,
+    .line_date = ez_line_date,
+    .last_date_for_test = ez_line_date,
+    .reached_today = same_date,
 };
+constexpr FamilyTexts kEzycomTexts{
+    .working_on = ez_working_on,
+    .found_at = ez_found_at,
+    .recalc_date = day_first,
+    .flash_date = day_first,
+    .not_written_stop = fd_not_written,
+    .older_stop = ez_older,
+    .trimmed_size_blanks = false,
+};
+
+}  // namespace
+
+const LogFamily kDbridgeFamily{kDbridgeDates, kDbridgeTexts};
+const LogFamily kFrontdoorFamily{kFrontdoorDates, kFrontdoorTexts};
+const LogFamily kBinkleyFamily{kBinkleyDates, kBinkleyTexts};
+const LogFamily kEzycomFamily{kEzycomDates, kEzycomTexts};
+
+const LogFamily& family_for(LogType type) {
+  switch (log_type_info(type).family) {
+    case LogFamilyId::Dbridge: return kDbridgeFamily;
+    case LogFamilyId::Frontdoor: return kFrontdoorFamily;
+    case LogFamilyId::Binkley: return kBinkleyFamily;
+    case LogFamilyId::Ezycom: return kEzycomFamily;
+  }
+  return kFrontdoorFamily;
+}

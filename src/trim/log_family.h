@@ -1,6 +1,7 @@
-// What sets the four trim runs apart: how a line is dated, when it carries
-// the date searched for, and the texts the run shows and prints. The run
-// itself is one pattern for all of them (trim_run.h).
+// What sets the four log families apart: how a line is dated and when it
+// carries the date searched for (FamilyDates), and the texts the run shows
+// and prints (FamilyTexts). The run itself is one pattern for all of them
+// (trim_run.h).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,11 @@
 #include <string_view>
 
 #include "calendar/cal_date.h"
+#include "core/log_type.h"
 #include "trim/date_scan.h"
 
-struct LogFamily {
+// How a family's lines are dated and matched against the save date.
+struct FamilyDates {
   int (*scan)(std::string_view line, ScannedDate& date);
   int full_fields;  // a scan that converts this many fields dates the line whatever came before
 
@@ -26,8 +29,11 @@ struct LogFamily {
   CalDate (*last_date_for_test)(const ScannedDate& date, const CalDate& today);
   // The save date has run up to today without a find.
   bool (*reached_today)(const CalDate& save, const CalDate& today);
+};
 
-  // Texts of the Search and Recalc Date fields and of the two stops.
+// What a family's run shows and prints: the Search and Recalc Date fields
+// and the two stops.
+struct FamilyTexts {
   std::string (*working_on)(const ScannedDate& date);
   std::string (*found_at)(const ScannedDate& date);
   std::string (*recalc_date)(const CalDate& save);
@@ -39,10 +45,15 @@ struct LogFamily {
   bool trimmed_size_blanks;
 };
 
+struct LogFamily : FamilyDates, FamilyTexts {};
+
 extern const LogFamily kDbridgeFamily;
 extern const LogFamily kFrontdoorFamily;
 extern const LogFamily kBinkleyFamily;
 extern const LogFamily kEzycomFamily;
+
+// The family whose lines a log type writes.
+const LogFamily& family_for(LogType type);
 
 // True for a real calendar date (any year divisible by 4 is a leap year, as
 // the day numbers count them).

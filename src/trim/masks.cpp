@@ -10,8 +10,8 @@
 #include <immintrin.h>
 #endif
 
-#include "main/run_state.h"
 #include "platform/fs.h"
+#include "trim/run_state.h"
 
 std::vector<std::string> parse_masks(std::string_view text) {
   std::vector<std::string> masks;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "calendar/calendar.h"
-#include "main/fatal.h"
-#include "main/run_state.h"
+#include "core/error_detail.h"
+#include "core/errors.h"
 #include "platform/alike_lines.h"
 #include "platform/line_form.h"
 #include "platform/line_walker.h"
@@ -15,6 +15,7 @@
 #include "trim/log_family.h"
 #include "trim/masks.h"
 #include "trim/save_date_feed.h"
+#include "trim/run_state.h"
 #include "trim/save_date_rule.h"
 #include "trim/work_files.h"
 
@@ -22,21 +23,18 @@ namespace {
 
 // The log could not be read on: nothing has been changed yet.
 void check_log_read(RunState& run) {
-  if (run.log_file.failed()) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, run.log_file.error()));
+  if (run.log_file.failed()) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, run.log_file.error()));
 }
 
 // Reads the log again from its start.
 void rewind_log(RunState& run) {
   run.log_file.resume();
   check_log_read(run);
-  if (!run.log_file.seek(0)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+  if (!run.log_file.seek(0)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
 }
 
-[[noreturn]] void search_stop(RunState& run, const std::string& text) {
-  show_usage(run, false);
-  print_stop_text(run, text + "\n");
-  end_program(run, 0);
-}
+// The log holds no line to cut it at: the run ends with the stop's lines.
+[[noreturn]] void search_stop(const std::string& text) { throw TrimStop{text + "\n"}; }
 
 // The rule's decisions, carried out on the work files and the screen. The
 // kept part written ahead goes into the new log as the copy would put it
@@ -52,7 +50,7 @@ class WorkFileSink final : public SearchSink {
     if (shown_any_ && shown_ == date) return;
     shown_ = date;
     shown_any_ = true;
-    show_search(run_, family_.working_on(date));
+    show_search(run_.screen, family_.working_on(date));
   }
   void archive_lines(std::string_view lines) override { run_.archive_file.write_raw(lines); }
   void archive_line(std::string_view raw) override { run_.archive_file.write_line(raw); }
@@ -160,17 +158,17 @@ SearchResult search_save_date(RunState& run, const LogFamily& family, const Mask
   int recalculations = 0;
   while (!found) {
     ++recalculations;
-    show_status(run, "Couldn't find save date, recalculating ...");
-    show_recalc_count(run, recalculations);
+    show_status(run.screen, "Couldn't find save date, recalculating ...");
+    show_recalc_count(run.screen, recalculations);
     switch (rule.next_save_date(run.save_date, run.days_to_keep)) {
       case PassEnd::NotWritten:
-        search_stop(run, family.not_written_stop(run.save_date, rule.date()));
+        search_stop(family.not_written_stop(run.save_date, rule.date()));
       case PassEnd::Older:
-        search_stop(run, family.older_stop(run.save_date, rule.date(), run.today));
+        search_stop(family.older_stop(run.save_date, rule.date(), run.today));
       case PassEnd::Moved:
         break;
     }
-    put_field(run, Field::RecalcDate, "%s", family.recalc_date(run.save_date).c_str());
+    put_field(run.screen, Field::RecalcDate, "%s", family.recalc_date(run.save_date).c_str());
     found = later_pass(run, rule, archive_bytes);
   }
   settle_archive(run, rule, *found, archive_bytes);

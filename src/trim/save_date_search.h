@@ -23,5 +23,5 @@ struct SearchResult {
 // lines before the found entry, and the new log the kept lines from the
 // entry up to copy_from (none when copy_from is the entry itself). The two
 // stops (the log was not written to since the save date, or ends before it)
-// end the program themselves.
+// are thrown as a TrimStop, a file that cannot be read as an ErrorStop.
 SearchResult search_save_date(RunState& run, const LogFamily& family, const MaskMatcher& masks);

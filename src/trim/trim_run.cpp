@@ -4,8 +4,8 @@
 
 #include "annotate/entries.h"
 #include "archive/launch_archiver.h"
-#include "main/fatal.h"
-#include "main/run_state.h"
+#include "core/error_detail.h"
+#include "core/errors.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
@@ -14,6 +14,7 @@
 #include "trim/dry_run.h"
 #include "trim/log_family.h"
 #include "trim/masks.h"
+#include "trim/run_state.h"
 #include "trim/save_date_search.h"
 #include "trim/work_files.h"
 
@@ -33,29 +34,29 @@ struct LiveCounter {
     const std::int64_t now = platform::monotonic_ms();
     if (now - last_ms < 33) return;
     last_ms = now;
-    put_field(run, Field::TrimmedSize, "%lld bytes    ",
+    put_field(run.screen, Field::TrimmedSize, "%lld bytes    ",
               static_cast<long long>(run.new_log_tmp.bytes_written()));
   }
 };
 
 // Copies the found entry and everything behind it through the masks, while
 // the found date flashes: "Writing log file ..." and the live counter show
-// once the flash is over, as they always did; the copy need not wait.
+// once the flash is over, but the copy need not wait for it.
 void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from, FieldFlash& flash) {
   run.log_file.resume();
-  if (!run.log_file.seek(from)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+  if (!run.log_file.seek(from)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
   LiveCounter counter{run.live_counter && run.screen.terminal};
   bool writing_shown = false;
   const auto show_writing = [&run, &counter, &writing_shown] {
-    show_status(run, "Writing log file ...");
-    if (counter.on) put_field(run, Field::TrimmedSize, "%lld bytes    ", static_cast<long long>(run.new_log_tmp.bytes_written()));
+    show_status(run.screen, "Writing log file ...");
+    if (counter.on) put_field(run.screen, Field::TrimmedSize, "%lld bytes    ", static_cast<long long>(run.new_log_tmp.bytes_written()));
     writing_shown = true;
   };
   if (!flash.running) show_writing();
   copy_to_end_of_log(run, masks, [&] {
     if (writing_shown) {
       counter.tick(run);
-    } else if (!flash_advance(run, flash)) {
+    } else if (!flash_advance(run.screen, flash)) {
       show_writing();
     }
     // The old log is read for the last time here and goes when the new one
@@ -64,9 +65,15 @@ void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from,
     if (!run.dry_run) run.log_file.forget_behind();
   });
   if (!writing_shown) {
-    flash_finish(run, flash);
+    flash_finish(run.screen, flash);
     show_writing();
   }
+}
+
+// The program's own entries of the start (phase 1) or end (phase 0) of the run.
+void write_entries(RunState& run, int phase) {
+  const EntryStyle style{run.screen.time_separator, run.dbridge_hundredths};
+  annotate_run(run, run, run.screen.desqview_present, style, run.entries_tmp, run.line_end, phase);
 }
 
 void drop_archive(RunState& run) {
@@ -84,26 +91,26 @@ int trim_log(RunState& run, const LogFamily& family) {
   MaskMatcher masks;
   if (run.masking != MaskingMode::Disabled) load_masks(run, masks);
   cursor_hide(tk);
-  draw_status_screen(run);
-  annotate_run(run, 1);
+  draw_status_screen(run.screen, run, run.starting_size);
+  write_entries(run, 1);
 
   set_window_attr(tk, kBlinkingText);
-  show_status(run, "Searching for save date ...");
+  show_status(run.screen, "Searching for save date ...");
   set_window_attr(tk, kValueText);
   const SearchResult found = search_save_date(run, family, masks);
-  show_search(run, family.found_at(found.date));
+  show_search(run.screen, family.found_at(found.date));
   FieldFlash flash;
-  flash_begin(run, flash, Field::RecalcDate, family.flash_date(run.save_date));
+  flash_begin(run.screen, flash, Field::RecalcDate, family.flash_date(run.save_date));
   copy_kept_part(run, masks, found.copy_from, flash);
 
-  clear_field(run, Field::TrimmedSize);
+  clear_field(run.screen, Field::TrimmedSize);
   check_work_file(run, run.new_log_tmp.flush());
   run.trimmed_size = static_cast<std::int64_t>(run.new_log_tmp.bytes_written());
-  put_field(run, Field::TrimmedSize, family.trimmed_size_blanks ? "%lld bytes    " : "%lld bytes",
+  put_field(run.screen, Field::TrimmedSize, family.trimmed_size_blanks ? "%lld bytes    " : "%lld bytes",
             static_cast<long long>(run.trimmed_size));
   run.bytes_saved = run.starting_size - run.trimmed_size;
-  annotate_run(run, 0);
-  clear_field(run, Field::Gain);
+  write_entries(run, 0);
+  clear_field(run.screen, Field::Gain);
   // An archive that holds lines is kept, even when the log came out as long
   // as before (the line end given to a last line that had none can make up
   // for what went).
@@ -114,13 +121,8 @@ int trim_log(RunState& run, const LogFamily& family) {
     window_write(tk, "Served no purpose");
   }
   if (run.dry_run) return report_dry_run(run, found, masks);
-  show_status(run, "All files closed.");
+  show_status(run.screen, "All files closed.");
   finish_log(run, masks);
-  if (run.archiving) return launch_archiver(run);
+  if (run.archiving) return launch_archiver(run.screen, run);
   return 0;
 }
-
-int trim_dbridge(RunState& run) { return trim_log(run, kDbridgeFamily); }
-int trim_frontdoor(RunState& run) { return trim_log(run, kFrontdoorFamily); }
-int trim_binkley(RunState& run) { return trim_log(run, kBinkleyFamily); }
-int trim_ezycom(RunState& run) { return trim_log(run, kEzycomFamily); }

@@ -8,11 +8,6 @@
 struct RunState;
 struct LogFamily;
 
-// Each returns the exit code the program ends with (0, or 11 when the
-// archiver failed); the run's own stops end the program themselves.
-int trim_dbridge(RunState& run);
-int trim_frontdoor(RunState& run);
-int trim_binkley(RunState& run);
-int trim_ezycom(RunState& run);
-
+// Returns the exit code the program ends with (0, or 11 when the archiver
+// failed); the run's own stops are thrown (core/errors.h).
 int trim_log(RunState& run, const LogFamily& family);

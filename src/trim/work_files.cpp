@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "main/fatal.h"
-#include "main/run_state.h"
+#include "core/error_detail.h"
+#include "core/errors.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
@@ -16,6 +16,7 @@
 #include "platform/signals.h"
 #include "screen/toolkit.h"
 #include "trim/masks.h"
+#include "trim/run_state.h"
 
 #include <optional>
 #include <string>
@@ -66,8 +67,24 @@ bool archive_repeats_log_start(const std::string& archive_name, const std::strin
 
 }  // namespace
 
+namespace {
+
+// The work file (new log, entries or archive file) that failed, with its
+// reason; else the reason errno gives for the work files' directory.
+std::string work_file_failure(const RunState& run) {
+  const int err = errno;
+  // Once renamed, the new log is the log.
+  if (run.new_log_tmp.failed())
+    return file_detail(run.new_log_tmp_name.empty() ? run.log_file_name : run.new_log_tmp_name, run.new_log_tmp.error());
+  if (run.entries_tmp.failed()) return file_detail(run.entries_tmp_name, run.entries_tmp.error());
+  if (run.archive_file.failed()) return file_detail(run.archive_name, run.archive_file.error());
+  return "the work files " + file_detail("", err).substr(1);
+}
+
+}  // namespace
+
 void check_work_file(RunState& run, bool ok) {
-  if (!ok) fatal_stop(run, kErrWorkFileWrite, work_file_failure(run));
+  if (!ok) stop_with_error(kErrWorkFileWrite, work_file_failure(run));
 }
 
 namespace {
@@ -76,13 +93,13 @@ namespace {
 constexpr int kLockWaitMs = 10 * 60 * 1000;
 
 // name is the file as the user named it, for the detail line.
-void take_lock(RunState& run, platform::FileLock& lock, int fd, const std::string& name) {
+void take_lock(platform::FileLock& lock, int fd, const std::string& name) {
   const platform::LockOutcome outcome = lock.acquire(fd, kLockWaitMs);
   if (outcome == platform::LockOutcome::TimedOut)
-    fatal_stop(run, kErrWorkFileWrite,
+    stop_with_error(kErrWorkFileWrite,
                "lock on " + file_in_directory(name) + ": another run has held it for 10 minutes");
   if (outcome != platform::LockOutcome::Locked)
-    fatal_stop(run, kErrWorkFileWrite, "lock on " + file_detail(name, errno));
+    stop_with_error(kErrWorkFileWrite, "lock on " + file_detail(name, errno));
 }
 
 // Opens the log and takes its lock. A run that held it may have put a new
@@ -91,10 +108,10 @@ void take_lock(RunState& run, platform::FileLock& lock, int fd, const std::strin
 void open_log(RunState& run) {
   for (;;) {
     if (!platform::is_regular_file(run.log_file_name))
-      fatal_stop(run, kErrLogMissing, missing_file_detail(run.log_file_name));
-    if (!run.log_file.open(run.log_file_name)) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, errno));
+      stop_with_error(kErrLogMissing, missing_file_detail(run.log_file_name));
+    if (!run.log_file.open(run.log_file_name)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
     if (run.dry_run) return;  // changes nothing, so waits for nobody
-    take_lock(run, run.log_lock, run.log_file.fd(), run.log_file_name);
+    take_lock(run.log_lock, run.log_file.fd(), run.log_file_name);
     if (platform::names_file(run.log_file_name, true, run.log_file.fd())) return;
     run.log_lock.release();
   }
@@ -108,13 +125,13 @@ void open_archive(RunState& run) {
     platform::FileIdentity before;
     const bool existed = platform::identity_of(run.archive_name, false, before);
     if (!run.archive_file.open_append(run.archive_name))
-      fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, errno));
+      stop_with_error(kErrArchiveOpen, file_detail(run.archive_name, errno));
     // A log named like the archive file is locked already.
     if (platform::names_file(run.log_file_name, true, run.archive_file.fd())) {
       run.archive_base = run.archive_file.bytes_written();
       return;
     }
-    take_lock(run, run.archive_lock, run.archive_file.fd(), run.archive_name);
+    take_lock(run.archive_lock, run.archive_file.fd(), run.archive_name);
     // Opened again for the length the last holder left.
     if (platform::names_file(run.archive_name, false, run.archive_lock.fd()) &&
         run.archive_file.open_append(run.archive_name) &&
@@ -128,7 +145,7 @@ void open_archive(RunState& run) {
   // lines, go: this run archives them again.
   if (run.archive_file.bytes_written() > 0 && archive_repeats_log_start(run.archive_name, run.log_file_name)) {
     if (!run.archive_file.truncate_to(0))
-      fatal_stop(run, kErrArchiveOpen, file_detail(run.archive_name, run.archive_file.error()));
+      stop_with_error(kErrArchiveOpen, file_detail(run.archive_name, run.archive_file.error()));
     created = true;
   }
   run.archive_base = run.archive_file.bytes_written();
@@ -154,7 +171,7 @@ void open_work_files(RunState& run) {
       run.new_log_tmp.adopt(new_log->fd);
     }
     platform::release_stop_signals();
-    if (!new_log) fatal_stop(run, kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
+    if (!new_log) stop_with_error(kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
     // An earlier run of the day may have left lines in the archive file
     // that no archiver has taken yet: they stay, and this run's follow.
     if (run.archiving) open_archive(run);
@@ -166,7 +183,7 @@ void open_work_files(RunState& run) {
       run.entries_tmp.adopt(entries->fd);
     }
     platform::release_stop_signals();
-    if (!entries) fatal_stop(run, kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
+    if (!entries) stop_with_error(kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
   }
   const auto size = platform::file_length(run.log_file.fd());
   run.starting_size = size ? static_cast<std::int64_t>(*size) : 0;
@@ -305,7 +322,7 @@ void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::func
     copy_what_is_there();
   }
   log.hold_last_piece(false);
-  if (log.failed()) fatal_stop(run, kErrLogOpen, file_detail(run.log_file_name, log.error()));
+  if (log.failed()) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, log.error()));
 }
 
 namespace {
@@ -330,7 +347,7 @@ platform::ReplaceTarget resolve_log(RunState& run) {
   platform::ReplaceTarget target;
   int error = 0;
   if (!platform::resolve_target(run.log_file_name, target, error))
-    fatal_stop(run, kErrWorkFileWrite, file_detail(run.log_file_name, error));
+    stop_with_error(kErrWorkFileWrite, file_detail(run.log_file_name, error));
   return target;
 }
 
@@ -354,7 +371,7 @@ bool still_the_log(RunState& run, const platform::ReplaceTarget& target) {
 // on for this one's end.
 void rename_into_place(RunState& run, const platform::ReplaceTarget& target) {
   if (run.new_log_lock.acquire(run.new_log_tmp.fd(), 0) != platform::LockOutcome::Locked)
-    fatal_stop(run, kErrWorkFileWrite, "lock on " + file_detail(run.new_log_tmp_name, errno));
+    stop_with_error(kErrWorkFileWrite, "lock on " + file_detail(run.new_log_tmp_name, errno));
   const platform::ReplaceOutcome placed = platform::put_in_place({
       .new_file = run.new_log_tmp,
       .new_name = run.new_log_tmp_name,
@@ -366,9 +383,9 @@ void rename_into_place(RunState& run, const platform::ReplaceTarget& target) {
       .still_the_target = [&run, &target] { return still_the_log(run, target); },
   });
   if (placed.step == platform::ReplaceStep::Refused)
-    fatal_stop(run, kErrWorkFileWrite,
+    stop_with_error(kErrWorkFileWrite,
                file_in_directory(run.log_file_name) + ": renamed, replaced or cut short by another program during the run");
-  if (!placed.done()) fatal_stop(run, kErrWorkFileWrite, file_detail(placed.path, placed.error));
+  if (!placed.done()) stop_with_error(kErrWorkFileWrite, file_detail(placed.path, placed.error));
   if (!placed.copied_beside) run.new_log_tmp_name.clear();
 }
 

@@ -13,8 +13,8 @@ struct RunState;
 class MaskMatcher;
 
 // Checks the log and opens it, the two temporary files and, when archiving,
-// the archive file, and sets the starting size; or ends the program through
-// fatal_stop. A dry run opens the log alone.
+// the archive file, and sets the starting size; or throws the ErrorStop it
+// meets. A dry run opens the log alone.
 void open_work_files(RunState& run);
 
 // Appends the entries (and for D'Bridge the end byte 0x1A) to the new log,
@@ -38,6 +38,6 @@ void copy_plain_kept_lines(RunState& run, const MaskMatcher& masks, std::string_
 // log grows it is given a moment to be finished, then taken as it stands.
 void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::function<void()>& each_block = {});
 
-// Stops the run with error 11 (a work file could not be written) when a
-// work file has failed.
+// Throws error 11 (a work file could not be written) when a work file has
+// failed.
 void check_work_file(RunState& run, bool ok);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/run_state.h"
+#include "core/counters.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -65,7 +66,14 @@ TEST(Entries, PercentagesTruncateTowardZero) {
   EXPECT_EQ(percentage_of(1, 0), 0);
 }
 
-void sample_run(RunState& run, LogType type) {
+// What the entries are made of: the settings and the counts.
+struct RunFacts : Settings, RunCounters {};
+
+std::vector<EntryText> phase_entries(const RunFacts& run, int phase, std::uint64_t free_memory) {
+  return phase_entries(run, run, false, phase, free_memory);
+}
+
+void sample_run(RunFacts& run, LogType type) {
   run.log_type = type;
   run.days_to_keep = 7;
   run.archiving = false;
@@ -79,7 +87,7 @@ std::vector<std::string> texts(const std::vector<EntryText>& entries) {
 }
 
 TEST(Entries, StartPhaseTextsInOrder) {
-  RunState run;
+  RunFacts run;
   sample_run(run, LogType::FD);
   run.archiving = true;
   run.masking = MaskingMode::On;
@@ -107,7 +115,7 @@ TEST(Entries, StartPhaseTextsInOrder) {
 }
 
 TEST(Entries, EndPhaseTexts) {
-  RunState run;
+  RunFacts run;
   sample_run(run, LogType::TS);
   run.starting_size = 3000;
   run.bytes_saved = 1000;

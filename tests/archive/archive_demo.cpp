@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/launch_archiver.h"
-#include "main/run_state.h"
+#include "trim/run_state.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
   run.archiver_memory = std::strtoull(argv[4], nullptr, 10);
 
   cursor_hide(run.screen);
-  draw_status_screen(run);
+  draw_status_screen(run.screen, run, run.starting_size);
   place_cursor(run.screen, 23, 0);  // where the log replacement leaves it
-  const int code = launch_archiver(run);
+  const int code = launch_archiver(run.screen, run);
 
   std::getchar();
   toolkit_shutdown(run.screen);

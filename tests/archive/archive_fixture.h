@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "archive/launch_archiver.h"
-#include "main/run_state.h"
+#include "trim/run_state.h"
 #include "screen/toolkit.h"
 
 namespace archive_test {
@@ -108,7 +108,7 @@ class ArchiveRun : public ::testing::Test {
   }
 
   Output launch() {
-    return capture_output([this] { return launch_archiver(run_); }, dir_);
+    return capture_output([this] { return launch_archiver(run_.screen, run_); }, dir_);
   }
 
   std::filesystem::path dir_;

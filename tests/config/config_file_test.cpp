@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "main/run_state.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -197,12 +197,26 @@ class ReadConfig : public ::testing::Test {
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
   fs::path dir_;
-  RunState run;
+  Settings run;
 
  private:
   fs::path old_cwd_;
   std::string old_path_;
 };
+
+TEST_F(ReadConfig, GivesTheStopItMeetsWithItsDetail) {
+  EXPECT_EQ(read_config(run)->number, kErrNoConfig);
+  EXPECT_EQ(read_config(run)->detail, "LOGWEED.CFG not found in the current directory or along PATH");
+  write("LOGWEED.CFG", "MEMORY 5\n");
+  EXPECT_EQ(read_config(run)->number, kErrNoArchiver);
+  EXPECT_EQ(read_config(run)->detail, "no ARCHIVER line in " + at("LOGWEED.CFG"));
+  write("LOGWEED.CFG", "ARCHIVER nosuch -a\n");
+  EXPECT_EQ(read_config(run)->number, kErrNoArchiverProgram);
+  EXPECT_EQ(read_config(run)->detail, "ARCHIVER program \"nosuch\" not found in the current directory or along PATH");
+  program("bin/nosuch");
+  EXPECT_EQ(read_config(run), std::nullopt);
+  EXPECT_EQ(run.archiver_path, at("bin/nosuch"));
+}
 
 TEST_F(ReadConfig, ArchiverAloneLeavesTheDefaults) {
   program("bin/packer");
@@ -241,7 +255,7 @@ TEST_F(ReadConfig, SwitchesOffForAnythingButYes) {
   for (const char* value : {"NO", "YESS", "", "YES "}) {
     write("LOGWEED.CFG", std::string("ARCHIVER packer\nCOUNTER ") + value + "\nEXPLODING " + value +
                              "\nMEMORY lots\n");
-    RunState fresh;
+    Settings fresh;
     read_config(fresh);
     EXPECT_FALSE(fresh.live_counter) << '"' << value << '"';
     EXPECT_FALSE(fresh.exploding) << '"' << value << '"';

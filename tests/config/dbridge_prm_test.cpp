@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+
+#include "core/settings.h"
 
 namespace {
 
@@ -60,6 +65,51 @@ TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
     EXPECT_EQ(got.hundredths, c.expected.hundredths) << c.what;
     EXPECT_EQ(got.log_file_name, c.expected.log_file_name) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// read_dbridge_prm in a scratch directory that is the current directory.
+class ReadDbridgePrm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/logweed-prm-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = std::filesystem::canonical(tmpl);
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_;
+  Settings settings;
+
+ private:
+  std::filesystem::path old_cwd_;
+};
+
+TEST_F(ReadDbridgePrm, GivesTheStopForAFileThatIsNoneAndFillsTheSettingsFromOne) {
+  auto stop = read_dbridge_prm(settings);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->number, kErrNoDbridgePrm);
+  EXPECT_EQ(stop->detail, "DBRIDGE.PRM in " + dir_.string() + ": No such file or directory");
+  std::filesystem::create_directory(dir_ / "DBRIDGE.PRM");
+  stop = read_dbridge_prm(settings);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->number, kErrNoDbridgePrm);
+  EXPECT_EQ(settings.log_file_name, "");
+  std::filesystem::remove(dir_ / "DBRIDGE.PRM");
+  std::ofstream(dir_ / "DBRIDGE.PRM", std::ios::binary) << prm({{20, "3 0 14"}, {41, "mail.log"}});
+  EXPECT_EQ(read_dbridge_prm(settings), std::nullopt);
+  EXPECT_EQ(settings.days_to_keep, 14);
+  EXPECT_TRUE(settings.dbridge_hundredths);
+  EXPECT_EQ(settings.log_file_name, "mail.log");
+  EXPECT_EQ(settings.log_display_name, "mail.log");
 }
 
 }  // namespace

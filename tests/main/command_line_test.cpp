@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/fatal.h"
+#include "core/errors.h"
 
 namespace {
 

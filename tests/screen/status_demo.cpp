@@ -19,7 +19,7 @@
 #include <string_view>
 #include <thread>
 
-#include "main/run_state.h"
+#include "trim/run_state.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
@@ -112,13 +112,16 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   parse_arguments(argc, argv, run, demo);
 
-  TcxlInit(run.screen);
+  if (!TcxlInit(run.screen)) {
+    std::fputs(kRefusedTerminalMessage, stderr);
+    return kRefusedTerminalExit;
+  }
   cursor_hide(run.screen);
-  draw_status_screen(run);
-  show_search(run, demo.search);
-  flash_field(run, Field::RecalcDate, date_text(run, parse_date(demo.recalc)));
+  draw_status_screen(run.screen, run, run.starting_size);
+  show_search(run.screen, demo.search);
+  flash_field(run.screen, Field::RecalcDate, date_text(run, parse_date(demo.recalc)));
   set_window_attr(run.screen, 0x9F);
-  show_status(run, demo.status);
+  show_status(run.screen, demo.status);
   set_window_attr(run.screen, 0x1F);
   screen_refresh(run.screen, true);
   if (!demo.hold_until.empty()) wait_for_file(demo.hold_until);

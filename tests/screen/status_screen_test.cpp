@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "main/run_state.h"
+#include "trim/run_state.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "screen_probe.h"
@@ -31,7 +31,7 @@ class StatusScreen : public testing::Test {
     run.archiver_value = "PKZIP.EXE -ex";
     run.exploding = false;
   }
-  void draw() { draw_status_screen(run); }
+  void draw() { draw_status_screen(run.screen, run, run.starting_size); }
   // Text at a window position of the Statistics window.
   std::string field_text(int r, int k, int n) const { return text_at(run.screen, srow(r), scol(k), n); }
 
@@ -291,7 +291,7 @@ TEST_F(StatusFields, PutFieldWritesAtTheFieldsValuePosition) {
   for (const Case& c : cases) {
     SetUp();
     window_goto(run.screen, 8, 3);
-    put_field(run, c.field, "%s=%d", "v", 42);
+    put_field(run.screen, c.field, "%s=%d", "v", 42);
     expect_cells(run.screen, {{srow(c.r), scol(c.k), "v=42", 0x1F}});
     EXPECT_EQ(run.screen.windows.back().cur_row, 8) << "the cursor stays";
     EXPECT_EQ(run.screen.windows.back().cur_col, 3);
@@ -299,7 +299,7 @@ TEST_F(StatusFields, PutFieldWritesAtTheFieldsValuePosition) {
 }
 
 TEST_F(StatusFields, ClearFieldLeavesTheCursorForTheNewValue) {
-  clear_field(run, Field::TrimmedSize);
+  clear_field(run.screen, Field::TrimmedSize);
   EXPECT_EQ(field_text(2, 60, 18), std::string(18, ' '));
   EXPECT_TRUE(attrs_are(run.screen, srow(2), scol(60), 18, 0x1F));
   window_printf(run.screen, "%d bytes", 1000);
@@ -307,38 +307,38 @@ TEST_F(StatusFields, ClearFieldLeavesTheCursorForTheNewValue) {
 }
 
 TEST_F(StatusFields, SearchKeepsAnOlderTailWhileStatusBlanksIt) {
-  show_search(run, "Looking at line 123456");
-  show_search(run, "Line 7");
+  show_search(run.screen, "Looking at line 123456");
+  show_search(run.screen, "Line 7");
   EXPECT_EQ(field_text(7, 9, 22), "Line 7g at line 123456");
-  show_status(run, "Searching for save date ...");
-  show_status(run, "Done");
+  show_status(run.screen, "Searching for save date ...");
+  show_status(run.screen, "Done");
   EXPECT_EQ(field_text(9, 9, 27), "Done" + std::string(23, ' '));
 }
 
 TEST_F(StatusFields, BlinkingStatusTextUsesTheWindowAttribute) {
   set_window_attr(run.screen, 0x9F);
-  show_status(run, "Searching for save date ...");
+  show_status(run.screen, "Searching for save date ...");
   set_window_attr(run.screen, 0x1F);
   expect_cells(run.screen, {{srow(9), scol(9), "Searching for save date ...", 0x9F}});
-  show_status(run, "Copying");
+  show_status(run.screen, "Copying");
   expect_cells(run.screen, {{srow(9), scol(9), "Copying" + std::string(20, ' '), 0x1F}});
 }
 
 TEST_F(StatusFields, StatusTextFillingItsRoomDoesNotScroll) {
   const std::string full(69, '=');
-  show_status(run, full);
+  show_status(run.screen, full);
   EXPECT_EQ(field_text(9, 9, 69), full);
   EXPECT_EQ(field_text(0, 1, 13), "Log Filename:");
 }
 
 TEST_F(StatusFields, RecalcCountOverwritesInPlace) {
-  show_recalc_count(run, 12);
-  show_recalc_count(run, 3);
+  show_recalc_count(run.screen, 12);
+  show_recalc_count(run.screen, 3);
   expect_cells(run.screen, {{srow(7), scol(60), "32", 0x1F}});
 }
 
 TEST_F(StatusFields, FlashEndsWithTheTextBlinkingInTheField) {
-  flash_field(run, Field::RecalcDate, "09/06/93%d");
+  flash_field(run.screen, Field::RecalcDate, "09/06/93%d");
   expect_cells(run.screen, {{srow(4), scol(15), "09/06/93%d", 0x9F}});
   EXPECT_EQ(window_attr(run.screen), 0x1F);
 }
@@ -359,7 +359,7 @@ TEST_F(StatusFields, SearchTextsEndBeforeTheRecalcsLabel) {
   };
   for (const Case& c : cases) {
     SetUp();
-    show_search(run, c.text);
+    show_search(run.screen, c.text);
     EXPECT_EQ(field_text(7, 9, static_cast<int>(c.shown.size())), c.shown) << c.text;
     expect_cells(run.screen, {{srow(7), scol(49), "Recalc(s): ", 0x1E}, {srow(7), scol(60), "0", 0x1F}});
     EXPECT_EQ(field_text(8, 0, 78), std::string(78, ' ')) << c.text << ": nothing on the next row";
@@ -367,11 +367,11 @@ TEST_F(StatusFields, SearchTextsEndBeforeTheRecalcsLabel) {
 }
 
 TEST_F(StatusFields, RewritingTheSameSearchTextChangesNothing) {
-  show_search(run, "Line 1   ");
+  show_search(run.screen, "Line 1   ");
   run.screen.dirty = false;
-  show_search(run, "Line 1   ");
+  show_search(run.screen, "Line 1   ");
   EXPECT_FALSE(run.screen.dirty);
-  show_search(run, "Line 2   ");
+  show_search(run.screen, "Line 2   ");
   EXPECT_TRUE(run.screen.dirty);
 }
 

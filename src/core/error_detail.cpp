@@ -1,0 +1,23 @@
+#include "core/error_detail.h"
+
+#include <cstring>
+
+#include "platform/fs.h"
+
+std::string file_in_directory(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::string(name);
+  std::string text(name);
+  text.append(" in ").append(platform::current_directory());
+  return text;
+}
+
+std::string file_detail(std::string_view name, int err) {
+  std::string text = file_in_directory(name);
+  if (err != 0) text.append(": ").append(std::strerror(err));
+  return text;
+}
+
+std::string missing_file_detail(const std::string& name) {
+  if (name.empty()) return "the log file name is empty";
+  return file_in_directory(name) + ": " + platform::not_regular_file_reason(name);
+}

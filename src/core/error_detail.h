@@ -1,0 +1,14 @@
+// The detail line of an error stop: a file as the user named it with the
+// directory it was looked for in ("TMP1.$$$ in /var/log/binkd"; an absolute
+// name as it stands), and the system's reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string file_in_directory(std::string_view name);
+// With the reason for error number err, when not 0.
+std::string file_detail(std::string_view name, int err);
+// For a name that is no regular file: the reason stat gives, or what the
+// name is instead.
+std::string missing_file_detail(const std::string& name);

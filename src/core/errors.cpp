@@ -1,0 +1,29 @@
+#include "core/errors.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kErrorTable = {
+    "Error: The log file specified doesn't exist.",
+    "Error: Could not open log file.",
+    "Error: Could not open temporary file.",
+    "Error: Could not open archiving file.",
+    "Error: Could not find configuration file LOGWEED.CFG!",
+    "Error: Archiving selected, but the archiving program doesn't exist!",
+    "Error: No archiver defined in LOGWEED.CFG!",
+    "Error: Could not find DBRIDGE.PRM file!",
+    "Error: The log type specified is wrong!",
+    "Error: Can only speedcut DB log setups!",
+    "Error: Could not open DBRIDGE.PRM file!",
+    "Error: Could not write a work file; the log is unchanged.",
+};
+
+}  // namespace
+
+std::string_view error_message(int n) {
+  if (n < 0 || n >= static_cast<int>(kErrorTable.size())) return "Error: Unknown error.";
+  return kErrorTable[static_cast<std::size_t>(n)];
+}
+
+int error_exit_code(int n) { return n <= 6 ? n + 1 : (n <= 10 ? 10 : n + 1); }

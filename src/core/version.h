@@ -1,0 +1,4 @@
+#pragma once
+
+inline constexpr const char* kProgramName = "LOGWEED";
+inline constexpr const char* kVersion = "1.3";
