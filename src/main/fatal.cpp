@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/fs.h"
 #include "platform/terminal.h"
@@ -79,7 +78,11 @@ void answer_with_usage(RunState& run, int exit_code) {
     screen_refresh(tk, true);
   } else {
     std::fflush(stdout);
-    platform::write_all(exit_code == 0 ? STDOUT_FILENO : STDERR_FILENO, usage_text(tk));
+    if (exit_code == 0) {
+      platform::write_to_stdout(usage_text(tk));
+    } else {
+      platform::write_to_stderr(usage_text(tk));
+    }
   }
   end_program(run, exit_code);
 }
@@ -100,7 +103,7 @@ void fatal_stop(RunState& run, int n, std::string_view detail) {
   // On a terminal the detail goes out below the screen, once it is given up.
   if (tk.terminal) exit_cleanup(run);
   std::fflush(stdout);
-  platform::write_all(STDERR_FILENO, lines);
+  platform::write_to_stderr(lines);
   end_program(run, error_exit_code(n));
 }
 
@@ -114,7 +117,7 @@ void trim_stop(RunState& run, std::string_view text) {
     // screen to part it from: the stop lines stand alone.
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   }
-  platform::write_all(STDOUT_FILENO, text);
+  platform::write_to_stdout(text);
   end_program(run, 0);
 }
 

@@ -101,6 +101,7 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 void write_to_stdout(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+void write_to_stderr(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
 
 void quiet_terminal_input() {
   if (g_modes.saved || !in_foreground()) return;
