@@ -155,7 +155,7 @@ class Cli : public ::testing::Test {
     }
     std::vector<std::string> argv;
     if (pin_clock) argv = {faketime, "-f", kToday};
-    argv.push_back(logweed_binary());
+    argv.push_back(unprivileged && ::geteuid() == 0 ? program_for_nobody() : logweed_binary());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = {
         "PATH=" + at("bin").string() + ":" + at("bin2").string() + ":/usr/bin:/bin",
@@ -204,6 +204,21 @@ class Cli : public ::testing::Test {
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // A copy of the program inside the scratch directory: nobody may not be
+  // let through the directories of the build tree (a clone in a mode-0700
+  // temporary directory).
+  std::string program_for_nobody() {
+    const fs::path copy = dir_ / "nobody-bin" / "logweed";
+    if (!fs::exists(copy)) {
+      fs::create_directories(copy.parent_path());
+      fs::copy_file(logweed_binary(), copy);
+      fs::permissions(copy, fs::perms(0755));
+      fs::permissions(copy.parent_path(), fs::perms(0755));
+      fs::permissions(dir_, fs::perms(0755));
+    }
+    return copy.string();
   }
 
   // Lets nobody into the scratch directory, for a run that drops root.
