@@ -2,67 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "platform/line_form.h"
 #include "trim/log_family.h"
-#include "trim/save_date_feed.h"
+#include "trim/save_date_harness.h"
 
 namespace {
 
-// Takes the rule's decisions down as text.
-class RecordingSink final : public SearchSink {
- public:
-  void show_date(const ScannedDate& date) override {
-    if (!shown.empty() && shown.back() == date) return;
-    shown.push_back(date);
-  }
-  void archive_lines(std::string_view lines) override { archive += lines; }
-  void archive_line(std::string_view raw) override {
-    for (const char c : raw) {
-      if (c != 0x1A) archive.push_back(c);
-    }
-  }
-  std::uint64_t archived() const override { return archive.size(); }
-  void keep_ahead(std::string_view lines, std::uint64_t end, std::size_t plain_lines) override {
-    ahead += lines;
-    ahead_end = end;
-    // A count is given only for plain lines, and it is theirs.
-    if (plain_lines == std::string_view::npos) return;
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < lines.size(); ++count) {
-      const std::size_t next = lines.find('\n', pos) + 1;
-      if (next == 0 || !platform::is_plain_line(lines.substr(pos, next - pos))) ++miscounted;
-      pos = next == 0 ? lines.size() : next;
-    }
-    if (count != plain_lines) ++miscounted;
-  }
-
-  std::vector<ScannedDate> shown;
-  std::string archive;
-  std::string ahead;
-  std::uint64_t ahead_end = 0;
-  int miscounted = 0;  // pieces written ahead with a wrong count of plain lines
-};
-
-// Everything a whole search decides: the first pass, then the later
-// passes with the save date moved, as the search runs them.
-struct Outcome {
-  std::optional<Find> first;
-  RecordingSink sink;
-  std::optional<std::uint64_t> kept_from;
-  std::vector<PassEnd> ends;
-  CalDate save_date{};
-  std::optional<Find> found;
-  std::optional<std::uint64_t> archive_bytes;
-  bool archive_exact = false;
-};
+using search_harness::Outcome;
 
 using FirstPass = std::optional<Find> (*)(SaveDateRule&, std::string_view, SearchSink&, std::mt19937&);
 
@@ -70,56 +21,18 @@ std::optional<Find> plain(SaveDateRule& rule, std::string_view text, SearchSink&
   return plain_first_pass(rule, text, sink);
 }
 
-// The fast feed, given the log in pieces of whole lines as the reader
-// hands them out, each in a buffer of exactly its size so that a read past
-// its end shows.
+// The fast feed, the log in pieces of up to 400 bytes, or now and then of
+// any length.
 std::optional<Find> fast(SaveDateRule& rule, std::string_view text, SearchSink& sink, std::mt19937& rng) {
-  FirstPassFeed feed(rule, sink);
   std::uniform_int_distribution<std::size_t> reach(1, rng() % 4 == 0 ? text.size() + 1 : 400);
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', std::min(text.size(), pos + reach(rng)));
-    end = end == std::string_view::npos ? text.rfind('\n') + 1 : end + 1;
-    if (end <= pos) end = text.size();  // the last line, without a line end
-    const std::unique_ptr<char[]> copy(new char[end - pos]);
-    std::memcpy(copy.get(), text.data() + pos, end - pos);
-    if (const std::optional<Find> found = feed.feed(std::string_view(copy.get(), end - pos), pos)) return found;
-    pos = end;
-  }
-  return std::nullopt;
+  return search_harness::fast_first_pass(rule, text, sink, [&] { return reach(rng); });
 }
 
 Outcome search(FirstPass pass, const LogFamily& family, std::string_view text, const CalDate& today, int keep,
                bool archiving, std::mt19937& rng) {
-  Outcome out;
-  out.save_date = shift_date(today, keep);
-  SaveDateRule rule(family, out.save_date, today, archiving);
-  out.first = pass(rule, text, out.sink, rng);
-  out.kept_from = rule.kept_from();
-  out.found = out.first;
-  if (out.found) out.archive_bytes = out.sink.archive.size();
-  rule.end_first_pass();
-  std::string scratch;
-  while (!out.found) {
-    const PassEnd end = rule.next_save_date(out.save_date, keep);
-    out.ends.push_back(end);
-    if (end != PassEnd::Moved) return out;
-    std::size_t pos = 0;
-    while (!out.found && pos < text.size() && rule.rereads(pos)) {
-      const std::size_t lf = text.find('\n', pos);
-      const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
-      bool has_lf = false;
-      const std::string_view body = platform::line_body(text.substr(pos, next - pos), scratch, has_lf);
-      if (rule.later_pass_line(family.scan(body, rule.date()))) out.found = Find{pos, rule.date()};
-      pos = next;
-    }
-    if (out.found) continue;
-    if (const std::optional<SaveDateRule::Noted> noted = rule.noted_find()) {
-      out.found = noted->find;
-      out.archive_bytes = noted->archive_bytes;
-    }
-  }
-  out.archive_exact = rule.archive_exact_at(out.found->offset);
-  return out;
+  return search_harness::search(
+      [&](SaveDateRule& rule, std::string_view log, SearchSink& sink) { return pass(rule, log, sink, rng); }, family,
+      text, today, keep, archiving);
 }
 
 // The fast feed writes ahead a piece at a time: at a find in the first
@@ -131,6 +44,8 @@ void expect_alike(const Outcome& fast, const Outcome& plain, const std::string& 
   EXPECT_EQ(fast.sink.shown, plain.sink.shown);
   EXPECT_EQ(fast.sink.miscounted, 0);
   EXPECT_EQ(plain.sink.miscounted, 0);
+  EXPECT_EQ(fast.sink.unwhole, 0);
+  EXPECT_EQ(plain.sink.unwhole, 0);
   EXPECT_EQ(fast.sink.archive, plain.sink.archive);
   EXPECT_EQ(fast.kept_from, plain.kept_from);
   if (plain.first) {
