@@ -16,8 +16,6 @@ namespace {
 // must not spend its time on the terminal.
 constexpr std::int64_t kFrameIntervalMs = 33;
 
-constexpr int kStdout = 1;
-
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
