@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 
+#include "platform/held_signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -44,26 +44,23 @@ void on_suspend(int) {
   const int saved_errno = errno;
   // The rest of the job may have stopped already and the shell taken the
   // terminal: the leave bytes must still go out, not stop us half-way.
-  sigset_t ttou;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &ttou, &before);
-  if (g_job.leave_len > 0) {
-    const char* at = g_job.leave;
-    std::size_t left = g_job.leave_len;
-    while (left > 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, at, left);
-      if (n > 0) {
-        at += n;
-        left -= static_cast<std::size_t>(n);
-      } else if (n == 0 || errno != EINTR) {
-        break;  // a terminal that takes nothing more: give up, do not spin
+  {
+    const HeldSignals held(SIGTTOU);
+    if (g_job.leave_len > 0) {
+      const char* at = g_job.leave;
+      std::size_t left = g_job.leave_len;
+      while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, at, left);
+        if (n > 0) {
+          at += n;
+          left -= static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+          break;  // a terminal that takes nothing more: give up, do not spin
+        }
       }
     }
+    suspend_terminal_input();
   }
-  suspend_terminal_input();
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   // Stop for real: the default action, with SIGTSTP let through for it.
   install(SIGTSTP, SIG_DFL);
   sigset_t set = tstp_set();
@@ -88,13 +85,8 @@ void begin_job_control(std::string_view leave_bytes) {
 }
 
 void set_suspend_bytes(std::string_view leave_bytes) {
-  sigset_t set = tstp_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
-  const std::size_t n = leave_bytes.size() < sizeof g_job.leave ? leave_bytes.size() : sizeof g_job.leave;
-  if (n > 0) std::memcpy(g_job.leave, leave_bytes.data(), n);
-  g_job.leave_len = n;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  const HeldSignals held(tstp_set());
+  g_job.leave_len = copy_cut(g_job.leave, sizeof g_job.leave, leave_bytes);
 }
 
 void end_job_control() {
@@ -111,11 +103,8 @@ bool take_repaint_request() {
 }
 
 void write_display(std::string_view bytes) {
-  sigset_t set = tstp_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
+  const HeldSignals held(tstp_set());
   write_all(STDOUT_FILENO, bytes);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace platform

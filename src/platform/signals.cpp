@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/held_signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -89,64 +89,40 @@ void install_stop_signals() {
 
 void track_work_file(int slot, std::string_view path) {
   if (slot < 0 || slot >= kTrackedFiles) return;
-  sigset_t set = stop_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
+  const HeldSignals held(stop_set());
   char* dst = g_stop.paths[slot];
-  const std::size_t n = path.size() < kPathRoom - 1 ? path.size() : kPathRoom - 1;
-  if (n > 0) std::memcpy(dst, path.data(), n);
-  dst[n] = '\0';
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  dst[copy_cut(dst, kPathRoom - 1, path)] = '\0';
 }
 
 void set_terminal_restore(std::string_view bytes) {
-  sigset_t set = stop_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
-  const std::size_t n = bytes.size() < sizeof g_stop.restore ? bytes.size() : sizeof g_stop.restore;
-  if (n > 0) std::memcpy(g_stop.restore, bytes.data(), n);
-  g_stop.restore_len = n;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  const HeldSignals held(stop_set());
+  g_stop.restore_len = copy_cut(g_stop.restore, sizeof g_stop.restore, bytes);
 }
 
 void track_archive_file(int fd, std::string_view path, bool created, unsigned long long length) {
-  sigset_t set = stop_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
+  const HeldSignals held(stop_set());
   ArchiveFile& a = g_stop.archive;
-  const std::size_t n = path.size() < kPathRoom - 1 ? path.size() : kPathRoom - 1;
-  if (n > 0) std::memcpy(a.path, path.data(), n);
-  a.path[n] = '\0';
+  a.path[copy_cut(a.path, kPathRoom - 1, path)] = '\0';
   a.fd = fd;
   a.created = created;
   a.length = static_cast<off_t>(length);
   a.tracked = !created || path.size() < kPathRoom;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void forget_archive_file() {
-  sigset_t set = stop_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
+  const HeldSignals held(stop_set());
   g_stop.archive.tracked = false;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void put_back_archive_file() {
-  sigset_t set = stop_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
+  const HeldSignals held(stop_set());
   put_back_archive();
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void track_child(int pid, int pty_master) {
-  sigset_t set = stop_set();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
+  const HeldSignals held(stop_set());
   g_stop.child = pid;
   g_stop.pty_master = pty_master;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void hold_stop_signals() {

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/held_signals.h"
+
 namespace platform {
 
 namespace {
@@ -29,14 +31,11 @@ InputModes g_modes{};
 // first, and a background job that sets them would be stopped, for good.
 void set_modes(const termios& modes) {
   const int saved_errno = errno;
-  sigset_t ttou;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &ttou, &old);
-  while (::tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
+  {
+    const HeldSignals held(SIGTTOU);
+    while (::tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
+    }
   }
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
   errno = saved_errno;
 }
 
