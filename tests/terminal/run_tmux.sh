@@ -79,17 +79,6 @@ make_scratch() {
   cp "$dir/BK.LOG" "$dir/BK.LOG.orig"
 }
 
-# The command that runs logweed in a scratch directory, the clock frozen.
-logweed_command() {
-  local dir=$1
-  shift
-  local cmd="cd '$dir' && env PATH='$dir/bin:/usr/bin:/bin' TZ=Europe/Berlin"
-  cmd+=" FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '$today' '$logweed'"
-  local arg
-  for arg in "$@"; do cmd+=" '$arg'"; done
-  printf '%s' "$cmd"
-}
-
 # Runs logweed in a fresh pane of the given size. When it has ended, the pane
 # title reports its exit code; the title is set through the same terminal,
 # so once it shows, tmux has taken in all that logweed wrote. The pane then
@@ -99,7 +88,7 @@ start_case() {
   shift 3
   tm kill-session -t logweed 2> /dev/null
   tm new-session -d -s logweed -x "$cols" -y "$rows" \
-    "$(logweed_command "$dir" "$@"); printf '\\033]2;logweed-exit=%s\\007' \$?; sleep 120"
+    "$(logweed_command "$dir" -- "$@"); printf '\\033]2;logweed-exit=%s\\007' \$?; sleep 120"
 }
 
 pane() { tm display-message -p -t logweed "$1"; }

@@ -67,24 +67,6 @@ make_scratch() {
   bk_log > "$dir/BK.LOG"
 }
 
-# The command that runs logweed in a scratch directory, the clock frozen; the
-# words before "--" go to env first (TERM=dumb, -u TERM).
-logweed_command() {
-  local dir=$1
-  shift
-  local envs=""
-  while [[ $1 != -- ]]; do
-    envs+=" '$1'"
-    shift
-  done
-  shift
-  local cmd="cd '$dir' && env$envs PATH='$dir/bin:/usr/bin:/bin' TZ=Europe/Berlin"
-  cmd+=" FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '$today' '$logweed'"
-  local arg
-  for arg in "$@"; do cmd+=" '$arg'"; done
-  printf '%s' "$cmd"
-}
-
 # Runs logweed in a fresh pane of 80 by 26, so that the prompt row below the
 # display needs no scrolling; once it has ended, the pane title reports its
 # exit code and the pane stays. With a file named in $go, logweed starts only
