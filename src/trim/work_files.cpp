@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "core/error_detail.h"
 #include "core/errors.h"
@@ -17,9 +19,6 @@
 #include "screen/toolkit.h"
 #include "trim/masks.h"
 #include "trim/run_state.h"
-
-#include <optional>
-#include <string>
 
 namespace {
 
