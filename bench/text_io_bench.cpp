@@ -5,8 +5,8 @@
 
 #include "bench_text.h"
 #include "platform/in_file.h"
-#include "platform/line_form.h"
-#include "platform/line_walker.h"
+#include "text/line_form.h"
+#include "text/line_walker.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void BM_InFileNextLinesClean(benchmark::State& state) {
     std::size_t lines = 0;
     while (in.next_lines(block)) {
       std::size_t counted = 0;
-      benchmark::DoNotOptimize(platform::find_irregular(block, 0, counted));
+      benchmark::DoNotOptimize(text::find_irregular(block, 0, counted));
       lines += counted;
     }
     benchmark::DoNotOptimize(lines);
@@ -61,7 +61,7 @@ void BM_LineWalker(benchmark::State& state) {
     for (std::size_t from = 0; from < text.size();) {
       std::size_t to = std::min(text.size(), from + (256u << 10));
       to = text.rfind('\n', to - 1) + 1;
-      platform::LineWalker walk(std::string_view(text).substr(from, to - from));
+      text::LineWalker walk(std::string_view(text).substr(from, to - from));
       std::size_t begin = 0, end = 0;
       bool plain = false;
       while (walk.next(begin, end, plain)) {
@@ -81,7 +81,7 @@ BENCHMARK(BM_LineWalker)->Unit(benchmark::kMillisecond);
 // The line-end check alone, in memory.
 void BM_FindIrregular(benchmark::State& state) {
   const std::string& text = bench::binkley_log();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::find_irregular(text, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(text::find_irregular(text, 0));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_FindIrregular)->Unit(benchmark::kMillisecond);
@@ -95,7 +95,7 @@ void BM_LineBody(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& l : lines) {
       bool has_lf = false;
-      benchmark::DoNotOptimize(platform::line_body(l, scratch, has_lf));
+      benchmark::DoNotOptimize(text::line_body(l, scratch, has_lf));
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/alike_lines.h"
+#include "text/alike_lines.h"
+#include "platform/fs.h"
 #include "platform/in_file.h"
 #include "platform/io_buffer.h"
-#include "platform/line_form.h"
+#include "text/line_form.h"
 #include "platform/out_file.h"
 
 namespace {
@@ -104,9 +105,9 @@ void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, st
     check(in.position() == want[i].start + raw.size(), "the position right behind it");
     if (want[i].start + raw.size() < detail_from) continue;
     bool has_lf = false;
-    check(platform::line_body(raw, scratch, has_lf) == reference_body(raw), "the text form");
+    check(text::line_body(raw, scratch, has_lf) == reference_body(raw), "the text form");
     check(has_lf == (raw.back() == '\n'), "whether it ended in LF");
-    check(platform::is_plain_line(raw) == reference_plain_line(raw), "the plain-line test");
+    check(text::is_plain_line(raw) == reference_plain_line(raw), "the plain-line test");
   }
   check(!in.next_line(raw), "no line past the last");
   check(!in.failed(), "no read error");
@@ -127,7 +128,7 @@ void compare_irregular(std::string_view text) {
   const std::size_t step = text.size() / 256 + 1;  // every start of a short text, some of a long one
   for (std::size_t from = 0; from <= text.size(); from += step) {
     std::size_t lines = 0, want_lines = 0;
-    const std::size_t at = platform::find_irregular(text, from, lines);
+    const std::size_t at = text::find_irregular(text, from, lines);
     check(at == reference_irregular(text, from, want_lines), "the first byte that keeps a line from being plain");
     check(lines == want_lines, "the LFs before it");
   }
@@ -136,7 +137,7 @@ void compare_irregular(std::string_view text) {
 // Runs of lines that share a stretch, against a line at a time reading: the
 // stretch is the one the text's first line has at a place the input picks.
 void compare_alike(std::string_view text, std::uint8_t pick) {
-  platform::LineStretch st;
+  text::LineStretch st;
   st.at = pick % 8;
   st.size = 1 + pick / 8 % 16;
   if (st.at + st.size > text.size()) return;
@@ -154,7 +155,7 @@ void compare_alike(std::string_view text, std::uint8_t pick) {
       pos = next_lf + 1;
       continue;
     }
-    platform::AlikeRun want{pos, 0, false};
+    text::AlikeRun want{pos, 0, false};
     for (std::size_t b = pos;;) {
       if (b + st.at + 16 > text.size()) break;
       if (text.compare(b + st.at, st.size, std::string_view(st.want, st.size)) != 0) {
@@ -162,12 +163,12 @@ void compare_alike(std::string_view text, std::uint8_t pick) {
         break;
       }
       const std::size_t lf = text.find('\n', b);
-      if (lf == std::string_view::npos || !platform::is_plain_line(text.substr(b, lf + 1 - b))) break;
+      if (lf == std::string_view::npos || !text::is_plain_line(text.substr(b, lf + 1 - b))) break;
       b = lf + 1;
       want.end = b;
       ++want.lines;
     }
-    const platform::AlikeRun got = platform::skip_alike_lines(text, pos, st);
+    const text::AlikeRun got = text::skip_alike_lines(text, pos, st);
     check(got.end == want.end && got.lines == want.lines && got.unlike == want.unlike, "a run of alike lines");
     if (next_lf == std::string_view::npos) break;
     pos = next_lf + 1;
@@ -224,13 +225,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The line end the program's own lines take: from the text, and from the
   // file read from its back (kCrLf when no line has one).
   const std::string want_end = reference_last_line_end(file);
-  check(platform::last_line_end(file) == want_end, "the last line's line end");
-  check(platform::last_line_end(fd, file.size()) == (want_end.empty() ? "\r\n" : want_end),
-        "the last line's line end, read from the file");
+  check(text::last_line_end(file) == want_end, "the last line's line end");
+  text::LineEndSearch from_back;
+  check(platform::read_backwards(fd, file.size(),
+                                 [&from_back](std::string_view piece) {
+                                   from_back.look_at(piece);
+                                   return !from_back.told();
+                                 }),
+        "the file read from its back");
+  check(from_back.result() == want_end, "the last line's line end, read from the file");
 
   // Writing: a log's line as it stands less its 0x1A bytes; then the
   // program's text with every LF as the line end the input picks.
-  const std::string_view line_end = data[1] % 2 == 0 ? platform::kLf : platform::kCrLf;
+  const std::string_view line_end = data[1] % 2 == 0 ? text::kLf : text::kCrLf;
   const int out_fd = ::memfd_create("text_io_fuzz_out", MFD_CLOEXEC);
   check(out_fd >= 0, "a memfd");
   platform::OutFile out;

@@ -54,6 +54,13 @@ int full_year(int written_year) {
   return 1900 + written_year;  // 80 to 999 and below zero: years since 1900
 }
 
+bool is_real_date(int day, int month, int year) {
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  if (month == 2 && year % 4 != 0) return day <= 28;
+  return day <= kDays[month - 1];
+}
+
 CalDate read_today() {
   const platform::ClockStamp now = platform::read_clock();
   return CalDate{static_cast<std::int16_t>(now.day), static_cast<std::int16_t>(now.month),

@@ -23,6 +23,10 @@ inline void shift_date(const CalDate& source, CalDate& destination, int n) {
   destination = shift_date(source, n);
 }
 
+// True for a real calendar date (any year divisible by 4 is a leap year, as
+// the day numbers count them).
+bool is_real_date(int day, int month, int year);
+
 // 1 to 12 for an exact three-letter month name ("Jan" matches, "JAN" does not);
 // 0 for any other text.
 int month_number(std::string_view name);

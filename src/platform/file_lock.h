@@ -4,9 +4,6 @@
 // Programs that take no lock (the mailers) are never held up by it.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 namespace platform {
 
 enum class LockOutcome { Locked, TimedOut, Failed };
@@ -29,19 +26,5 @@ class FileLock {
  private:
   int fd_ = -1;
 };
-
-// Device and inode of a file: which file a name or a descriptor stands for.
-struct FileIdentity {
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  std::uint64_t size = 0;
-  bool operator==(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
-};
-bool identity_of(int fd, FileIdentity& id);
-// A symbolic link at path is followed only when follow is set.
-bool identity_of(const std::string& path, bool follow, FileIdentity& id);
-
-// True when path (links followed or not) names the file open at fd.
-bool names_file(const std::string& path, bool follow, int fd);
 
 }  // namespace platform

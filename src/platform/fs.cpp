@@ -141,11 +141,21 @@ std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint
   return make_temp_in(prefix, counter);
 }
 
+bool read_backwards(int fd, std::uint64_t length, const std::function<bool(std::string_view)>& take) {
+  char buf[64u << 10];
+  for (std::uint64_t upto = length; upto > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(upto, sizeof buf));
+    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(upto - n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(n)) return false;
+    if (!take(std::string_view(buf, n))) return true;
+    upto -= n;
+  }
+  return true;
+}
+
 char switch_character() { return '/'; }
 
-}  // namespace platform
-
-namespace platform {
 std::optional<std::string> read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,12 +61,14 @@ std::string temp_file_name(std::uint16_t counter);
 // replacement on the file system it lives on.
 std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter);
 
+// Hands the first length bytes of the open file to take from the back, a
+// piece at a time (each piece stands before the ones already handed over),
+// until take returns false or the start is reached; false when a read fails.
+bool read_backwards(int fd, std::uint64_t length, const std::function<bool(std::string_view)>& take);
+
 // The switch character that marks an option on the command line.
 char switch_character();
 
-}  // namespace platform
-
-namespace platform {
 // A whole file as raw bytes; nothing when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& path);
 // Pieces of an open file at even spaces from its start to its end, the

@@ -5,7 +5,7 @@
 //
 // Lines are handed out raw (as they stand on disk, up to and including the
 // LF) so that the common plain line is copied without a look at its bytes;
-// see line_body() in platform/line_form.h for the text form.
+// see line_body() in text/line_form.h for the text form.
 #pragma once
 
 #include <cstddef>

@@ -142,13 +142,6 @@ std::string ez_older(const CalDate& save, const ScannedDate& last, const CalDate
 
 }  // namespace
 
-bool is_real_date(int day, int month, int year) {
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  if (month == 2 && year % 4 != 0) return day <= 28;
-  return day <= kDays[month - 1];
-}
-
 namespace {
 
 constexpr FamilyDates kDbridgeDates{

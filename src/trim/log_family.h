@@ -55,6 +55,3 @@ extern const LogFamily kEzycomFamily;
 // The family whose lines a log type writes.
 const LogFamily& family_for(LogType type);
 
-// True for a real calendar date (any year divisible by 4 is a leap year, as
-// the day numbers count them).
-bool is_real_date(int day, int month, int year);

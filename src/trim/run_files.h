@@ -11,7 +11,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/in_file.h"
-#include "platform/line_form.h"
+#include "text/line_form.h"
 #include "platform/out_file.h"
 
 struct RunFiles {
@@ -24,7 +24,7 @@ struct RunFiles {
   platform::OutFile archive_file;
   std::uint64_t archive_base = 0;  // what an earlier run of the day left in the archive file
   // How the program's own lines end: as the log's last line with a line end.
-  std::string_view line_end = platform::kCrLf;
+  std::string_view line_end = text::kCrLf;
   // Runs take turns: held from opening these files to the program's end.
   platform::FileLock log_lock;
   platform::FileLock new_log_lock;  // the new log's, taken before it gets the log's name

@@ -1,7 +1,7 @@
 #include "trim/save_date_feed.h"
 
-#include "platform/line_form.h"
-#include "platform/line_walker.h"
+#include "text/line_form.h"
+#include "text/line_walker.h"
 #include "trim/log_family.h"
 
 namespace {
@@ -43,7 +43,7 @@ std::optional<Find> FirstPassFeed::feed(std::string_view block, std::uint64_t ba
   std::size_t lines_in_block = 0;
   bool ahead_unplain = false;  // a whole line written ahead is not plain
   ArchiveRun archive_run(sink_, block);
-  platform::LineWalker lines(block);
+  text::LineWalker lines(block);
   std::size_t pos = 0;
   std::size_t end = 0;
   bool plain = false;
@@ -64,7 +64,7 @@ std::optional<Find> FirstPassFeed::feed(std::string_view block, std::uint64_t ba
     // dated line.
     if (alike_runs_ && memo_.dated_stretch(stretch_)) {
       const std::size_t run_from = lines.position();
-      const platform::AlikeRun alike = platform::skip_alike_lines(block, run_from, stretch_);
+      const text::AlikeRun alike = text::skip_alike_lines(block, run_from, stretch_);
       if (alike.lines > 0) {
         lines.resume_at(alike.end);
         lines_in_block += alike.lines;
@@ -76,12 +76,12 @@ std::optional<Find> FirstPassFeed::feed(std::string_view block, std::uint64_t ba
     ++lines_in_block;
     const std::string_view raw = block.substr(pos, end - pos);
     // Most lines: plain, and of the date of the line before.
-    if (plain && memo_.hold(platform::plain_body(raw))) {
+    if (plain && memo_.hold(text::plain_body(raw))) {
       pass_unchanged(pos, end);
       continue;
     }
     bool has_lf = true;
-    const std::string_view body = plain ? platform::plain_body(raw) : platform::line_body(raw, scratch_, has_lf);
+    const std::string_view body = plain ? text::plain_body(raw) : text::line_body(raw, scratch_, has_lf);
     const std::uint64_t at = base + pos;
     LineFate fate;
     if (memo_.hold(body)) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/alike_lines.h"
+#include "text/alike_lines.h"
 #include "trim/date_scan.h"
 #include "trim/save_date_rule.h"
 #include "trim/scan_memo.h"
@@ -33,7 +33,7 @@ class FirstPassFeed {
   SearchSink& sink_;
   const ReachingScanFn reaching_scan_;
   ScanMemos memo_;
-  platform::LineStretch stretch_;
+  text::LineStretch stretch_;
   bool alike_runs_ = false;  // the lines behind may share the last dated line's date
   std::string scratch_;
 };

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
-#include "platform/line_form.h"
+#include "text/line_form.h"
 #include "trim/log_family.h"
 
 namespace {
@@ -82,13 +82,13 @@ std::optional<Find> plain_first_pass(SaveDateRule& rule, std::string_view text, 
     const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
     const std::string_view raw = text.substr(pos, end - pos);
     bool has_lf = false;
-    const std::string_view body = platform::line_body(raw, scratch, has_lf);
+    const std::string_view body = text::line_body(raw, scratch, has_lf);
     const int fields = rule.family().scan(body, rule.date());
     if (fields >= 1) sink.show_date(rule.date());
     const LineFate fate = rule.first_pass_line(fields, pos, sink.archived());
     if (fate == LineFate::Found) return Find{pos, rule.date()};
     if (fate == LineFate::Archive) sink.archive_line(raw);
-    if (rule.kept_from() && has_lf) sink.keep_ahead(raw, end, platform::is_plain_line(raw) ? 1 : std::string_view::npos);
+    if (rule.kept_from() && has_lf) sink.keep_ahead(raw, end, text::is_plain_line(raw) ? 1 : std::string_view::npos);
     pos = end;
   }
   return std::nullopt;

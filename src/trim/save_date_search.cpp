@@ -7,9 +7,9 @@
 #include "calendar/calendar.h"
 #include "core/error_detail.h"
 #include "core/errors.h"
-#include "platform/alike_lines.h"
-#include "platform/line_form.h"
-#include "platform/line_walker.h"
+#include "text/alike_lines.h"
+#include "text/line_form.h"
+#include "text/line_walker.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "trim/log_family.h"
@@ -117,7 +117,7 @@ std::optional<Find> later_pass(RunState& run, SaveDateRule& rule, std::optional<
   std::string_view raw;
   while (rule.rereads(run.log_file.position()) && run.log_file.next_line(raw)) {
     bool has_lf = false;
-    const std::string_view body = platform::line_body(raw, scratch, has_lf);
+    const std::string_view body = text::line_body(raw, scratch, has_lf);
     if (rule.later_pass_line(rule.family().scan(body, rule.date()))) return Find{run.log_file.line_start(), rule.date()};
   }
   check_log_read(run);

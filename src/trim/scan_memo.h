@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/alike_lines.h"
+#include "text/alike_lines.h"
 #include "trim/date_scan.h"
 
 // The bytes one scan looked at, so that a line that agrees with them there
@@ -30,7 +30,7 @@ class ScanMemo {
   }
   // The bytes this scan looked at, as lines that agree there hold them;
   // false when they are more than sixteen.
-  bool stretch(platform::LineStretch& st) const {
+  bool stretch(text::LineStretch& st) const {
     const std::size_t n = reach_.to - reach_.from;
     if (reach_.to == 0 || n == 0 || n > sizeof st.want) return false;
     st.at = reach_.from;
@@ -81,7 +81,7 @@ class ScanMemos {
     return false;
   }
   // The bytes the scan of the last dated line looked at.
-  bool dated_stretch(platform::LineStretch& st) const { return memos_[0].stretch(st); }
+  bool dated_stretch(text::LineStretch& st) const { return memos_[0].stretch(st); }
   void remember(std::string_view body, const ScanReach& reach, int fields) {
     if (fields < 1 && reach.from == 0 && reach.to == 1) {  // the first byte alone told
       undated_by_first_[static_cast<unsigned char>(body[0])] = true;

@@ -9,10 +9,11 @@
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "platform/clock.h"
+#include "platform/file_identity.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
 #include "platform/in_file.h"
-#include "platform/line_form.h"
+#include "text/line_form.h"
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
 #include "platform/signals.h"
@@ -36,6 +37,18 @@ std::size_t line_start_of(std::string_view text, std::size_t pos, std::size_t at
   return lf == nullptr ? pos : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
 }
 
+// How the program's own lines end: as the last line of the log's first
+// length bytes that has a line end, CR LF when none has (an empty log).
+std::string_view own_line_end(int fd, std::uint64_t length) {
+  text::LineEndSearch search;
+  platform::read_backwards(fd, length, [&search](std::string_view piece) {
+    search.look_at(piece);
+    return !search.told();
+  });
+  const std::string_view end = search.result();
+  return end.empty() ? text::kCrLf : end;
+}
+
 }  // namespace
 
 namespace {
@@ -55,8 +68,8 @@ bool archive_repeats_log_start(const std::string& archive_name, const std::strin
   while (archive.next_line(a_raw)) {
     if (!log.next_line(l_raw)) return false;
     bool a_lf = false, l_lf = false;
-    const std::string_view a = platform::line_body(a_raw, a_scratch, a_lf);
-    const std::string_view l = platform::line_body(l_raw, l_scratch, l_lf);
+    const std::string_view a = text::line_body(a_raw, a_scratch, a_lf);
+    const std::string_view l = text::line_body(l_raw, l_scratch, l_lf);
     // A run stopped in the middle of writing may have left half a line.
     if (a_lf ? a != l : l.substr(0, a.size()) != a) return false;
     any = true;
@@ -186,7 +199,7 @@ void open_work_files(RunState& run) {
   }
   const auto size = platform::file_length(run.log_file.fd());
   run.starting_size = size ? static_cast<std::int64_t>(*size) : 0;
-  run.line_end = platform::last_line_end(run.log_file.fd(), size.value_or(0));
+  run.line_end = own_line_end(run.log_file.fd(), size.value_or(0));
 }
 
 namespace {
@@ -201,7 +214,7 @@ std::int64_t masked_size(std::string_view body, bool has_lf) {
 void copy_kept_line(RunState& run, const MaskMatcher& masks, std::string_view raw) {
   std::string scratch;
   bool has_lf = false;
-  const std::string_view body = platform::line_body(raw, scratch, has_lf);
+  const std::string_view body = text::line_body(raw, scratch, has_lf);
   if (run.masking == MaskingMode::On && masks.matches(body)) {
     run.bytes_masked += masked_size(body, has_lf);
     ++run.lines_masked;
@@ -242,7 +255,7 @@ void copy_lines(RunState& run, const MaskMatcher& masks, std::string_view lines,
   const auto next_irregular = [whole, &plain_lines, known_plain](std::size_t from) {
     if (known_plain) return whole.size();
     std::size_t lines_before = 0;
-    const std::size_t at = platform::find_irregular(whole, from, lines_before);
+    const std::size_t at = text::find_irregular(whole, from, lines_before);
     plain_lines += static_cast<std::int64_t>(lines_before);
     return at;
   };
@@ -266,7 +279,7 @@ void copy_lines(RunState& run, const MaskMatcher& masks, std::string_view lines,
     if (irregular < end) {
       copy_kept_line(run, masks, line);
     } else {  // a plain line that holds a mask
-      run.bytes_masked += masked_size(platform::plain_body(line), true);
+      run.bytes_masked += masked_size(text::plain_body(line), true);
       ++run.lines_masked;
       --plain_lines;
     }

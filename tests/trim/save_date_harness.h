@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "platform/line_form.h"
+#include "text/line_form.h"
 #include "trim/log_family.h"
 #include "trim/save_date_feed.h"
 #include "trim/save_date_rule.h"
@@ -42,7 +42,7 @@ class RecordingSink final : public SearchSink {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < lines.size(); ++count) {
       const std::size_t next = lines.find('\n', pos) + 1;
-      if (next == 0 || !platform::is_plain_line(lines.substr(pos, next - pos))) ++miscounted;
+      if (next == 0 || !text::is_plain_line(lines.substr(pos, next - pos))) ++miscounted;
       pos = next == 0 ? lines.size() : next;
     }
     if (count != plain_lines) ++miscounted;
@@ -110,7 +110,7 @@ Outcome search(FirstPass&& first_pass, const LogFamily& family, std::string_view
       const std::size_t lf = text.find('\n', pos);
       const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
       bool has_lf = false;
-      const std::string_view body = platform::line_body(text.substr(pos, next - pos), scratch, has_lf);
+      const std::string_view body = text::line_body(text.substr(pos, next - pos), scratch, has_lf);
       if (rule.later_pass_line(family.scan(body, rule.date()))) out.found = Find{pos, rule.date()};
       pos = next;
     }

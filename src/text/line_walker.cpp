@@ -1,10 +1,10 @@
-#include "platform/line_walker.h"
+#include "text/line_walker.h"
 
 #include <algorithm>
 
-#include "platform/byte_masks.h"
+#include "text/byte_masks.h"
 
-namespace platform {
+namespace text {
 
 namespace {
 
@@ -81,4 +81,4 @@ void LineWalker::mark(std::size_t from) {
   mark_lines_fast(text_.data() + from, n, lf_after, lf_, bad_);
 }
 
-}  // namespace platform
+}  // namespace text

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 // A stretch of a line's text that lines may share: the bytes want at
 // [at, at + size), size 1 to 16, none of them a CR, an LF or a 0x1A.
@@ -28,4 +28,4 @@ struct AlikeRun {
 // to be looked at whole.
 AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStretch& stretch);
 
-}  // namespace platform
+}  // namespace text

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 inline constexpr std::string_view kLf = "\n";
@@ -28,10 +28,21 @@ inline std::string_view plain_body(std::string_view raw) {
 // before its LF (0x1A bytes passed over) is a CR, else kLf; empty when no
 // line has one.
 std::string_view last_line_end(std::string_view text);
-// The same for a file's first length bytes, read from the back; kCrLf when
-// no line there has a line end, as for an empty file. The program's own
-// lines end so.
-std::string_view last_line_end(int fd, std::uint64_t length);
+
+// The same over a text handed over from its end backwards, a piece at a
+// time (each piece stands before the ones already seen), for a file read
+// from the back.
+class LineEndSearch {
+ public:
+  void look_at(std::string_view piece);
+  // The answer is known: no earlier piece can change it.
+  bool told() const { return !end_.empty(); }
+  std::string_view result() const;
+
+ private:
+  bool lf_seen_ = false;
+  std::string_view end_;
+};
 
 // Where a run of lines stops being plain lines: the first byte at or behind
 // from that is a CR not followed by an LF, or a 0x1A; text.size() when there
@@ -45,4 +56,4 @@ std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t&
 // a line feed.
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf);
 
-}  // namespace platform
+}  // namespace text

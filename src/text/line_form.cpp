@@ -1,10 +1,8 @@
-#include "platform/line_form.h"
+#include "text/line_form.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace platform {
+namespace text {
 
 bool is_plain_line(std::string_view raw) {
   const std::size_t n = raw.size();
@@ -21,50 +19,24 @@ bool is_plain_line(std::string_view raw) {
   return std::memchr(raw.data(), '\r', text) == nullptr && std::memchr(raw.data(), 0x1A, text) == nullptr;
 }
 
-namespace {
-
-// Looks back from behind the last LF of the bytes seen so far for the byte
-// that tells its line end.
-struct LineEndSearch {
-  bool lf_seen = false;
-  std::string_view end;  // set once told
-
-  // Takes the bytes that stand before those seen so far.
-  void look_at(std::string_view text) {
-    std::size_t i = text.size();
-    if (!lf_seen) {
-      const void* lf = ::memrchr(text.data(), '\n', text.size());
-      if (lf == nullptr) return;
-      lf_seen = true;
-      i = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-    }
-    while (i > 0 && text[i - 1] == 0x1A) --i;
-    if (i > 0) end = text[i - 1] == '\r' ? kCrLf : kLf;
+void LineEndSearch::look_at(std::string_view text) {
+  std::size_t i = text.size();
+  if (!lf_seen_) {
+    const void* lf = ::memrchr(text.data(), '\n', text.size());
+    if (lf == nullptr) return;
+    lf_seen_ = true;
+    i = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
   }
-  std::string_view result() const { return !end.empty() ? end : lf_seen ? kLf : std::string_view(); }
-};
+  while (i > 0 && text[i - 1] == 0x1A) --i;
+  if (i > 0) end_ = text[i - 1] == '\r' ? kCrLf : kLf;
+}
 
-}  // namespace
+std::string_view LineEndSearch::result() const { return !end_.empty() ? end_ : lf_seen_ ? kLf : std::string_view(); }
 
 std::string_view last_line_end(std::string_view text) {
   LineEndSearch search;
   search.look_at(text);
   return search.result();
-}
-
-std::string_view last_line_end(int fd, std::uint64_t length) {
-  LineEndSearch search;
-  char buf[64u << 10];
-  for (std::uint64_t upto = length; upto > 0 && search.end.empty();) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(upto, sizeof buf));
-    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(upto - n));
-    if (got < 0 && errno == EINTR) continue;
-    if (got != static_cast<ssize_t>(n)) break;
-    search.look_at(std::string_view(buf, n));
-    upto -= n;
-  }
-  const std::string_view end = search.result();
-  return end.empty() ? kCrLf : end;
 }
 
 namespace {
@@ -171,4 +143,4 @@ std::string_view line_body(std::string_view raw, std::string& scratch, bool& has
   return body.substr(0, body.size() - 1);  // only the CR of a CR LF
 }
 
-}  // namespace platform
+}  // namespace text

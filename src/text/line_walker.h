@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 // Goes through a piece of whole lines (as InFile::next_lines hands them
 // out) line by line, telling of each whether it is a plain line. The LFs
@@ -74,4 +74,4 @@ class LineWalker {
   std::size_t pos_ = 0;        // where the next line begins
 };
 
-}  // namespace platform
+}  // namespace text

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace platform::bytes {
+namespace text::bytes {
 
 // The LF, CR and 0x1A bits of sixty-four bytes.
 struct ByteMasks {
@@ -72,4 +72,4 @@ inline ByteMasks byte_masks_16(const char* s) {
 #endif
 }
 
-}  // namespace platform::bytes
+}  // namespace text::bytes

@@ -1,13 +1,13 @@
-#include "platform/alike_lines.h"
+#include "text/alike_lines.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/byte_masks.h"
+#include "text/byte_masks.h"
 
-namespace platform {
+namespace text {
 
 namespace {
 
@@ -90,4 +90,4 @@ AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStre
   return skip_alike_fast(text.data(), text.size(), pos, stretch);
 }
 
-}  // namespace platform
+}  // namespace text
