@@ -8,9 +8,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "trim/run_state.h"
+#include "core/settings.h"
 #include "trim/dry_run.h"
-#include "trim/save_date_search.h"
 
 namespace {
 
@@ -37,28 +36,30 @@ T take_number(std::string_view& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  RunState run;
+  Settings run;
+  DryRunFigures figures;
   const std::uint8_t flags = take_number<std::uint8_t>(text);
-  run.archiving = (flags & 1) != 0;
-  run.save_date.day = take_number<std::int8_t>(text);
-  run.save_date.month = take_number<std::int8_t>(text);
-  run.save_date.year = take_number<std::int16_t>(text);
-  run.starting_size = take_number<std::int64_t>(text);
-  run.lines_kept = take_number<std::int64_t>(text);
-  run.bytes_saved = take_number<std::int64_t>(text);
-  SearchResult found;
-  found.offset = take_number<std::uint64_t>(text);
-  found.recalculations = take_number<int>(text);
-  const auto archived = take_number<long long>(text);
+  figures.archive_kept = (flags & 1) != 0;
+  figures.found.save_date.day = take_number<std::int8_t>(text);
+  figures.found.save_date.month = take_number<std::int8_t>(text);
+  figures.found.save_date.year = take_number<std::int16_t>(text);
+  figures.counts.starting_size = take_number<std::int64_t>(text);
+  figures.counts.lines_kept = take_number<std::int64_t>(text);
+  figures.counts.bytes_saved = take_number<std::int64_t>(text);
+  figures.found.offset = take_number<std::uint64_t>(text);
+  figures.found.recalculations = take_number<int>(text);
+  figures.lines_before = take_number<long long>(text);
+  figures.archive_bytes = take_number<std::uint64_t>(text);
   run.log_file_name = take(text);
-  if ((flags & 2) != 0) run.archive_name = take(text);
+  run.archiving = (flags & 2) != 0 || figures.archive_kept;
+  if (run.archiving) run.archive_name = take(text);
   run.archiver_path = take(text);
   run.archiver_options = take(text);
 
-  const std::string report = dry_run_report(run, found, archived);
+  const std::string report = dry_run_report(run, figures);
   check(report.rfind("Dry run: " + run.log_file_name + " would be trimmed; no file was changed.\n", 0) == 0,
         "the report opens with the log's name whole");
-  if (run.archiving) check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
+  if (figures.archive_kept) check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
   check(!report.empty() && report.back() == '\n', "the report ends with its last line's end");
   check(report.find('\0') == std::string::npos, "nothing but the texts given: no stray bytes");
   return 0;

@@ -3,12 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/format.h"
-
-#include "core/counters.h"
-#include "core/settings.h"
 #include "core/version.h"
-#include "platform/memory.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -70,39 +66,39 @@ std::int32_t percentage_of(std::int64_t count, std::int64_t size) {
   return static_cast<std::int32_t>(share);
 }
 
-std::vector<EntryText> phase_entries(const Settings& settings, const RunCounters& counts, bool desqview_present,
-                                     int phase, std::uint64_t free_memory) {
+std::vector<EntryText> start_entries(const StartFacts& facts, std::uint64_t free_memory) {
   std::vector<EntryText> out;
-  if (phase != 0) {
-    if (settings.log_type == LogType::DB) {
-      out.push_back({format("%s v%s; Trimming D'Bridge log", kProgramName, kVersion), 0, false});
-    } else if (settings.log_type == LogType::TI || settings.log_type == LogType::BK) {
-      out.push_back({"", 0, true});
-      out.push_back({format("Version %s; processing log file ...", kVersion), 0, false});
-    } else {
-      const std::string_view name = log_type_info(settings.log_type).name;
-      out.push_back({format("%s v%s; %.*s log trimming mode", kProgramName, kVersion, static_cast<int>(name.size()),
-                            name.data()),
-                     1, false});
-    }
-    std::string modes = settings.days_to_keep == 1 ? std::string("Modes: Trim 1 day")
-                                              : format("Modes: Trim %i days", settings.days_to_keep);
-    if (settings.archiving) modes += ", archiving";
-    if (desqview_present) modes += ", DESQview detected";
-    if (settings.masking == MaskingMode::On) modes += ", masking";
-    if (settings.masking == MaskingMode::Disabled) modes += ", masking disabled";
-    out.push_back({modes, 0, false});
-    if (settings.archiving) {
-      out.push_back({format("Memory: %llu bytes desired, %llu bytes available",
-                            static_cast<unsigned long long>(settings.archiver_memory),
-                            static_cast<unsigned long long>(free_memory)),
-                     0, false});
-    } else {
-      out.push_back(
-          {format("Memory: %llu bytes available", static_cast<unsigned long long>(free_memory)), 0, false});
-    }
-    return out;
+  if (facts.log_type == LogType::DB) {
+    out.push_back({format("%s v%s; Trimming D'Bridge log", kProgramName, kVersion), 0, false});
+  } else if (facts.log_type == LogType::TI || facts.log_type == LogType::BK) {
+    out.push_back({"", 0, true});
+    out.push_back({format("Version %s; processing log file ...", kVersion), 0, false});
+  } else {
+    const std::string_view name = log_type_info(facts.log_type).name;
+    out.push_back(
+        {format("%s v%s; %.*s log trimming mode", kProgramName, kVersion, static_cast<int>(name.size()), name.data()),
+         1, false});
   }
+  std::string modes =
+      facts.days_to_keep == 1 ? std::string("Modes: Trim 1 day") : format("Modes: Trim %i days", facts.days_to_keep);
+  if (facts.archiving) modes += ", archiving";
+  if (facts.desqview_present) modes += ", DESQview detected";
+  if (facts.masking == MaskingMode::On) modes += ", masking";
+  if (facts.masking == MaskingMode::Disabled) modes += ", masking disabled";
+  out.push_back({modes, 0, false});
+  if (facts.archiving) {
+    out.push_back({format("Memory: %llu bytes desired, %llu bytes available",
+                          static_cast<unsigned long long>(facts.archiver_memory),
+                          static_cast<unsigned long long>(free_memory)),
+                   0, false});
+  } else {
+    out.push_back({format("Memory: %llu bytes available", static_cast<unsigned long long>(free_memory)), 0, false});
+  }
+  return out;
+}
+
+std::vector<EntryText> end_entries(const RunCounters& counts) {
+  std::vector<EntryText> out;
   if (counts.bytes_saved == 0) {
     out.push_back({"Log trimming did nothing.", 0, false});
   } else {
@@ -118,15 +114,14 @@ std::vector<EntryText> phase_entries(const Settings& settings, const RunCounters
   return out;
 }
 
-void annotate_run(const Settings& settings, const RunCounters& counts, bool desqview_present,
-                  const EntryStyle& style, platform::OutFile& entries, std::string_view line_end, int phase) {
-  const std::string_view code = log_type_info(settings.log_type).entry_tag;
-  const std::uint64_t free_memory = phase != 0 ? platform::free_memory() : 0;
-  for (const EntryText& entry : phase_entries(settings, counts, desqview_present, phase, free_memory)) {
+void write_entries(platform::OutFile& file, const std::vector<EntryText>& entries, LogType type,
+                   const EntryStyle& style, std::string_view line_end) {
+  const std::string_view code = log_type_info(type).entry_tag;
+  for (const EntryText& entry : entries) {
     if (entry.bare_line) {
-      entries.write_text("\n", line_end);
+      file.write_text("\n", line_end);
     } else {
-      write_entry(entries, entry.text, entry.header, code, style, line_end);
+      write_entry(file, entry.text, entry.header, code, style, line_end);
     }
   }
 }

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/counters.h"
+#include "core/log_type.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/out_file.h"
-
-struct Settings;
-struct RunCounters;
 
 // How an entry line is stamped and formatted.
 struct EntryStyle {
@@ -34,20 +34,31 @@ void write_entry(platform::OutFile& file, std::string_view text, int header, std
 // precision and truncated toward zero.
 std::int32_t percentage_of(std::int64_t count, std::int64_t size);
 
-// One entry of a phase: its text and header flag, or a bare empty line
-// written straight to the file.
+// One entry: its text and header flag, or a bare empty line written
+// straight to the file.
 struct EntryText {
   std::string text;
   int header = 0;
   bool bare_line = false;
 };
 
-// The entries of the start phase (phase non-zero) or the end phase, in
-// order; free_memory is the figure of the moment.
-std::vector<EntryText> phase_entries(const Settings& settings, const RunCounters& counts, bool desqview_present,
-                                     int phase, std::uint64_t free_memory);
+// What the start entries tell of the run: what it was asked, and masking
+// as it turned out.
+struct StartFacts {
+  LogType log_type = LogType::DB;
+  int days_to_keep = 0;
+  bool archiving = false;
+  MaskingMode masking = MaskingMode::Off;
+  bool desqview_present = false;
+  std::uint64_t archiver_memory = 0;  // the MEMORY the archiver wants
+};
 
-// Writes the start-phase (phase non-zero) or end-phase entries into the
-// entries file, their lines ended with line_end (the log's own).
-void annotate_run(const Settings& settings, const RunCounters& counts, bool desqview_present,
-                  const EntryStyle& style, platform::OutFile& entries, std::string_view line_end, int phase);
+// The entries that open the run; free_memory is the figure of the moment.
+std::vector<EntryText> start_entries(const StartFacts& facts, std::uint64_t free_memory);
+// The entries that close it: what it saved and masked.
+std::vector<EntryText> end_entries(const RunCounters& counts);
+
+// Writes entries in the line format of the log type, stamped with the
+// clock now, each line ended with line_end (the log's own).
+void write_entries(platform::OutFile& file, const std::vector<EntryText>& entries, LogType type,
+                   const EntryStyle& style, std::string_view line_end);

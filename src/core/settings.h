@@ -1,7 +1,7 @@
 // What a run is asked to do: the command line, DBRIDGE.PRM and LOGWEED.CFG,
-// read at start-up. The trim settles three of them as it goes: masking (on
-// once masks are loaded), archiving (off when nothing was archived) and the
-// save date (moved while no line carries it).
+// read at start-up and not changed afterwards. What the trim decides as it
+// goes (masking on once a mask file is found, the archive dropped when it
+// stayed empty, the save date the cut was found under) is the trim's own.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,8 @@
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
 
-// Masking mode as the entries and the screen report it.
+// Masking mode as the entries and the screen report it; LOGWEED.CFG asks
+// for Off (look for a mask file) or Disabled.
 enum class MaskingMode : int { Off = 0, On = 1, Disabled = 2 };
 
 struct Settings {

@@ -9,7 +9,6 @@
 #include "platform/terminal.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
-#include "trim/run_state.h"
 
 namespace {
 
@@ -64,15 +63,13 @@ std::string usage_text(Toolkit& tk) {
 
 }  // namespace
 
-void show_usage(RunState& run, bool exit_flag) {
-  if (exit_flag) answer_with_usage(run, 0);
-  Toolkit& tk = run.screen;
+void show_usage(Toolkit& tk, bool exit_flag) {
+  if (exit_flag) answer_with_usage(tk, 0);
   paint_usage(tk);
   if (tk.terminal) screen_refresh(tk, true);
 }
 
-void answer_with_usage(RunState& run, int exit_code) {
-  Toolkit& tk = run.screen;
+void answer_with_usage(Toolkit& tk, int exit_code) {
   paint_usage(tk);
   if (tk.terminal) {
     screen_refresh(tk, true);
@@ -84,15 +81,14 @@ void answer_with_usage(RunState& run, int exit_code) {
       platform::write_to_stderr(usage_text(tk));
     }
   }
-  end_program(run, exit_code);
+  end_program(tk, exit_code);
 }
 
-void fatal_stop(RunState& run, int n, std::string_view detail) {
-  Toolkit& tk = run.screen;
+void fatal_stop(Toolkit& tk, int n, std::string_view detail) {
   const std::string_view message = error_message(n);
   std::string lines;
   if (tk.terminal) {
-    show_usage(run, false);
+    show_usage(tk, false);
     screen_text_at(tk, 22, 0, 0x8E, message);
     place_cursor(tk, 23, 0);
     screen_refresh(tk, true);
@@ -101,33 +97,28 @@ void fatal_stop(RunState& run, int n, std::string_view detail) {
   }
   if (!detail.empty()) lines.append("logweed: ").append(detail).append("\n");
   // On a terminal the detail goes out below the screen, once it is given up.
-  if (tk.terminal) exit_cleanup(run);
+  if (tk.terminal) toolkit_shutdown(tk);
   std::fflush(stdout);
   platform::write_to_stderr(lines);
-  end_program(run, error_exit_code(n));
+  end_program(tk, error_exit_code(n));
 }
 
-void trim_stop(RunState& run, std::string_view text) {
-  show_usage(run, false);
+void trim_stop(Toolkit& tk, std::string_view text) {
+  show_usage(tk, false);
   std::fflush(stdout);
-  if (run.screen.terminal) {
-    screen_refresh(run.screen, true);
+  if (tk.terminal) {
+    screen_refresh(tk, true);
   } else {
     // The blank line that parts the text from the screen above it has no
     // screen to part it from: the stop lines stand alone.
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   }
   platform::write_to_stdout(text);
-  end_program(run, 0);
+  end_program(tk, 0);
 }
 
-void exit_cleanup(RunState& run) {
-  run.end();
-  toolkit_shutdown(run.screen);
-}
-
-void end_program(RunState& run, int exit_code) {
-  exit_cleanup(run);
+void end_program(Toolkit& tk, int exit_code) {
+  toolkit_shutdown(tk);
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(exit_code);

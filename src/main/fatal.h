@@ -6,30 +6,29 @@
 
 #include "core/errors.h"
 
-struct RunState;
+struct Toolkit;
 
 // Paints the banner and usage screen as the backdrop of what follows, with
 // the cursor at row 22, column 0. Only a terminal shows it: without one
 // nothing is written. With exit_flag it is the answer to --help instead.
-void show_usage(RunState& run, bool exit_flag);
+void show_usage(Toolkit& tk, bool exit_flag);
 
 // The usage as the answer: for --help (exit code 0) on standard output, for
 // a wrong command line (exit code 64) on standard error; on a terminal as
 // the usage screen. Ends the program with that exit code.
-[[noreturn]] void answer_with_usage(RunState& run, int exit_code);
+[[noreturn]] void answer_with_usage(Toolkit& tk, int exit_code);
 
 // Shows the error under the usage screen (on a terminal) or writes it to
 // standard error, then the detail, when given, as a second line on standard
 // error behind "logweed: ", and ends the program.
-[[noreturn]] void fatal_stop(RunState& run, int n, std::string_view detail = {});
+[[noreturn]] void fatal_stop(Toolkit& tk, int n, std::string_view detail = {});
 
 // The trim's own stop: its lines under the usage screen; without a
 // terminal, alone on standard output. Ends the program with exit code 0.
-[[noreturn]] void trim_stop(RunState& run, std::string_view text);
+[[noreturn]] void trim_stop(Toolkit& tk, std::string_view text);
 
-// Closes every file, deletes the two temporary work files and leaves the
-// terminal usable.
-void exit_cleanup(RunState& run);
-
-// Every end of the program goes through here: exit_cleanup, then exit.
-[[noreturn]] void end_program(RunState& run, int exit_code);
+// Every end of the program goes through here: the terminal left usable,
+// the output flushed, then exit. The trim's files are closed, its work
+// files removed and the archive file put back by the time a stop reaches
+// main.
+[[noreturn]] void end_program(Toolkit& tk, int exit_code);

@@ -14,9 +14,11 @@
 #include "main/command_line.h"
 #include "main/fatal.h"
 #include "platform/signals.h"
+#include "platform/terminal.h"
 #include "screen/toolkit.h"
 #include "trim/log_family.h"
-#include "trim/run_state.h"
+#include "archive/launch_archiver.h"
+#include "screen/status_display.h"
 #include "trim/trim_run.h"
 
 namespace {
@@ -38,12 +40,13 @@ std::string only_db_detail(std::string_view type) {
 }
 
 // Reads the settings and trims the log; a stop met on the way is thrown.
-[[noreturn]] void run_program(RunState& run, int argc, char** argv) {
+[[noreturn]] void run_program(Toolkit& tk, int argc, char** argv) {
+  Settings settings;
   // Answered before the configuration is read, so they work on a machine
   // that has none yet.
   std::vector<const char*> args(argv, argv + argc);
   if (args.size() > 1 && std::string_view(args[1]) == "--dry-run") {
-    run.dry_run = true;
+    settings.dry_run = true;
     args.erase(args.begin() + 1);
   }
   const int count = static_cast<int>(args.size());
@@ -53,43 +56,51 @@ std::string only_db_detail(std::string_view type) {
     std::exit(0);
   }
 
-  if (!TcxlInit(run.screen)) {
+  if (!TcxlInit(tk)) {
     std::fputs(kRefusedTerminalMessage, stderr);
     std::exit(kRefusedTerminalExit);
   }
   platform::install_stop_signals();
-  if (run.screen.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
-  if (count == 2 && is_help(args[1])) answer_with_usage(run, 0);
-  if (count == 1) answer_with_usage(run, kWrongCommandLineExit);
+  if (tk.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
+  if (count == 2 && is_help(args[1])) answer_with_usage(tk, 0);
+  if (count == 1) answer_with_usage(tk, kWrongCommandLineExit);
 
-  run.masking = MaskingMode::Off;
-  if (const auto stop = read_config(run)) throw *stop;
+  settings.masking = MaskingMode::Off;
+  if (const auto stop = read_config(settings)) throw *stop;
 
   const ParsedArguments parsed = parse_arguments(count, args.data());
-  if (parsed.form == ArgumentForm::Usage) answer_with_usage(run, kWrongCommandLineExit);
+  if (parsed.form == ArgumentForm::Usage) answer_with_usage(tk, kWrongCommandLineExit);
   std::optional<std::int16_t> days;
   if (parsed.form == ArgumentForm::Plain) {
     days = parse_days(parsed.days);
-    if (!days) answer_with_usage(run, kWrongCommandLineExit);
+    if (!days) answer_with_usage(tk, kWrongCommandLineExit);
   }
-  run.archiving = parsed.archiving;
+  settings.archiving = parsed.archiving;
   const auto type = select_log_type(parsed.type);
   if (!type) stop_with_error(kErrWrongType, wrong_type_detail(parsed.type));
-  run.log_type = *type;
+  settings.log_type = *type;
   if (parsed.form == ArgumentForm::Dbridge) {
-    if (run.log_type != LogType::DB) stop_with_error(kErrOnlyDb, only_db_detail(parsed.type));
-    if (const auto stop = read_dbridge_prm(run)) throw *stop;
+    if (settings.log_type != LogType::DB) stop_with_error(kErrOnlyDb, only_db_detail(parsed.type));
+    if (const auto stop = read_dbridge_prm(settings)) throw *stop;
   } else {
-    run.log_file_name = parsed.log_name;
-    run.log_display_name = upper_case_ascii(parsed.log_name);
-    run.days_to_keep = *days;
+    settings.log_file_name = parsed.log_name;
+    settings.log_display_name = upper_case_ascii(parsed.log_name);
+    settings.days_to_keep = *days;
   }
 
-  run.today = read_today();
-  if (run.archiving) run.archive_name = archive_file_name(run.today, log_type_code(run.log_type));
-  run.save_date = shift_date(run.today, run.days_to_keep);
+  settings.today = read_today();
+  if (settings.archiving) settings.archive_name = archive_file_name(settings.today, log_type_code(settings.log_type));
+  settings.save_date = shift_date(settings.today, settings.days_to_keep);
 
-  end_program(run, trim_log(run, family_for(run.log_type)));
+  StatusDisplay display(tk, settings.live_counter);
+  const TrimResult result = trim_log(settings, display, [&tk, &settings] { return launch_archiver(tk, settings); });
+  if (!result.dry_run_report.empty()) {
+    // The report goes below the display, on a terminal left as usual.
+    toolkit_shutdown(tk);
+    std::fflush(stdout);
+    platform::write_to_stdout(result.dry_run_report);
+  }
+  end_program(tk, result.exit_code);
 }
 
 }  // namespace
@@ -97,12 +108,12 @@ std::string only_db_detail(std::string_view type) {
 // The one place a run ends: every stop met below comes here, is shown, the
 // work files are removed and the terminal restored.
 int main(int argc, char** argv) {
-  RunState run;
+  Toolkit tk;
   try {
-    run_program(run, argc, argv);
+    run_program(tk, argc, argv);
   } catch (const ErrorStop& stop) {
-    fatal_stop(run, stop.number, stop.detail);
+    fatal_stop(tk, stop.number, stop.detail);
   } catch (const TrimStop& stop) {
-    trim_stop(run, stop.text);
+    trim_stop(tk, stop.text);
   }
 }

@@ -40,4 +40,13 @@ void track_child(int pid, int pty_master);
 void hold_stop_signals();
 void release_stop_signals();
 
+// The same for a scope.
+class HeldStopSignals {
+ public:
+  HeldStopSignals() { hold_stop_signals(); }
+  ~HeldStopSignals() { release_stop_signals(); }
+  HeldStopSignals(const HeldStopSignals&) = delete;
+  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+};
+
 }  // namespace platform

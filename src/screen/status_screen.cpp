@@ -85,7 +85,7 @@ void draw_title_window(Toolkit& tk, const Settings& settings) {
   window_release(tk);  // the title stays as part of the picture
 }
 
-void draw_statistics_frame(Toolkit& tk, const Settings& settings) {
+void draw_statistics_frame(Toolkit& tk, const Settings& settings, MaskingMode masking) {
   window_open(tk, kStatsTop, kStatsLeft, kStatsBottom, kStatsRight,
               kSingleLine | (settings.exploding ? kExploding : 0), kFrame, kFrame);
   window_divider(tk, kDividerRow, 0, 79, kSingleLine, kFrame);
@@ -96,7 +96,7 @@ void draw_statistics_frame(Toolkit& tk, const Settings& settings) {
   set_window_attr(tk, kValue);
   for (const FieldLayout& f : kFields) window_text_at(tk, f.label_row, f.label_col, kFrame, f.label);
 
-  switch (settings.masking) {
+  switch (masking) {
     case MaskingMode::Off: window_border_text(tk, " Masking: Off ", 64, kBoxText); break;
     case MaskingMode::On: window_border_text(tk, " Masking: On ", 64, kBoxText); break;
     case MaskingMode::Disabled: window_border_text(tk, " Masking: Disabled ", 59, kBoxText); break;
@@ -134,10 +134,10 @@ std::string_view banner_text() {
   return banner;
 }
 
-void draw_status_screen(Toolkit& tk, const Settings& settings, std::int64_t starting_size) {
+void draw_status_screen(Toolkit& tk, const Settings& settings, MaskingMode masking, std::int64_t starting_size) {
   screen_fill(tk, 0, 0, tk.screen_rows - 1, tk.screen_cols - 1, kShadeChar, kBackground);
   draw_title_window(tk, settings);
-  draw_statistics_frame(tk, settings);
+  draw_statistics_frame(tk, settings, masking);
   draw_values(tk, settings, starting_size);
   screen_refresh(tk, true);  // painted once per run: show it whole at once
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-struct Settings;
+#include "core/settings.h"
+
 struct Toolkit;
 
 enum class Field {
@@ -26,9 +27,9 @@ enum class Field {
   Status,
 };
 
-// Paints the whole display and leaves the Statistics window current with
-// window_attr 0x1F.
-void draw_status_screen(Toolkit& tk, const Settings& settings, std::int64_t starting_size);
+// Paints the whole display for what the run was asked, with masking as it
+// turned out, and leaves the Statistics window current with window_attr 0x1F.
+void draw_status_screen(Toolkit& tk, const Settings& settings, MaskingMode masking, std::int64_t starting_size);
 
 void show_status(Toolkit& tk, std::string_view text);
 void show_search(Toolkit& tk, std::string_view text);

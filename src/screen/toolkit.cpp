@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/host_facts.h"
 #include "platform/terminal.h"
 #include "screen/cp437.h"
 #include "screen/toolkit_detail.h"
@@ -38,8 +39,8 @@ bool TcxlInit(Toolkit& tk) {
   tk.term_rows = size.rows;
   tk.term_cols = size.cols;
   // A DOS without DESQview, and the time separator the clock entries use.
-  tk.desqview_present = false;
-  tk.time_separator = ':';
+  tk.desqview_present = platform::kDesqviewPresent;
+  tk.time_separator = platform::kTimeSeparator;
   return true;
 }
 

@@ -2,15 +2,20 @@
 // real run would do is reported.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-struct RunState;
-struct SearchResult;
-class MaskMatcher;
+#include "core/counters.h"
+#include "core/settings.h"
+#include "trim/save_date_search.h"
 
-// The report's text for a run whose search found `found`, with `archived`
-// lines standing before the found entry.
-std::string dry_run_report(const RunState& run, const SearchResult& found, long long archived);
+struct DryRunFigures {
+  SearchResult found;
+  RunCounters counts;
+  bool archive_kept = false;         // the archive would hold lines and the archiver would run
+  std::uint64_t archive_bytes = 0;   // what this run would add to it
+  long long lines_before = 0;        // the lines before the cut
+};
 
-// Prints the report to standard output; returns the exit code 0.
-int report_dry_run(RunState& run, const SearchResult& found, const MaskMatcher& masks);
+// The report's text.
+std::string dry_run_report(const Settings& settings, const DryRunFigures& figures);

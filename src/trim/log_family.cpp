@@ -43,7 +43,6 @@ std::int64_t db_line_key(const ScannedDate& d) {
   if (!d.year_read) return -1;
   return serial_if_real(d.day, d.month, full_year(d.year));
 }
-std::int64_t serial_key(const CalDate& s) { return day_serial(s); }
 CalDate db_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 1900)); }
 // The end-of-log test puts today's year in place of the line's own.
 CalDate db_last_for_test(const ScannedDate& d, const CalDate& today) { return cal(d.day, d.month, today.year); }
@@ -99,7 +98,6 @@ std::int64_t bk_line_key(const ScannedDate& d) {
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return -1;
   return d.month * 32 + d.day;
 }
-std::int64_t bk_save_key(const CalDate& s) { return s.month * 32 + s.day; }
 // A line without a year is taken in the year that puts it on or before
 // today, so lines from before a year end count as older than a January
 // save date instead of later than it.
@@ -148,7 +146,6 @@ constexpr FamilyDates kDbridgeDates{
     .scan = scan_dbridge,
     .full_fields = 3,
     .line_key = db_line_key,
-    .save_key = serial_key,
     .line_date = db_line_date,
     .last_date_for_test = db_last_for_test,
     .reached_today = same_date,
@@ -167,7 +164,6 @@ constexpr FamilyDates kFrontdoorDates{
     .scan = scan_frontdoor,
     .full_fields = 4,
     .line_key = named_line_key,
-    .save_key = serial_key,
     .line_date = fd_line_date,
     .last_date_for_test = fd_line_date,
     .reached_today = same_date,
@@ -186,7 +182,6 @@ constexpr FamilyDates kBinkleyDates{
     .scan = scan_binkley,
     .full_fields = 2,
     .line_key = bk_line_key,
-    .save_key = bk_save_key,
     .line_date = bk_line_date,
     .last_date_for_test = bk_line_date,
     .reached_today = same_day_and_month,
@@ -205,7 +200,6 @@ constexpr FamilyDates kEzycomDates{
     .scan = scan_ezycom,
     .full_fields = 3,
     .line_key = named_line_key,
-    .save_key = serial_key,
     .line_date = ez_line_date,
     .last_date_for_test = ez_line_date,
     .reached_today = same_date,
@@ -227,8 +221,10 @@ const LogFamily kFrontdoorFamily{kFrontdoorDates, kFrontdoorTexts};
 const LogFamily kBinkleyFamily{kBinkleyDates, kBinkleyTexts};
 const LogFamily kEzycomFamily{kEzycomDates, kEzycomTexts};
 
-const LogFamily& family_for(LogType type) {
-  switch (log_type_info(type).family) {
+const LogFamily& family_for(LogType type) { return family_for(log_type_info(type).family); }
+
+const LogFamily& family_for(LogFamilyId id) {
+  switch (id) {
     case LogFamilyId::Dbridge: return kDbridgeFamily;
     case LogFamilyId::Frontdoor: return kFrontdoorFamily;
     case LogFamilyId::Binkley: return kBinkleyFamily;

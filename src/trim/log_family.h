@@ -17,13 +17,12 @@ struct FamilyDates {
   int (*scan)(std::string_view line, ScannedDate& date);
   int full_fields;  // a scan that converts this many fields dates the line whatever came before
 
-  // The search compares a line's date with the save date through a key:
-  // equal keys match. -1: the line's date can never equal a save date.
+  // -1 while the date read so far is incomplete or no date at all (no
+  // year yet, no month of the twelve): such a line is never the cut.
   std::int64_t (*line_key)(const ScannedDate& date);
-  std::int64_t (*save_key)(const CalDate& save);
 
-  // The date of a line in full, for the archive test (today decides the
-  // year where lines carry none).
+  // The date of a line in full (today decides the year where lines carry
+  // none).
   CalDate (*line_date)(const ScannedDate& date, const CalDate& today);
   // The last date read as the end-of-log test sees it.
   CalDate (*last_date_for_test)(const ScannedDate& date, const CalDate& today);
@@ -54,4 +53,5 @@ extern const LogFamily kEzycomFamily;
 
 // The family whose lines a log type writes.
 const LogFamily& family_for(LogType type);
+const LogFamily& family_for(LogFamilyId id);
 

@@ -10,9 +10,6 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/fs.h"
-#include "trim/run_state.h"
-
 std::vector<std::string> parse_masks(std::string_view text) {
   std::vector<std::string> masks;
   std::string line;
@@ -317,18 +314,4 @@ std::size_t MaskMatcher::find(std::string_view text, std::size_t from) const {
   if (filter_ == 16) return find_16(text.data(), text.size(), from);
 #endif
   return find_plain(text.data(), text.size(), from, from, Finding{std::string_view::npos, text.size()});
-}
-
-std::size_t load_masks(RunState& run, MaskMatcher& masks) {
-  const auto path = platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile);
-  if (!path) return 0;
-  run.masking = MaskingMode::On;
-  // A mask file that cannot be read masks nothing; the kept lines stay.
-  const auto text = platform::read_whole_file(*path);
-  // The masks are looked for by what is rare in the log: pieces from all
-  // over it, so that the dates of no one day weigh too much.
-  constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
-  masks = MaskMatcher(text ? parse_masks(*text) : std::vector<std::string>{},
-                      platform::read_pieces(run.log_file.fd(), kSamplePieces, kSamplePieceBytes));
-  return masks.count();
 }

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-struct RunState;
-
 // The masks of a mask file's text: every line that begins with a printable
 // character (a blank included) is one mask, exactly as written.
 std::vector<std::string> parse_masks(std::string_view text);
@@ -101,8 +99,3 @@ class MaskMatcher {
   alignas(16) std::uint8_t high_half_[3][16] = {};
   int filter_ = 0;  // 0 none, 16 or 32 places at a time
 };
-
-// Looks for LOGWEED.MSK (current directory, then PATH); when found, masking
-// is on, even if the file holds no mask. The masks are tuned to the end of
-// the open log. Returns the number of masks.
-std::size_t load_masks(RunState& run, MaskMatcher& masks);

@@ -1,27 +1,39 @@
-// The search for the first entry dated on the save date, on the run's
-// files: the log read through the fast feed (save_date_feed.h) into the
-// rule (save_date_rule.h), the rule's decisions carried out on the archive
-// file, the new log and the screen.
+// The search for the cut on the run's files: the log read from its start
+// through the fast feed (save_date_feed.h) into the rule (save_date_rule.h).
+// Every line before the cut goes into the day's archive when archiving; the
+// cut's piece of lines from the cut on goes to the kept copy, which the copy
+// of the rest of the log then goes on with.
 #pragma once
 
 #include <cstdint>
 
+#include "calendar/cal_date.h"
+#include "core/log_type.h"
 #include "trim/date_scan.h"
 
-struct RunState;
+class DayArchive;
+class KeptCopy;
+class LogSource;
+class RunDisplay;
 struct LogFamily;
-class MaskMatcher;
 
-struct SearchResult {
-  std::uint64_t offset = 0;  // where the found entry starts in the log
-  ScannedDate date;          // its date as scanned
-  int recalculations = 0;
-  std::uint64_t copy_from = 0;  // where the copy of the kept part goes on
+struct SearchTerms {
+  LogType log_type = LogType::DB;
+  CalDate save_date;
+  CalDate today;
+  int days_to_keep = 0;
 };
 
-// Searches; at the end the archive file (when archiving) holds exactly the
-// lines before the found entry, and the new log the kept lines from the
-// entry up to copy_from (none when copy_from is the entry itself). The two
-// stops (the log was not written to since the save date, or ends before it)
-// are thrown as a TrimStop, a file that cannot be read as an ErrorStop.
-SearchResult search_save_date(RunState& run, const LogFamily& family, const MaskMatcher& masks);
+struct SearchResult {
+  std::uint64_t offset = 0;  // where the cut line begins in the log
+  ScannedDate date;          // its date as scanned
+  CalDate save_date;         // the save date the cut was found under
+  int recalculations = 0;    // days the save date was moved for it
+};
+
+// Searches; archive is null when not archiving. The two stops (nothing
+// written since the save date, or the log ends before it) are thrown as a
+// TrimStop; a log that holds lines but no date of its type's form, and a
+// log that cannot be read, as an ErrorStop.
+SearchResult search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
+                              KeptCopy& kept, RunDisplay& display);

@@ -1,128 +1,130 @@
 #include "trim/trim_run.h"
 
-#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "annotate/entries.h"
-#include "archive/launch_archiver.h"
 #include "core/error_detail.h"
 #include "core/errors.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/signals.h"
-#include "screen/status_screen.h"
-#include "screen/toolkit.h"
+#include "core/counters.h"
+#include "platform/file_lock.h"
+#include "platform/host_facts.h"
+#include "platform/memory.h"
+#include "screen/run_display.h"
+#include "trim/day_archive.h"
 #include "trim/dry_run.h"
+#include "trim/kept_copy.h"
 #include "trim/log_family.h"
-#include "trim/masks.h"
-#include "trim/run_state.h"
+#include "trim/log_reading.h"
+#include "trim/log_source.h"
+#include "trim/mask_file.h"
+#include "trim/replace_log.h"
 #include "trim/save_date_search.h"
-#include "trim/work_files.h"
+#include "trim/work_file.h"
 
 namespace {
 
-constexpr unsigned char kBlinkingText = 0x9F;
-constexpr unsigned char kValueText = 0x1F;
+// The work-file slot the stop signals' handler keeps the entries' name in.
+constexpr int kEntriesSlot = 1;
 
-// The live counter follows the copy at the display's pace, not per line:
-// it is asked once per buffer of lines.
-struct LiveCounter {
-  bool on = false;
-  std::int64_t last_ms = 0;
+MaskingMode masking_of(const Settings& settings, const KeptCopy& kept) {
+  if (settings.masking == MaskingMode::Disabled) return MaskingMode::Disabled;
+  return kept.masking() ? MaskingMode::On : MaskingMode::Off;
+}
 
-  void tick(RunState& run) {
-    if (!on) return;
-    const std::int64_t now = platform::monotonic_ms();
-    if (now - last_ms < 33) return;
-    last_ms = now;
-    put_field(run.screen, Field::TrimmedSize, "%lld bytes    ",
-              static_cast<long long>(run.new_log_tmp.bytes_written()));
-  }
-};
+void write_start_entries(const Settings& s, MaskingMode masking, WorkFile& entries, std::string_view line_end) {
+  const StartFacts facts{s.log_type,  s.days_to_keep, s.archiving, masking, platform::kDesqviewPresent,
+                         s.archiver_memory};
+  write_entries(entries.out(), start_entries(facts, platform::free_memory()), s.log_type,
+                EntryStyle{platform::kTimeSeparator, s.dbridge_hundredths}, line_end);
+}
 
-// Copies the found entry and everything behind it through the masks, while
-// the found date flashes: "Writing log file ..." and the live counter show
-// once the flash is over, but the copy need not wait for it.
-void copy_kept_part(RunState& run, const MaskMatcher& masks, std::uint64_t from, FieldFlash& flash) {
-  run.log_file.resume();
-  if (!run.log_file.seek(from)) stop_with_error(kErrLogOpen, file_detail(run.log_file_name, errno));
-  LiveCounter counter{run.live_counter && run.screen.terminal};
-  bool writing_shown = false;
-  const auto show_writing = [&run, &counter, &writing_shown] {
-    show_status(run.screen, "Writing log file ...");
-    if (counter.on) put_field(run.screen, Field::TrimmedSize, "%lld bytes    ", static_cast<long long>(run.new_log_tmp.bytes_written()));
-    writing_shown = true;
-  };
-  if (!flash.running) show_writing();
-  copy_to_end_of_log(run, masks, [&] {
-    if (writing_shown) {
-      counter.tick(run);
-    } else if (!flash_advance(run.screen, flash)) {
-      show_writing();
-    }
-    // The old log is read for the last time here and goes when the new one
-    // takes its place: its cached pages are let go of on the way, while the
-    // disk still writes, instead of at the end.
-    if (!run.dry_run) run.log_file.forget_behind();
+void write_end_entries(const Settings& s, const RunCounters& counts, WorkFile& entries, std::string_view line_end) {
+  write_entries(entries.out(), end_entries(counts), s.log_type,
+                EntryStyle{platform::kTimeSeparator, s.dbridge_hundredths}, line_end);
+}
+
+// The found entry and everything behind it, through the masks. The old
+// log is read for the last time here and goes when the new one takes its
+// place: its cached pages are dropped on the way, while the disk still
+// writes, instead of all at once at the end.
+void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache) {
+  read_lines_to_end(log.file(), [&](std::string_view lines) {
+    display.writing(kept.bytes());
+    if (drop_cache) log.file().forget_behind();
+    kept.copy(lines);
+    return true;
   });
-  if (!writing_shown) {
-    flash_finish(run.screen, flash);
-    show_writing();
-  }
+  log.check_read();
 }
 
-// The program's own entries of the start (phase 1) or end (phase 0) of the run.
-void write_entries(RunState& run, int phase) {
-  const EntryStyle style{run.screen.time_separator, run.dbridge_hundredths};
-  annotate_run(run, run, run.screen.desqview_present, style, run.entries_tmp, run.line_end, phase);
-}
-
-void drop_archive(RunState& run) {
-  if (!run.dry_run) platform::forget_archive_file();
-  run.archive_file.abandon();
-  if (!run.dry_run) platform::remove_file(run.archive_name);
-  run.archiving = false;
+// The lines before the cut, for a dry run's report.
+long long lines_before(LogSource& log, std::uint64_t offset) {
+  log.rewind();
+  long long n = 0;
+  std::string_view raw;
+  while (log.file().position() < offset && log.file().next_line(raw)) ++n;
+  return n;
 }
 
 }  // namespace
 
-int trim_log(RunState& run, const LogFamily& family) {
-  Toolkit& tk = run.screen;
-  open_work_files(run);
-  MaskMatcher masks;
-  if (run.masking != MaskingMode::Disabled) load_masks(run, masks);
-  cursor_hide(tk);
-  draw_status_screen(run.screen, run, run.starting_size);
-  write_entries(run, 1);
+TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver) {
+  const LogFamily& family = family_for(s.log_type);
+  TempNames names;
+  LogSource log;
+  log.open(s.log_file_name, !s.dry_run);
+  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file().fd()), log.line_end());
+  const MaskingMode masking = masking_of(s, kept);
+  WorkFile entries(kEntriesSlot);
+  std::optional<DayArchive> archive;
+  if (s.archiving) archive.emplace();
+  if (s.dry_run) {
+    kept.new_log().count_only();
+    if (archive) archive->count_only(s.archive_name);
+    entries.count_only();
+  } else {
+    kept.new_log().create(names);
+    if (archive) archive->open(s.archive_name, log);
+    entries.create(names);
+  }
 
-  set_window_attr(tk, kBlinkingText);
-  show_status(run.screen, "Searching for save date ...");
-  set_window_attr(tk, kValueText);
-  const SearchResult found = search_save_date(run, family, masks);
-  show_search(run.screen, family.found_at(found.date));
-  FieldFlash flash;
-  flash_begin(run.screen, flash, Field::RecalcDate, family.flash_date(run.save_date));
-  copy_kept_part(run, masks, found.copy_from, flash);
+  display.begin(s, masking, log.starting_size());
+  write_start_entries(s, masking, entries, log.line_end());
+  display.searching();
+  const SearchTerms terms{s.log_type, s.save_date, s.today, s.days_to_keep};
+  const SearchResult found = search_save_date(log, family, terms, archive ? &*archive : nullptr, kept, display);
+  display.found(family.found_at(found.date), family.flash_date(found.save_date));
+  copy_kept_part(log, kept, display, !s.dry_run);
 
-  clear_field(run.screen, Field::TrimmedSize);
-  check_work_file(run, run.new_log_tmp.flush());
-  run.trimmed_size = static_cast<std::int64_t>(run.new_log_tmp.bytes_written());
-  put_field(run.screen, Field::TrimmedSize, family.trimmed_size_blanks ? "%lld bytes    " : "%lld bytes",
-            static_cast<long long>(run.trimmed_size));
-  run.bytes_saved = run.starting_size - run.trimmed_size;
-  write_entries(run, 0);
-  clear_field(run.screen, Field::Gain);
+  RunCounters counts;
+  if (!kept.new_log().out().flush())
+    stop_with_error(kErrWorkFileWrite, file_detail(kept.new_log().name(), kept.new_log().out().error()));
+  counts.starting_size = log.starting_size();
+  counts.trimmed_size = static_cast<std::int64_t>(kept.bytes());
+  counts.bytes_saved = counts.starting_size - counts.trimmed_size;
+  counts.bytes_masked = kept.counts().bytes_masked;
+  counts.lines_kept = kept.counts().lines_kept;
+  counts.lines_masked = kept.counts().lines_masked;
+  display.trimmed(counts.trimmed_size, family.trimmed_size_blanks, counts.bytes_saved);
+  write_end_entries(s, counts, entries, log.line_end());
   // An archive that holds lines is kept, even when the log came out as long
   // as before (the line end given to a last line that had none can make up
   // for what went).
-  if (run.archiving && run.archive_file.bytes_written() == 0) drop_archive(run);
-  if (run.bytes_saved != 0) {
-    window_printf(tk, "%lld bytes", static_cast<long long>(run.bytes_saved));
-  } else {
-    window_write(tk, "Served no purpose");
+  if (archive && archive->bytes() == 0) {
+    archive->remove_empty();
+    archive.reset();
   }
-  if (run.dry_run) return report_dry_run(run, found, masks);
-  show_status(run.screen, "All files closed.");
-  finish_log(run, masks);
-  if (run.archiving) return launch_archiver(run.screen, run);
-  return 0;
+
+  if (s.dry_run) {
+    const DryRunFigures figures{found, counts, archive.has_value(), archive ? archive->bytes_added() : 0,
+                                lines_before(log, found.offset)};
+    return {0, dry_run_report(s, figures)};
+  }
+  platform::FileLock new_log_lock;
+  replace_log({log, kept, entries, archive ? &*archive : nullptr, s.log_type, names, new_log_lock});
+  display.closed();
+  if (archive) return {run_archiver(), {}};
+  return {};
 }

@@ -1,13 +1,27 @@
-// The trim runs, one per log family, on one pattern: open the work files,
-// search the log for the first entry dated on the save date (moving the
-// save date a day later while none is found), archive what stands before
-// it, copy the rest through the masks, add the entries, replace the log and
+// The trim run, one pattern for every log family: open the log and the work
+// files, search the log for the cut (the first line dated on or after the
+// save date), archive what stands before it, copy the rest through the
+// masks, add the program's entries, put the new log in the log's place and
 // run the archiver.
 #pragma once
 
-struct RunState;
-struct LogFamily;
+#include <functional>
+#include <string>
 
-// Returns the exit code the program ends with (0, or 11 when the archiver
-// failed); the run's own stops are thrown (core/errors.h).
-int trim_log(RunState& run, const LogFamily& family);
+#include "core/settings.h"
+
+class RunDisplay;
+
+struct TrimResult {
+  int exit_code = 0;           // 0, or 11 when the archiver failed
+  std::string dry_run_report;  // a dry run's report, for standard output
+};
+
+// Runs the archiver over the day's archive file; returns the exit code the
+// program ends with.
+using ArchiverLaunch = std::function<int()>;
+
+// The run's own stops are thrown (core/errors.h): every file is as it was
+// when one reaches the caller, the work files removed and the archive file
+// put back.
+TrimResult trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver);

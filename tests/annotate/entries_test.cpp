@@ -66,11 +66,11 @@ TEST(Entries, PercentagesTruncateTowardZero) {
   EXPECT_EQ(percentage_of(1, 0), 0);
 }
 
-// What the entries are made of: the settings and the counts.
-struct RunFacts : Settings, RunCounters {};
+// What the entries are made of: what the run was asked, and its counts.
+struct RunFacts : StartFacts, RunCounters {};
 
 std::vector<EntryText> phase_entries(const RunFacts& run, int phase, std::uint64_t free_memory) {
-  return phase_entries(run, run, false, phase, free_memory);
+  return phase != 0 ? start_entries(run, free_memory) : end_entries(run);
 }
 
 void sample_run(RunFacts& run, LogType type) {

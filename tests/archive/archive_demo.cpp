@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/launch_archiver.h"
-#include "trim/run_state.h"
+#include "core/settings.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
@@ -17,14 +17,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: archive_demo ARCHIVER_PATH OPTIONS ARCHIVE_NAME MEMORY\n", stderr);
     return 2;
   }
-  RunState run;
-  TcxlInit(run.screen);
+  Settings run;
+  Toolkit screen;
+  TcxlInit(screen);
   run.log_type = LogType::BK;
   run.log_file_name = run.log_display_name = "BINK.LOG";
   run.days_to_keep = 7;
   run.today = {26, 12, 2022};
   run.save_date = {19, 12, 2022};
-  run.starting_size = 4096;
   run.exploding = false;
   run.archiving = true;
   run.archiver_path = argv[1];
@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
   run.archive_name = argv[3];
   run.archiver_memory = std::strtoull(argv[4], nullptr, 10);
 
-  cursor_hide(run.screen);
-  draw_status_screen(run.screen, run, run.starting_size);
-  place_cursor(run.screen, 23, 0);  // where the log replacement leaves it
-  const int code = launch_archiver(run.screen, run);
+  cursor_hide(screen);
+  draw_status_screen(screen, run, run.masking, 4096);
+  place_cursor(screen, 23, 0);  // where the log replacement leaves it
+  const int code = launch_archiver(screen, run);
 
   std::getchar();
-  toolkit_shutdown(run.screen);
+  toolkit_shutdown(screen);
   return code;
 }

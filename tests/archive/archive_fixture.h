@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "archive/launch_archiver.h"
-#include "trim/run_state.h"
+#include "core/settings.h"
 #include "screen/toolkit.h"
 
 namespace archive_test {
@@ -88,7 +88,7 @@ class ArchiveRun : public ::testing::Test {
     std::filesystem::current_path(dir_);
 
     write_file(kArchiveName, kArchiveText);
-    toolkit_init_virtual(run_.screen);
+    toolkit_init_virtual(screen_);
     run_.archiving = true;
     run_.archive_name = kArchiveName;
     run_.archiver_memory = 0;  // the direct way
@@ -108,12 +108,13 @@ class ArchiveRun : public ::testing::Test {
   }
 
   Output launch() {
-    return capture_output([this] { return launch_archiver(run_.screen, run_); }, dir_);
+    return capture_output([this] { return launch_archiver(screen_, run_); }, dir_);
   }
 
   std::filesystem::path dir_;
   std::filesystem::path old_dir_;
-  RunState run_;
+  Settings run_;
+  Toolkit screen_;
 };
 
 }  // namespace archive_test

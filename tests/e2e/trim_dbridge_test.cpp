@@ -116,53 +116,60 @@ TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
   EXPECT_TRUE(no_work_files(s).empty());
 }
 
-// A line dated after the save date above the entry that is found at last
-// (the clock was ahead for a while): what was copied from that line on is
-// taken back, masked lines and all, whether the entry turns up at once or
-// after recalculating.
-TEST(TrimDbridge, LinesAboveTheFoundEntryNeitherStayNorCountAsMasked) {
-  struct {
-    const char* name;
-    std::vector<std::string> kept;
-  } cases[] = {
-      {"found at once", {"12/15/126 00:01  Found, Connect 2400", "12/16/126 10:00  After"}},
-      {"after recalculating", {"12/17/126 00:01  Found, Connect 2400", "12/18/126 10:00  After"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scratch s;
-    s.configure();
-    s.write("LOGWEED.MSK", "Connect 2400\r\n");
-    std::vector<std::string> before = {"12/10/126 08:00  Old", "12/20/126 08:00  Clock ahead, Connect 2400"};
-    for (int i = 0; i < 20000; ++i)  // more than one read behind the early line
-      before.push_back("12/11/126 08:00  Clock set back " + std::to_string(i) + (i % 10 ? "" : ", Connect 2400"));
-    const std::string log = crlf(before + c.kept);
-    s.write("MAIL.LOG", log);
-    const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const long long size = static_cast<long long>(log.size());
-    const long long masked = static_cast<long long>(c.kept[0].size() + 1);
-    const long long saved = size - static_cast<long long>(crlf({c.kept[1]}).size());
-    EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
-              crlf({c.kept[1]}) +
-                  entries("Modes: Trim 7 days, archiving, masking", saved, static_cast<int>(saved * 100 / size),
-                          "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%") +
-                  "\x1a");
-    EXPECT_EQ(s.read("2212126.DB"), crlf(before));
-  }
-}
-
-TEST(TrimDbridge, ArchiveHoldsLinesBeforeTheFoundEntryEvenWhenTheClockJumped) {
+// A clock that ran ahead for a while, then was set back: the cut is the
+// first line dated from the save date up to today, the line of the clock
+// ahead, and every line behind it stays (masks dropping theirs), across
+// more than one read of the log.
+TEST(TrimDbridge, AClockThatRanAheadKeepsEveryLineFromTheFirstOfTheRecentDays) {
   Scratch s;
   s.configure();
-  // A line dated after the save date above the found entry: it leaves the
-  // log, so it must reach the archive.
-  const std::vector<std::string> before = {"12/10/126 08:00  Old", "12/20/126 08:00  Clock jumped ahead",
-                                           "12/11/126 08:00  Clock set back"};
-  s.write("MAIL.LOG", crlf(before + kKept));
-  ASSERT_EQ(e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"}).exit_code, 0);
+  s.write("LOGWEED.MSK", "Connect 2400\r\n");
+  const std::vector<std::string> before = {"12/10/126 08:00  Old"};
+  std::vector<std::string> after = {"12/20/126 08:00  Clock ahead, Connect 2400"};
+  for (int i = 0; i < 20000; ++i)
+    after.push_back("12/11/126 08:00  Clock set back " + std::to_string(i) + (i % 10 ? "" : ", Connect 2400"));
+  after.push_back("12/22/126 10:00  Last");
+  const std::string log = crlf(before + after);
+  s.write("MAIL.LOG", log);
+  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::vector<std::string> kept;
+  long long masked = 0;
+  for (const std::string& line : after) {
+    if (line.find("Connect 2400") != std::string::npos) {
+      masked += static_cast<long long>(line.size() + 1);
+    } else {
+      kept.push_back(line);
+    }
+  }
+  const long long size = static_cast<long long>(log.size());
+  const long long saved = size - static_cast<long long>(crlf(kept).size());
+  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+            crlf(kept) +
+                entries("Modes: Trim 7 days, archiving, masking", saved, static_cast<int>(saved * 100 / size),
+                        "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%") +
+                "\x1a");
   EXPECT_EQ(s.read("2212126.DB"), crlf(before));
-  EXPECT_EQ(s.read("MAIL.LOG").substr(0, crlf(kKept).size()), crlf(kKept));
+}
+
+// A clock set back for one line, behind the recent days, dated on the save
+// date: it cannot pull the cut behind them, with or without archiving.
+TEST(TrimDbridge, AStrayLineOfTheSaveDateBehindTheRecentDaysCutsNothingOfThem) {
+  for (const bool archiving : {true, false}) {
+    SCOPED_TRACE(archiving ? "archiving" : "not archiving");
+    Scratch s;
+    s.configure();
+    const std::vector<std::string> recent = {"12/16/126 08:00  Recent a", "12/21/126 08:00  Recent b",
+                                             "12/15/126 08:00  Clock set back"};
+    s.write("MAIL.LOG", crlf(kOld + recent));
+    std::vector<std::string> args = {"7", "MAIL.LOG", "DB"};
+    if (archiving) args.insert(args.begin(), "/a");
+    ASSERT_EQ(e2e::run(s, args).exit_code, 0);
+    EXPECT_EQ(s.read("MAIL.LOG").substr(0, crlf(recent).size()), crlf(recent));
+    if (archiving) {
+      EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
+    }
+  }
 }
 
 TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
@@ -181,14 +188,27 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
   EXPECT_TRUE(no_work_files(s).empty());
 }
 
-TEST(TrimDbridge, ALogWithoutDatedLinesEndsBeforeEverySaveDate) {
-  for (const std::string& log : {std::string(), crlf({"", "----------", "   "})}) {
+// An empty log ends before every save date; a log with lines but no date
+// of its type is of the wrong type.
+TEST(TrimDbridge, AnEmptyLogEndsBeforeEverySaveDateAndAnUndatedOneIsOfTheWrongType) {
+  {
     Scratch s;
     s.configure();
-    s.write("MAIL.LOG", log);
+    s.write("MAIL.LOG", "");
     const auto r = e2e::run(s, {"7", "MAIL.LOG", "DB"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("\nwas written to was 00/00/0.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(s.read("MAIL.LOG"), "");
+  }
+  {
+    Scratch s;
+    s.configure();
+    const std::string log = crlf({"", "----------", "   "});
+    s.write("MAIL.LOG", log);
+    const auto r = e2e::run(s, {"7", "MAIL.LOG", "DB"});
+    EXPECT_EQ(r.exit_code, 10);
+    EXPECT_EQ(r.err, "Error: The log type specified is wrong!\n"
+                     "logweed: MAIL.LOG: no line holds a date of the DB form, nor of any other type\n");
     EXPECT_EQ(s.read("MAIL.LOG"), log);
   }
 }

@@ -173,16 +173,16 @@ TEST(TrimBinkley, StopTextsNameTheLastLinesDate) {
   }
 }
 
-TEST(TrimBinkley, GivesUpWhenTheSaveDateReachesTodaysDayAndMonthInAnEarlierYear) {
-  // Keeping 400 days: the save date starts in November 2025 and no line
-  // carries any day from there to 22 December.
+// Keeping 400 days: the save date lies in November 2025, and a line's day
+// and month are taken in the year that puts them on or before today, so
+// January's lines are this year's and within the days kept.
+TEST(TrimBinkley, KeepingMoreThanAYearKeepsEveryLineOfTheYear) {
   const Lines log = {"+ 05 Jan 10:00:00 BINK x", "+ 10 Jan 10:00:00 BINK y"};
   const Trimmed r = trim(log, "BK", "400");
-  EXPECT_EQ(r.result.exit_code, 0);
-  EXPECT_NE(r.result.out.find("\nsince 10 Jan.  Because of this I cannot do anything with your log file.\n"),
-            std::string::npos)
-      << r.result.out;
-  EXPECT_EQ(r.log, crlf(log));
+  EXPECT_EQ(r.result.exit_code, 0) << r.result.out << r.result.err;
+  EXPECT_EQ(r.result.out, "");
+  EXPECT_EQ(r.log.substr(0, crlf(log).size()), crlf(log));
+  EXPECT_EQ(r.archive, "");
 }
 
 // --- EzyCom.

@@ -115,10 +115,11 @@ struct Case {
   const char* name;
   std::string (*make)(const std::string& type);
   bool trims;  // a run must trim it (the 15 December opener is the first kept line)
+  bool undated = false;  // it may hold no date of its type's form: the type is then wrong
 };
 
 const Case kCases[] = {
-    {"binary garbage only", garbage_only, false},
+    {"binary garbage only", garbage_only, false, true},
     {"garbage between dated lines", garbage_between_dated_lines, true},
     {"NUL bytes inside lines", with_nul_bytes, true},
     {"CR-only line ends", cr_only_line_ends, false},
@@ -128,7 +129,7 @@ const Case kCases[] = {
     {"absurd numbers and words in dates", with_absurd_dates, true},
     {"lines longer than the read buffer", lines_longer_than_the_read_buffer, true},
     {"an empty log", empty_log, false},
-    {"nothing but line ends", only_line_ends, false},
+    {"nothing but line ends", only_line_ends, false, true},
 };
 
 // Runs one case and judges what the run left.
@@ -148,6 +149,7 @@ void check_case(const Case& c, const std::string& type, bool terminal) {
     // A clear error, and the log as it was.
     EXPECT_NE(o.err.find("Error:"), std::string::npos) << o.describe();
     EXPECT_EQ(now, old_log);
+    if (c.undated && o.exit_code == 10 && o.err.rfind("Error: The log type specified is wrong!\n", 0) == 0) return;
     ADD_FAILURE() << "no error was expected here: " << o.describe();
     return;
   }

@@ -19,7 +19,8 @@
 #include <string_view>
 #include <thread>
 
-#include "trim/run_state.h"
+#include "core/counters.h"
+#include "core/settings.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
@@ -58,7 +59,12 @@ MaskingMode parse_masking(std::string_view mode) {
   usage(mode);
 }
 
-void parse_arguments(int argc, char** argv, RunState& run, DemoOptions& demo) {
+// What the display shows of a run, and the screen it is drawn on.
+struct DemoRun : Settings, RunCounters {
+  Toolkit screen;
+};
+
+void parse_arguments(int argc, char** argv, DemoRun& run, DemoOptions& demo) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const std::size_t eq = arg.find('=');
@@ -86,7 +92,7 @@ void parse_arguments(int argc, char** argv, RunState& run, DemoOptions& demo) {
 }
 
 // The Recalc Date as the display writes dates.
-std::string date_text(const RunState& run, const CalDate& d) {
+std::string date_text(const DemoRun& run, const CalDate& d) {
   char text[32];
   const bool month_first = run.log_type == LogType::DB;
   std::snprintf(text, sizeof text, "%02d/%02d/%d", month_first ? d.month : d.day, month_first ? d.day : d.month,
@@ -102,7 +108,7 @@ void wait_for_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RunState run;
+  DemoRun run;
   run.log_type = LogType::FD;
   run.days_to_keep = 7;
   run.log_display_name = "FD.LOG";
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
     return kRefusedTerminalExit;
   }
   cursor_hide(run.screen);
-  draw_status_screen(run.screen, run, run.starting_size);
+  draw_status_screen(run.screen, run, run.masking, run.starting_size);
   show_search(run.screen, demo.search);
   flash_field(run.screen, Field::RecalcDate, date_text(run, parse_date(demo.recalc)));
   set_window_attr(run.screen, 0x9F);

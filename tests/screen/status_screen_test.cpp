@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "trim/run_state.h"
+#include "core/counters.h"
+#include "core/settings.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "screen_probe.h"
@@ -12,6 +13,12 @@ using screen_probe::attrs_are;
 using screen_probe::text_at;
 
 namespace {
+
+// What the display shows of a run: what it was asked, its counts, and the
+// screen it is drawn on.
+struct ScreenRun : Settings, RunCounters {
+  Toolkit screen;
+};
 
 // Statistics window positions: window row r is screen row 12 + r, window
 // column k screen column 1 + k.
@@ -31,11 +38,11 @@ class StatusScreen : public testing::Test {
     run.archiver_value = "PKZIP.EXE -ex";
     run.exploding = false;
   }
-  void draw() { draw_status_screen(run.screen, run, run.starting_size); }
+  void draw() { draw_status_screen(run.screen, run, run.masking, run.starting_size); }
   // Text at a window position of the Statistics window.
   std::string field_text(int r, int k, int n) const { return text_at(run.screen, srow(r), scol(k), n); }
 
-  RunState run;
+  ScreenRun run;
 };
 
 struct Expected {

@@ -15,58 +15,6 @@ namespace {
 
 using search_harness::Outcome;
 
-using FirstPass = std::optional<Find> (*)(SaveDateRule&, std::string_view, SearchSink&, std::mt19937&);
-
-std::optional<Find> plain(SaveDateRule& rule, std::string_view text, SearchSink& sink, std::mt19937&) {
-  return plain_first_pass(rule, text, sink);
-}
-
-// The fast feed, the log in pieces of up to 400 bytes, or now and then of
-// any length.
-std::optional<Find> fast(SaveDateRule& rule, std::string_view text, SearchSink& sink, std::mt19937& rng) {
-  std::uniform_int_distribution<std::size_t> reach(1, rng() % 4 == 0 ? text.size() + 1 : 400);
-  return search_harness::fast_first_pass(rule, text, sink, [&] { return reach(rng); });
-}
-
-Outcome search(FirstPass pass, const LogFamily& family, std::string_view text, const CalDate& today, int keep,
-               bool archiving, std::mt19937& rng) {
-  return search_harness::search(
-      [&](SaveDateRule& rule, std::string_view log, SearchSink& sink) { return pass(rule, log, sink, rng); }, family,
-      text, today, keep, archiving);
-}
-
-// The fast feed writes ahead a piece at a time: at a find in the first
-// pass, the lines of the find's piece are not written ahead, which does
-// not matter as they are taken back.
-void expect_alike(const Outcome& fast, const Outcome& plain, const std::string& what) {
-  SCOPED_TRACE(what);
-  ASSERT_EQ(fast.first.has_value(), plain.first.has_value());
-  EXPECT_EQ(fast.sink.shown, plain.sink.shown);
-  EXPECT_EQ(fast.sink.miscounted, 0);
-  EXPECT_EQ(plain.sink.miscounted, 0);
-  EXPECT_EQ(fast.sink.unwhole, 0);
-  EXPECT_EQ(plain.sink.unwhole, 0);
-  EXPECT_EQ(fast.sink.archive, plain.sink.archive);
-  EXPECT_EQ(fast.kept_from, plain.kept_from);
-  if (plain.first) {
-    EXPECT_EQ(fast.first->offset, plain.first->offset);
-    EXPECT_EQ(fast.first->date, plain.first->date);
-    EXPECT_EQ(plain.sink.ahead.compare(0, fast.sink.ahead.size(), fast.sink.ahead), 0);
-  } else {
-    EXPECT_EQ(fast.sink.ahead, plain.sink.ahead);
-    EXPECT_EQ(fast.sink.ahead_end, plain.sink.ahead_end);
-  }
-  ASSERT_EQ(fast.ends, plain.ends);
-  EXPECT_EQ(fast.save_date, plain.save_date);
-  ASSERT_EQ(fast.found.has_value(), plain.found.has_value());
-  if (plain.found) {
-    EXPECT_EQ(fast.found->offset, plain.found->offset);
-    EXPECT_EQ(fast.found->date, plain.found->date);
-    EXPECT_EQ(fast.archive_bytes, plain.archive_bytes);
-    EXPECT_EQ(fast.archive_exact, plain.archive_exact);
-  }
-}
-
 const CalDate kToday{22, 12, 2026};
 
 // A log line of each family for a date, with something after it.
@@ -94,12 +42,13 @@ std::string dated_line(int family, const CalDate& d, const std::string& text) {
 
 const LogFamily* const kFamilies[] = {&kDbridgeFamily, &kFrontdoorFamily, &kBinkleyFamily, &kEzycomFamily};
 
-// A log of days around the save date, in order with now and then a day out
-// of it and days left out; lines of a day in runs of alike lines, undated
+// A log of days around the save date, the last of them last_back days
+// before today, in order with now and then a day out of it and days left
+// out; lines of a day in runs of alike lines, undated
 // lines, lines cut short after a part of their date, CR, CR LF and 0x1A
 // where they do not belong, long lines, and a last line with or without a
 // line end.
-std::string random_log(std::mt19937& rng, int family, int keep) {
+std::string random_log(std::mt19937& rng, int family, int keep, int last_back) {
   std::uniform_int_distribution<int> pct(0, 99);
   std::uniform_int_distribution<int> run_of(1, 40);
   const std::string junk[] = {"", "   ", "----------", "7 bytes", "  12:00  Dialing 2:240/1", "\r", "\x1A", "12/05x",
@@ -110,12 +59,12 @@ std::string random_log(std::mt19937& rng, int family, int keep) {
     log += crlf || pct(rng) < 3 ? "\r\n" : "\n";
   };
   const int days = 2 + pct(rng) % 12;
-  int back = keep + days / 2 + 2;  // days before today
+  int back = std::max(keep, last_back) + days / 2 + 2;  // days before today
   for (int k = 0; k < days; ++k) {
     back -= pct(rng) < 30 ? 2 : 1;
     int b = back;
     if (pct(rng) < 10) b += 1 + pct(rng) % 4;  // the clock jumped back
-    const CalDate date = shift_date(kToday, std::max(b, 0));
+    const CalDate date = shift_date(kToday, std::max(b, last_back));
     const int lines = run_of(rng);
     for (int n = 0; n < lines; ++n) {
       const int what = pct(rng);
@@ -137,73 +86,129 @@ std::string random_log(std::mt19937& rng, int family, int keep) {
   return log;
 }
 
-TEST(SaveDateRule, TheFastFeedDecidesAsThePlainPass) {
+TEST(SaveDateRule, TheFastFeedDecidesAsThePlainRule) {
   std::mt19937 rng(20261225);
-  int seen[3] = {};  // finds in the first pass, finds after moving the save date, stops
+  int seen[4] = {};  // cuts, logs not written to, logs older than the save date, logs without a date
   for (int round = 0; round < 2000; ++round) {
     const int family = round % 4;
     std::uniform_int_distribution<int> keep_days(0, 6);
-    const int keep = keep_days(rng);
-    const bool archiving = round % 3 != 0;
-    const std::string log = random_log(rng, family, keep);
-    const std::string what = "family " + std::to_string(family) + ", keep " + std::to_string(keep) +
-                             (archiving ? ", archiving" : "") + ", log:\n" + log;
-    const Outcome want = search(plain, *kFamilies[family], log, kToday, keep, archiving, rng);
-    ++seen[want.first ? 0 : want.found ? 1 : 2];
+    int keep = keep_days(rng);
+    // Most logs reach up to today; some end before the save date, some
+    // (keeping no day) the day before today.
+    int last_back = 0;
+    if (round % 5 == 1) last_back = keep + 1 + round % 3;
+    if (round % 5 == 2) keep = 0, last_back = 1;
+    const std::string log = random_log(rng, family, keep, last_back);
+    const Outcome want = search_harness::plain_search(*kFamilies[family], log, kToday, keep);
+    ++seen[want.cut ? 0 : !want.any_dated ? 3 : want.ending->end == SearchEnd::NotWritten ? 1 : 2];
     for (int split = 0; split < 3; ++split) {
-      expect_alike(search(fast, *kFamilies[family], log, kToday, keep, archiving, rng), want, what);
-      if (::testing::Test::HasFailure()) return;
+      // Pieces of up to 400 bytes, or now and then of any length.
+      std::uniform_int_distribution<std::size_t> reach(1, rng() % 4 == 0 ? log.size() + 1 : 400);
+      const Outcome got = search_harness::fast_search(*kFamilies[family], log, kToday, keep, [&] { return reach(rng); });
+      ASSERT_EQ(search_harness::disagreement(got, want), "")
+          << "family " << family << ", keep " << keep << ", log:\n" << log;
     }
   }
   // The logs lead to every end a search can have.
-  for (const int n : seen) EXPECT_GT(n, 100);
+  for (const int n : {seen[0], seen[1], seen[2]}) EXPECT_GT(n, 100);
 }
 
-// The rule on small D'Bridge logs, today 12/22/26, the save date a number
-// of days back, archiving on.
-TEST(SaveDateRule, CutsAtTheFirstLineOfTheSaveDateOrOfTheNextDayThatHasLines) {
+// The rule on small D'Bridge logs, today 12/22/26.
+TEST(SaveDateRule, CutsAtTheFirstLineDatedFromTheSaveDateUpToToday) {
   struct Case {
     const char* name;
     const char* log;
     int keep;
-    std::vector<PassEnd> ends;
-    long found;  // where the cut is; -1 for none
-    const char* archive;
-    bool exact;  // the first pass archived every line before the cut
+    long cut;  // where the cut line begins; -1 for none
+    int recalculations;
+    std::optional<SearchEnd> end;
   };
   const Case cases[] = {
-      {"on the save date", "12/19/26 a\n12/20/26 b\n12/20/26 c\n", 2, {}, 11, "12/19/26 a\n", true},
-      {"undated lines belong to the date before", "--\n12/19/26 a\n x\n12/20/26 b\n", 2, {}, 17,
-       "--\n12/19/26 a\n x\n", true},
-      {"two days without lines", "12/17/26 a\n12/21/26 b\n12/22/26 c\n", 4, {PassEnd::Moved, PassEnd::Moved, PassEnd::Moved},
-       11, "12/17/26 a\n", true},
-      {"a day out of order is kept out of the archive", "12/19/26 a\n12/22/26 b\n12/19/26 c\n12/21/26 d\n", 2,
-       {PassEnd::Moved}, 33, "12/19/26 a\n12/19/26 c\n", false},
-      {"the log ends before the save date", "12/17/26 a\n12/18/26 b\n", 2, {PassEnd::Older}, -1,
-       "12/17/26 a\n12/18/26 b\n", false},
-      {"no line of today", "12/21/26 a\n", 0, {PassEnd::NotWritten}, -1, "12/21/26 a\n", false},
-      {"a number alone dates a line with its month", "12/21/26 a\n7 bytes\n12/20/26 b\n", 2, {}, 19, "7 bytes\n",
-       false},
-      {"a month and day take the year of the line before", "12/19/26 a\n12/20x\n", 2, {}, 11, "12/19/26 a\n", true},
+      {"on the save date", "12/19/26 a\n12/20/26 b\n12/20/26 c\n", 2, 11, 0, {}},
+      {"undated lines belong to the date before", "--\n12/19/26 a\n x\n12/20/26 b\n", 2, 17, 0, {}},
+      {"two days without lines: the day after them", "12/17/26 a\n12/21/26 b\n12/22/26 c\n", 4, 11, 3, {}},
+      {"a stray line of the save date behind the recent days is no cut",
+       "12/17/26 a\n12/21/26 b\n12/22/26 c\n12/18/26 stray\n", 4, 11, 3, {}},
+      {"a clock that jumped back: the recent days stay", "12/19/26 a\n12/22/26 b\n12/19/26 c\n12/21/26 d\n", 2, 11,
+       2, {}},
+      {"a line dated after today is no cut", "12/19/26 a\n12/25/26 ahead\n12/21/26 b\n", 2, 26, 1, {}},
+      {"the log ends before the save date", "12/17/26 a\n12/18/26 b\n", 2, -1, 0, SearchEnd::Older},
+      {"no line of today", "12/21/26 a\n", 0, -1, 0, SearchEnd::NotWritten},
+      {"only lines after today", "12/19/26 a\n12/24/26 ahead\n", 2, -1, 0, SearchEnd::NotWritten},
+      {"a number alone dates a line with its month", "12/21/26 a\n7 bytes\n12/20/26 b\n", 2, 0, 1, {}},
+      {"a month and day take the year of the line before", "12/19/26 a\n12/20x\n", 2, 11, 0, {}},
+      {"no real day is no cut", "12/19/26 a\n02/30/26 x\n12/21/26 b\n", 2, 22, 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::mt19937 rng(1);
-    for (const FirstPass pass : {plain, fast}) {
-      const Outcome out = search(pass, kDbridgeFamily, c.log, kToday, c.keep, true, rng);
-      EXPECT_EQ(out.ends, c.ends);
-      ASSERT_EQ(out.found.has_value(), c.found >= 0);
-      EXPECT_EQ(out.sink.archive, c.archive);
-      if (!out.found) continue;
-      EXPECT_EQ(static_cast<long>(out.found->offset), c.found);
-      EXPECT_EQ(out.archive_exact, c.exact);
-      // Behind the moved save date's first line the kept part was written
-      // ahead from there already.
-      if (!c.ends.empty() && c.exact) {
-        EXPECT_EQ(out.kept_from, out.found->offset);
-      }
+    const Outcome out = search_harness::plain_search(kDbridgeFamily, c.log, kToday, c.keep);
+    ASSERT_EQ(out.cut.has_value(), c.cut >= 0);
+    EXPECT_TRUE(out.any_dated);
+    if (out.cut) {
+      EXPECT_EQ(static_cast<long>(*out.cut), c.cut);
+      EXPECT_EQ(out.recalculations, c.recalculations);
+      EXPECT_EQ(out.found_save_date, shift_date(shift_date(kToday, c.keep), -c.recalculations));
+    } else {
+      EXPECT_EQ(out.ending->end, *c.end);
     }
   }
+}
+
+// In every family a stray line dated on the save date, written behind the
+// recent days by a clock that jumped back, leaves the cut before them.
+TEST(SaveDateRule, AClockThatJumpedBackCutsNoRecentDayInAnyFamily) {
+  for (int family = 0; family < 4; ++family) {
+    SCOPED_TRACE(family);
+    std::string log;
+    for (int day = 1; day <= 22; ++day) {
+      if (day == 15) continue;
+      log += dated_line(family, CalDate{static_cast<std::int16_t>(day), 12, 2026}, "day") + "\n";
+    }
+    const std::size_t recent = log.find(dated_line(family, CalDate{16, 12, 2026}, "day"));
+    log += dated_line(family, CalDate{15, 12, 2026}, "stray") + "\n";
+    const Outcome out = search_harness::plain_search(*kFamilies[family], log, kToday, 7);
+    ASSERT_TRUE(out.cut.has_value());
+    EXPECT_EQ(*out.cut, recent);
+    EXPECT_EQ(out.recalculations, 1);
+  }
+}
+
+// The two stops name the dates the classic search would have named.
+TEST(SaveDateRule, WithoutACutEndsAsTheDayByDaySearchWould) {
+  // The log's last date lies three days before the save date: Older, with
+  // the save date as given (moved no day).
+  {
+    const Outcome out = search_harness::plain_search(kDbridgeFamily, "12/12/26 a\n", kToday, 7);
+    ASSERT_TRUE(out.ending);
+    EXPECT_EQ(out.ending->end, SearchEnd::Older);
+    EXPECT_EQ(out.ending->save_date, (CalDate{15, 12, 2026}));
+    EXPECT_EQ(out.ending->recalculations, 1);
+  }
+  // A D'Bridge line of an earlier year counts as this year's in that test:
+  // the save date moves past it first.
+  {
+    const Outcome out = search_harness::plain_search(kDbridgeFamily, "12/17/25 a\n", kToday, 7);
+    ASSERT_TRUE(out.ending);
+    EXPECT_EQ(out.ending->end, SearchEnd::Older);
+    EXPECT_EQ(out.ending->save_date, (CalDate{18, 12, 2026}));
+    EXPECT_EQ(out.ending->recalculations, 4);
+  }
+  // Nothing up to today: NotWritten, with the first save date.
+  {
+    const Outcome out = search_harness::plain_search(kDbridgeFamily, "12/21/26 a\n12/23/26 b\n", kToday, 0);
+    ASSERT_TRUE(out.ending);
+    EXPECT_EQ(out.ending->end, SearchEnd::NotWritten);
+    EXPECT_EQ(out.ending->save_date, kToday);
+  }
+}
+
+TEST(SaveDateRule, ALogWithoutADateOfItsFormHasNoDatedLine) {
+  const Outcome out = search_harness::plain_search(kFrontdoorFamily, "+ 21 Dec 10:00:00 BINK x\n", kToday, 7);
+  EXPECT_FALSE(out.cut.has_value());
+  EXPECT_FALSE(out.any_dated);
+  EXPECT_TRUE(search_harness::plain_search(kBinkleyFamily, "+ 21 Dec 10:00:00 BINK x\n", kToday, 7).any_dated);
+  // A day that no month has dates nothing either.
+  EXPECT_FALSE(search_harness::plain_search(kBinkleyFamily, "+ 31 Feb 10:00:00 BINK x\n", kToday, 7).any_dated);
 }
 
 }  // namespace

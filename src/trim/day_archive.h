@@ -1,0 +1,62 @@
+// The day's archive file, DDMMYYY.TYPE in the current directory: the lines
+// the trim removes from the log, in log order, for the archiver to pack.
+// An earlier run of the day may have left lines in it that no archiver has
+// taken yet: they stay, and this run's follow. Another run of the day may
+// share it (two logs of one type): runs take turns through a lock, held to
+// the program's end. Until the log has been replaced, the file is put back
+// as it stood at every end, a stop signal's included: what this run wrote
+// is still in the log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_lock.h"
+#include "platform/out_file.h"
+
+class LogSource;
+
+class DayArchive {
+ public:
+  DayArchive() = default;
+  DayArchive(const DayArchive&) = delete;
+  DayArchive& operator=(const DayArchive&) = delete;
+  ~DayArchive();
+
+  // Opens (or creates) the file for appending and takes its lock. Throws
+  // error 3 when it cannot be opened, 11 for the lock.
+  void open(const std::string& name, const LogSource& log);
+  // Counts what would be written and makes no file (a dry run).
+  void count_only(const std::string& name);
+
+  const std::string& name() const { return name_; }
+  // The log's bytes as they stand, less 0x1A bytes.
+  void write(std::string_view bytes) { out_.write_line(bytes); }
+  // The file's whole length, what earlier runs left included.
+  std::uint64_t bytes() const { return out_.bytes_written(); }
+  // What this run has added.
+  std::uint64_t bytes_added() const { return out_.bytes_written() - base_; }
+  bool failed() const { return out_.failed(); }
+  int error() const { return out_.error(); }
+
+  // Makes the file whole on disk and closes it; throws error 11 when that
+  // fails. The log must not lose a line before the archive holds it.
+  void sync_and_close();
+  // The log has been replaced: the file stays as it is now, whatever ends
+  // the run.
+  void keep();
+  // The file holds nothing at all: closed and removed.
+  void remove_empty();
+
+ private:
+  void put_back();
+
+  std::string name_;
+  platform::OutFile out_;
+  platform::FileLock lock_;
+  std::uint64_t base_ = 0;  // its length before this run
+  bool created_ = false;    // this run made it
+  bool tracked_ = false;    // put back at an end before the replacement
+  bool counting_ = false;   // a dry run: no file
+};

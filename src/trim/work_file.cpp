@@ -1,0 +1,35 @@
+#include "trim/work_file.h"
+
+#include <cerrno>
+
+#include "core/error_detail.h"
+#include "core/errors.h"
+#include "platform/fs.h"
+#include "platform/signals.h"
+
+void WorkFile::create(TempNames& names) {
+  // A stop signal between making the file and noting its name would leave
+  // the file behind: the two go together.
+  std::optional<platform::TempFile> made;
+  {
+    const platform::HeldStopSignals held;
+    made = platform::make_temp_file(names.counter);
+    if (made) platform::track_work_file(slot_, made->name);
+  }
+  if (!made) stop_with_error(kErrTempOpen, file_detail(platform::temp_file_name(names.counter), errno));
+  name_ = made->name;
+  out_.adopt(made->fd);
+}
+
+void WorkFile::renamed() {
+  platform::track_work_file(slot_, "");
+  name_.clear();
+}
+
+void WorkFile::remove() {
+  out_.abandon();
+  if (name_.empty()) return;
+  platform::remove_file(name_);
+  platform::track_work_file(slot_, "");
+  name_.clear();
+}

@@ -1,0 +1,148 @@
+// The run's files: the work files, the day's archive and the kept copy,
+// each on its own in a scratch directory that is the current directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "support/test_files.h"
+#include "trim/day_archive.h"
+#include "trim/kept_copy.h"
+#include "trim/log_source.h"
+#include "trim/work_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::names_in;
+using test_support::slurp;
+using test_support::spit;
+
+class RunFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/logweed-runfiles-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = fs::canonical(tmpl).string();
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  std::vector<std::string> listing() const { return names_in(dir_); }
+
+  std::string dir_;
+
+ private:
+  fs::path old_cwd_;
+};
+
+TEST_F(RunFiles, AWorkFileIsPrivateAndGoesUnlessItTookAnotherName) {
+  TempNames names;
+  {
+    WorkFile file(0);
+    file.create(names);
+    EXPECT_EQ(file.name(), "TMP1.$$$");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.name().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    file.out().write_raw("kept\n");
+  }
+  EXPECT_TRUE(listing().empty());
+  {
+    WorkFile file(0);
+    file.create(names);
+    EXPECT_EQ(file.name(), "TMP2.$$$");  // the counter runs on for the whole run
+    ASSERT_TRUE(file.out().flush());
+    ASSERT_EQ(::rename(file.name().c_str(), "LOG"), 0);
+    file.renamed();
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{"LOG"});
+}
+
+// Until the log is replaced, the archive file is put back as it stood: cut
+// back to what an earlier run left, or removed when this run made it.
+TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
+  spit("LOG", "12/20/26 a\r\n");
+  LogSource log;
+  log.open("LOG", true);
+  {
+    DayArchive archive;
+    archive.open("2212126.DB", log);
+    archive.write("12/19/26 old\r\n");
+    ASSERT_TRUE(archive.failed() == false);
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{"LOG"});
+
+  spit("2212126.DB", "earlier run\r\n");
+  {
+    DayArchive archive;
+    archive.open("2212126.DB", log);
+    archive.write("12/19/26 old\x1A\r\n");
+    EXPECT_EQ(archive.bytes_added(), 14u);
+    archive.sync_and_close();
+  }
+  EXPECT_EQ(slurp("2212126.DB"), "earlier run\r\n");
+
+  {
+    DayArchive archive;
+    archive.open("2212126.DB", log);
+    archive.write("12/19/26 old\r\n");
+    archive.sync_and_close();
+    archive.keep();
+  }
+  EXPECT_EQ(slurp("2212126.DB"), "earlier run\r\n12/19/26 old\r\n");
+}
+
+TEST_F(RunFiles, ALogNamedLikeTheDayArchiveIsRefused) {
+  spit("2212126.BK", "+ 20 Dec 10:00:00 BINK a\n");
+  LogSource log;
+  log.open("2212126.BK", true);
+  DayArchive archive;
+  try {
+    archive.open("2212126.BK", log);
+    FAIL() << "no stop";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.number, kErrArchiveOpen);
+    EXPECT_NE(stop.detail.find("is the log being trimmed"), std::string::npos) << stop.detail;
+  }
+  EXPECT_EQ(slurp("2212126.BK"), "+ 20 Dec 10:00:00 BINK a\n");
+}
+
+// The kept copy writes lines as the log holds them less their 0x1A bytes,
+// drops those a mask matches, and ends a last line that has no line end.
+TEST_F(RunFiles, TheKeptCopyMasksAndCountsWhateverTheLinesAre) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::string want;
+    std::int64_t kept, masked, masked_bytes;
+  };
+  const Case cases[] = {
+      {"plain lines, CR LF and LF", "a 1\r\nDROP 2\nb 3\n", "a 1\r\nb 3\n", 2, 1, 7},
+      {"a CR inside a line", "a\r1\r\nDR\rOP\r\nb\n", "a\r1\r\nb\n", 2, 1, 5},
+      {"0x1A bytes dropped", "a\x1A\r\nb\n", "a\r\nb\n", 2, 0, 0},
+      {"a last line without a line end", "a\r\nb", "a\r\nb\r\n", 2, 0, 0},
+      {"a masked last line without a line end", "a\r\nDROP", "a\r\n", 1, 1, 4},
+  };
+  TempNames names;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptCopy kept(MaskMatcher({"DROP"}), "\r\n");
+    kept.new_log().create(names);
+    kept.copy(c.lines);
+    ASSERT_TRUE(kept.new_log().out().flush());
+    EXPECT_EQ(slurp(kept.new_log().name()), c.want);
+    EXPECT_EQ(kept.bytes(), c.want.size());
+    EXPECT_EQ(kept.counts().lines_kept, c.kept);
+    EXPECT_EQ(kept.counts().lines_masked, c.masked);
+    EXPECT_EQ(kept.counts().bytes_masked, c.masked_bytes);
+  }
+}
+
+}  // namespace
