@@ -1,12 +1,17 @@
 #include "platform/system_calls.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
 
-SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::rename}; }
+namespace {
+int set_lease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
+}  // namespace
 
-SystemCalls system_calls = {::read, ::pread, ::write, ::fsync, ::rename};
+SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::rename, set_lease}; }
+
+SystemCalls system_calls = host_calls();
 
 }  // namespace platform

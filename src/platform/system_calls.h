@@ -1,7 +1,7 @@
 // The system calls that move a work file's bytes and put the new log in
 // place, taken through one table so that a test can make one of them fail
 // (a full disk, an I/O error, a rename across file systems, an interrupted
-// call) without root or a mount. Nothing but a test changes the table.
+// call, a lease refused) without root or a mount. Nothing but a test changes the table.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,7 @@ struct SystemCalls {
   ssize_t (*write)(int fd, const void* buf, std::size_t n);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
+  int (*set_lease)(int fd, int type);  // fcntl(fd, F_SETLEASE, type)
 };
 
 // The system's own calls.

@@ -229,7 +229,7 @@ void flash_finish(Toolkit& tk, FieldFlash& flash) {
   while (flash_advance(tk, flash)) {
     const std::int64_t next = flash.start_ms + static_cast<std::int64_t>(flash.shown_step + 1) * kFlashStepMs;
     const std::int64_t wait = next - platform::monotonic_ms();
-    if (wait > 0) platform::sleep_ms(static_cast<int>(wait));
+    if (wait > 0) pause_ms(tk, static_cast<int>(wait));
   }
 }
 

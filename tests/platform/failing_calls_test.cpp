@@ -81,7 +81,7 @@ class FailingCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     g = Faults{};
-    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_rename};
+    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_rename, g_host.set_lease};
     char tmpl[] = "/tmp/lw-failing-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
   }

@@ -1,0 +1,92 @@
+// Leases on a file in a scratch directory: granted, refused while another
+// descriptor forbids them, and broken by another program's open.
+#include "platform/lease.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class Leases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/logweed-lease-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/file";
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "line\n", 5), 5);
+    ::close(fd);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Another program opens the file for appending without waiting for the
+  // lease to be let go; its open is refused while a break is pending.
+  int open_from_another_program() const {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK);
+      ::_exit(fd >= 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WEXITSTATUS(status);
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(Leases, AReadLeaseHoldsUntilAnotherProgramOpensForWriting) {
+  const int fd = ::open(path_.c_str(), O_RDONLY);
+  platform::Lease lease;
+  ASSERT_EQ(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Granted);
+  EXPECT_TRUE(lease.unbroken());
+  EXPECT_EQ(open_from_another_program(), 1) << "the open must wait for the lease";
+  EXPECT_FALSE(lease.unbroken());
+  lease.release();
+  EXPECT_EQ(open_from_another_program(), 0);
+  ::close(fd);
+}
+
+TEST_F(Leases, AReadLeaseIsBusyWhileTheFileIsOpenForWriting) {
+  const int writer = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+  const int fd = ::open(path_.c_str(), O_RDONLY);
+  platform::Lease lease;
+  EXPECT_EQ(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Busy);
+  EXPECT_FALSE(lease.held());
+  ::close(writer);
+  EXPECT_EQ(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Granted);
+  ::close(fd);
+}
+
+TEST_F(Leases, AWriteLeaseNeedsTheFileOpenNowhereElse) {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+  const int reader = ::open(path_.c_str(), O_RDONLY);
+  platform::Lease lease;
+  EXPECT_EQ(lease.take(fd, platform::LeaseKind::Write), platform::LeaseOutcome::Busy);
+  ::close(reader);
+  ASSERT_EQ(lease.take(fd, platform::LeaseKind::Write), platform::LeaseOutcome::Granted);
+  EXPECT_TRUE(lease.unbroken());
+  EXPECT_EQ(open_from_another_program(), 1);
+  EXPECT_FALSE(lease.unbroken());
+  ::close(fd);
+}
+
+TEST_F(Leases, ALeaseOnADescriptorOfTheWrongKindIsRefused) {
+  const int fd = ::open(path_.c_str(), O_WRONLY);
+  platform::Lease lease;
+  // A read lease wants a descriptor open for reading only.
+  EXPECT_NE(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Granted);
+  ::close(fd);
+}
+
+}  // namespace
