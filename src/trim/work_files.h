@@ -38,6 +38,6 @@ void copy_plain_kept_lines(RunState& run, const MaskMatcher& masks, std::string_
 // log grows it is given a moment to be finished, then taken as it stands.
 void copy_to_end_of_log(RunState& run, const MaskMatcher& masks, const std::function<void()>& each_block = {});
 
-// Throws error 11 (a work file could not be written) when a work file has
+// Throws error number 11 (exit code 12: a work file could not be written) when a work file has
 // failed.
 void check_work_file(RunState& run, bool ok);
