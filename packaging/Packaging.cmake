@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 and BBS tools write (binkd, BinkleyTerm, D'Bridge, FrontDoor,
 RemoteAccess, TosScan, FileMgr, Tick and EzyCom) and drops everything
 older. Unlike logrotate, it trims inside the one file, by the dates in
-its lines, and keeps the log's name, owner and permission bits.
+its lines, and keeps the log's name and permission bits (and its owner
+and group, when run as root or as the log's owner in its group).
 
 The trimmed-off lines can be written to a date-named file and packed by
 an archiver such as zip, 7-Zip or arj. Masks drop unwanted lines from

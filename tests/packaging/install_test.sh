@@ -17,7 +17,13 @@ man=$prefix/share/man/man1/logweed.1.gz
 check "bin/logweed is installed and executable" test -x "$prefix/bin/logweed"
 check "share/man/man1/logweed.1.gz is installed" test -s "$man"
 check "the manual page is gzipped from doc/logweed.1" cmp -s <(gzip -dc "$man") "$SOURCE/doc/logweed.1"
-check "README.md is installed" cmp -s "$doc/README.md" "$SOURCE/README.md"
+for f in README.md RELIABILITY.md PERFORMANCE.md CHANGELOG.md DEVELOPING.md doc/status-screen.svg; do
+  check "$f is installed unchanged" cmp -s "$doc/$f" "$SOURCE/$f"
+done
+# The README's links to the documents beside it find them where it is installed.
+for f in $(grep -o -E '\]\([A-Za-z/._-]+\)' "$SOURCE/README.md" | sed 's/^](\(.*\))$/\1/' | sort -u); do
+  check "the README's link $f leads to an installed file" test -f "$doc/$f"
+done
 check_eq "every example file is installed, and nothing else" \
   "$(cd "$SOURCE/examples" && find . -type f | LC_ALL=C sort)" \
   "$(cd "$doc/examples" && find . -type f | LC_ALL=C sort)"
