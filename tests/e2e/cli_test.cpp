@@ -510,6 +510,47 @@ TEST_F(Cli, DbridgePrmFaults) {
   }
 }
 
+// Line 20's days to keep: a whole number from 0 to 32767, leading zeros
+// and all, or error 10 with a line that quotes what it gives; the log is
+// not touched.
+TEST_F(Cli, DbridgePrmDaysToKeep) {
+  const std::string prm_in = "logweed: DBRIDGE.PRM in " + at("work").string() + ": ";
+  const std::string range = " days to keep; give 0 to 32767\n";
+  struct Case {
+    std::string line20;
+    int exit_code;
+    std::string out;
+    std::string err;
+    const char* entry = nullptr;  // the trim's entry in the log; none: the log untouched
+  };
+  const Case cases[] = {
+      {"3 0 65543", 10, "", kPrmOpen + prm_in + "line 20 gives \"65543\"" + range},
+      {"3 0 40000", 10, "", kPrmOpen + prm_in + "line 20 gives \"40000\"" + range},
+      {"3 0 -1", 10, "", kPrmOpen + prm_in + "line 20 gives \"-1\"" + range},
+      {"3 0", 10, "", kPrmOpen + prm_in + "line 20 holds no days to keep (its third number); give 0 to 32767\n"},
+      {"0000003" "0000000" "0000007", 0,
+       "You are trying to trim your log from 12/15/126 when the last time it\nwas written to was 01/06/126.\n", ""},
+      // The whole log is kept, and the run says for how long.
+      {"3 0 32767", 0, "", "", "Modes: Trim 32767 days"},
+  };
+  configure();
+  for (const Case& c : cases) {
+    write("work/DBRIDGE.PRM", prm({{20, c.line20}, {41, "Mail.Log"}}));
+    write("work/Mail.Log", kOldDbridgeLog);
+    const Result r = run({"DB"}, true);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.line20;
+    EXPECT_EQ(r.out, c.out) << c.line20;
+    EXPECT_EQ(r.err, c.err) << c.line20;
+    const std::string log = read_file(at("work/Mail.Log"));
+    if (c.entry) {
+      EXPECT_EQ(log.rfind(kOldDbridgeLog, 0), 0u) << c.line20;
+      EXPECT_NE(log.find(c.entry), std::string::npos) << c.line20 << "\n" << log;
+    } else {
+      EXPECT_EQ(log, kOldDbridgeLog) << c.line20;
+    }
+  }
+}
+
 TEST_F(Cli, UnreadableDbridgePrm) {
   configure();
   write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "my.log"}}), fs::perms::none);
