@@ -60,18 +60,13 @@ std::string only_db_detail(std::string_view type) {
   platform::install_stop_signals();
   if (run.screen.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
   if (count == 2 && is_help(args[1])) answer_with_usage(run, 0);
-  if (count == 1) answer_with_usage(run, kWrongCommandLineExit);
+  if (count == 1) answer_with_usage(run, kWrongCommandLineExit, parse_arguments(count, args.data()).wrong);
 
   run.masking = MaskingMode::Off;
   if (const auto stop = read_config(run)) throw *stop;
 
   const ParsedArguments parsed = parse_arguments(count, args.data());
-  if (parsed.form == ArgumentForm::Usage) answer_with_usage(run, kWrongCommandLineExit);
-  std::optional<std::int16_t> days;
-  if (parsed.form == ArgumentForm::Plain) {
-    days = parse_days(parsed.days);
-    if (!days) answer_with_usage(run, kWrongCommandLineExit);
-  }
+  if (parsed.form == ArgumentForm::Usage) answer_with_usage(run, kWrongCommandLineExit, parsed.wrong);
   run.archiving = parsed.archiving;
   const auto type = select_log_type(parsed.type);
   if (!type) stop_with_error(kErrWrongType, wrong_type_detail(parsed.type));
@@ -82,7 +77,7 @@ std::string only_db_detail(std::string_view type) {
   } else {
     run.log_file_name = parsed.log_name;
     run.log_display_name = upper_case_ascii(parsed.log_name);
-    run.days_to_keep = *days;
+    run.days_to_keep = parsed.days_to_keep;
   }
 
   run.today = read_today();

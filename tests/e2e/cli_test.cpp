@@ -91,14 +91,16 @@ const std::vector<std::string> kUsageRows = {
     "Or, LOGWEED [options] DB - get information from D'Bridge internal files",
 };
 
-// The usage screen, once, as the first 22 lines of the text; `more` says
-// whether anything may follow it.
-void expect_usage_screen(const std::string& out, const std::string& context, bool more = false) {
+// What follows row 21 when the usage answers --help: an empty line and the
+// options the screen leaves out.
+const std::vector<std::string> kHelpEnd = {"", "Also: -a like /a, --dry-run, --help, --version; see logweed(1)."};
+
+// The usage screen, once, as the first 22 lines of the text, followed by
+// exactly the lines given.
+void expect_usage_screen(const std::string& out, const std::string& context, const std::vector<std::string>& after) {
   const std::vector<std::string> lines = lines_of(out);
   ASSERT_GE(lines.size(), 22u) << context << "\n" << out;
-  if (!more) {
-    EXPECT_EQ(lines.size(), 22u) << context << "\n" << out;
-  }
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 22, lines.end()), after) << context << "\n" << out;
   EXPECT_EQ(lines[0].rfind("LOGWEED v1.3 ", 0), 0u) << context << ": " << lines[0];
   EXPECT_LE(lines[0].size(), 79u) << context;
   EXPECT_FALSE(lines[1].empty()) << context;
@@ -253,7 +255,8 @@ TEST_F(Cli, NoArgumentsIsAWrongCommandLineAnsweredBeforeTheConfiguration) {
     const Result r = run({});
     EXPECT_EQ(r.exit_code, kWrongCommandLine) << "configured: " << configured;
     EXPECT_EQ(r.out, "") << "configured: " << configured;
-    expect_usage_screen(r.err, configured ? "no arguments" : "no arguments, no LOGWEED.CFG");
+    expect_usage_screen(r.err, configured ? "no arguments" : "no arguments, no LOGWEED.CFG",
+                        {"logweed: no arguments; give DAYS LOGFILE TYPE, or DB alone"});
   }
 }
 
@@ -272,7 +275,7 @@ TEST_F(Cli, HelpAndVersionNeedNoConfiguration) {
     const Result r = run({help});
     EXPECT_EQ(r.exit_code, 0) << help;
     EXPECT_EQ(r.err, "") << help;
-    expect_usage_screen(r.out, help);
+    expect_usage_screen(r.out, help, kHelpEnd);
   }
   const Result r = run({"--version"});
   EXPECT_EQ(r.exit_code, 0);
@@ -281,38 +284,49 @@ TEST_F(Cli, HelpAndVersionNeedNoConfiguration) {
 }
 
 // The usage for a wrong command line, with exit code 64, on standard error
-// alone; the usage for --help on standard output alone, with exit code 0.
-TEST_F(Cli, WrongCommandLinesExit64WithTheUsageOnStandardError) {
+// alone, and behind it the line that says what is wrong; the usage for
+// --help on standard output alone, with exit code 0 and its last line.
+TEST_F(Cli, WrongCommandLinesExit64WithTheUsageAndWhatIsWrongOnStandardError) {
   configure();
-  const std::vector<std::vector<std::string>> wrong = {
-      {},
-      {"1", "2", "3", "4", "5"},
-      {"/a", "7", "my.log", "DB", "x"},
-      {"/a7", "my.log", "DB"},
-      {"7", "my.log", "DB", "/a"},
-      {"14", "binkd.log", "BK", "/a"},
-      {"/x", "7", "my.log", "DB"},
-      {"7", "my.log"},
-      {"14", "binkd.log"},
-      {"/a", "14", "binkd.log"},
-      {"/a", "/a", "14", "binkd.log", "BK"},
-      {"--dry-run"},
-      {"--help", "7"},
-      {"7", "--help"},
-      {"--version", "7"},
-      {"fourteen", "binkd.log", "BK"},
+  const std::string forms = "give DAYS LOGFILE TYPE, or DB alone";
+  const std::string no_days = " is no number of days; DAYS is 0 to 32767 in digits";
+  struct Case {
+    std::vector<std::string> args;
+    std::string wrong;  // the line behind the usage, less "logweed: "
   };
-  for (const auto& args : wrong) {
-    const Result r = run(args);
-    EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
-    EXPECT_EQ(r.out, "") << joined(args);
-    expect_usage_screen(r.err, joined(args));
+  const Case cases[] = {
+      {{}, "no arguments; " + forms},
+      {{"14d", "binkd.log", "BK"}, "\"14d\"" + no_days},
+      {{"fourteen", "binkd.log", "BK"}, "\"fourteen\"" + no_days},
+      {{"binkd.log", "14", "BK"}, "\"binkd.log\"" + no_days},
+      {{"14", "binkd.log", "BK", "/a"}, "the option \"/a\" must come first"},
+      {{"7", "my.log", "DB", "/a"}, "the option \"/a\" must come first"},
+      {{"14", "binkd.log"}, "2 arguments; " + forms},
+      {{"7", "my.log"}, "2 arguments; " + forms},
+      {{"1", "2", "3", "4", "5"}, "5 arguments; " + forms},
+      {{"/a", "7", "my.log", "DB", "x"}, "5 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
+      {{"-a", "14", "binkd.log"}, "3 arguments; give -a DAYS LOGFILE TYPE, or -a DB"},
+      {{"/a", "14", "binkd.log"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"/a7", "my.log", "DB"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"/a", "/a", "14", "binkd.log", "BK"}, "the option \"/a\" is given twice"},
+      {{"--dry-run"}, "no arguments; " + forms},
+      {{"14", "binkd.log", "BK", "--dry-run"}, "the option \"--dry-run\" must come first"},
+      {{"--help", "7"}, "the option \"--help\" stands alone"},
+      {{"7", "--help"}, "the option \"--help\" stands alone"},
+      {{"--version", "7"}, "the option \"--version\" stands alone"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(c.args);
+    EXPECT_EQ(r.out, "") << joined(c.args);
+    expect_usage_screen(r.err, joined(c.args), {"logweed: " + c.wrong});
   }
   for (const char* help : {"--help", "-h", "/?"}) {
     const Result r = run({help});
     EXPECT_EQ(r.exit_code, 0) << help;
     EXPECT_EQ(r.err, "") << help;
-    expect_usage_screen(r.out, help);
+    expect_usage_screen(r.out, help, kHelpEnd);
   }
 }
 
@@ -605,7 +619,8 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
     const Result r = run(args, true);
     EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
     EXPECT_EQ(r.out, "") << joined(args);
-    expect_usage_screen(r.err, joined(args));
+    expect_usage_screen(r.err, joined(args),
+                        {"logweed: \"" + std::string(days) + "\" is no number of days; DAYS is 0 to 32767 in digits"});
     EXPECT_EQ(read_file(at("work/binkd.log")), log) << joined(args);
     EXPECT_EQ(read_file(at("work/2212126.BK")), earlier) << joined(args);
     EXPECT_FALSE(fs::exists(at("ran.txt"))) << joined(args) << ": the archiver ran";
