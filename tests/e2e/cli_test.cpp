@@ -145,10 +145,10 @@ class Cli : public ::testing::Test {
 
   // Runs the program in dir/work with PATH = dir/bin:dir/bin2 and the
   // system directories, stdout and stderr to files, the clock at kToday
-  // when asked to. A run by root drops to nobody when asked to, so that a
-  // file's permissions can refuse it.
+  // (or today, when given) when asked to. A run by root drops to nobody
+  // when asked to, so that a file's permissions can refuse it.
   Result run(const std::vector<std::string>& args, bool pin_clock = false,
-             bool unprivileged = false) {
+             bool unprivileged = false, const char* today = kToday) {
     Result r;
     const std::string faketime = faketime_binary();
     if (pin_clock && faketime.empty()) {
@@ -156,7 +156,7 @@ class Cli : public ::testing::Test {
       return r;
     }
     std::vector<std::string> argv;
-    if (pin_clock) argv = {faketime, "-f", kToday};
+    if (pin_clock) argv = {faketime, "-f", today};
     argv.push_back(unprivileged && ::geteuid() == 0 ? program_for_nobody() : logweed_binary());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = {
@@ -649,6 +649,37 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(at("work/2212126.BK")), "# 10 Dec 10:00:00 BINK old\r\n");
   EXPECT_EQ(read_file(at("ran.txt")), "-a OLDLOG 2212126.BK\n");
+}
+
+// The save date over the turn of a century: 2100 and 2200 have no 29
+// February, 2000 has one. A D'Bridge log of January of that year is older
+// than the save date, so the stop line names it.
+TEST_F(Cli, TheSaveDateKnowsTheCenturiesThatAreNoLeapYears) {
+  struct Case {
+    const char* today;
+    const char* days;
+    const char* save_date;  // as D'Bridge writes dates: month first, years since 1900
+    const char* log_date;   // of every line, before the save date
+  };
+  const Case cases[] = {
+      {"2100-03-01 12:00:00", "7", "02/22/200", "01/05/200"},
+      {"2100-03-07 12:00:00", "7", "02/28/200", "01/05/200"},
+      {"2100-03-01 12:00:00", "1", "02/28/200", "01/05/200"},
+      {"2200-03-01 12:00:00", "1", "02/28/300", "01/05/300"},
+      {"2000-03-01 12:00:00", "1", "02/29/100", "01/05/100"},
+      {"2100-03-31 12:00:00", "59", "01/31/200", "01/05/200"},
+  };
+  configure();
+  for (const Case& c : cases) {
+    const std::string log = std::string(c.log_date) + " 00:00 Begin\r\n" + c.log_date + " 00:01 End\r\n";
+    write("work/my.log", log);
+    const Result r = run({c.days, "my.log", "DB"}, true, false, c.today);
+    EXPECT_EQ(r.exit_code, 0) << c.today << ": " << r.err;
+    EXPECT_EQ(r.out, std::string("You are trying to trim your log from ") + c.save_date +
+                         " when the last time it\nwas written to was " + c.log_date + ".\n")
+        << c.today << " less " << c.days;
+    EXPECT_EQ(read_file(at("work/my.log")), log) << c.today;
+  }
 }
 
 // Without a terminal: a trim that completes prints nothing of its own, a
