@@ -1,5 +1,6 @@
-// DBRIDGE.PRM: line 20's three numbers and the first word from line 41 on,
-// checked against the C library's sscanf reading the same text.
+// DBRIDGE.PRM: line 20's three numbers (the days to keep 0 to 32767, or a
+// fault) and the first word from line 41 on, checked against the C
+// library's sscanf reading the same text.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -41,8 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int used = 0;
   const int got = std::sscanf(clean.c_str() + at, "%7ld%7ld%7ld%n", &format, &unused, &days, &used);
   check(params.hundredths == (got >= 1 && format == 3), "hundredths when the first number is 3");
-  if (got != 3) return 0;
-  check(params.days_to_keep == static_cast<std::int16_t>(days), "the third number is the days to keep");
+  if (got != 3) {
+    check(!params.days_fault.empty() && params.days_to_keep == 0, "no third number is a fault, not 0 days");
+    return 0;
+  }
+  // Where the third number starts, for its sign: sscanf reads +14 as 14.
+  int second_end = 0;
+  std::sscanf(clean.c_str() + at, "%7ld%7ld%n", &format, &unused, &second_end);
+  std::size_t third = at + static_cast<std::size_t>(second_end);
+  while (third < clean.size() && std::isspace(static_cast<unsigned char>(clean[third]))) ++third;
+  const bool is_signed = clean[third] == '+' || clean[third] == '-';
+  if (is_signed || days < 0 || days > 32767) {
+    check(!params.days_fault.empty() && params.days_to_keep == 0, "a sign or days past 0 to 32767 are a fault");
+  } else {
+    check(params.days_fault.empty() && params.days_to_keep == days, "the third number is the days to keep");
+  }
   at = skip_line(clean, at + static_cast<std::size_t>(used));
   for (int line = 21; line <= 40; ++line) at = skip_line(clean, at);
   while (at < clean.size() && std::isspace(static_cast<unsigned char>(clean[at]))) ++at;

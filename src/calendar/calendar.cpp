@@ -8,36 +8,45 @@ const std::array<const char*, 12> month_names = {"Jan", "Feb", "Mar", "Apr", "Ma
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 namespace {
-// The day-number rule works in floating point and cuts each product toward
-// zero; double precision is exact over the whole range of 16-bit years.
-constexpr double kDaysPerYear = 365.25;
-constexpr double kDaysPerMonth = 30.6001;
-constexpr double kYearOffset = 122.1;
-constexpr std::int32_t kEpoch = 1720982;
+
+// Day numbers are Julian Day Numbers of the proleptic Gregorian calendar,
+// counted in years that begin on 1 March, so that a leap day ends its year
+// (the civil-day algorithms of Howard Hinnant). Floor division keeps years
+// before 0 right too.
+constexpr std::int64_t kDaysPer400Years = 146097;
+constexpr std::int64_t kJdnOfMarchFirstYear0 = 1721120;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+
 }  // namespace
 
 std::int32_t day_serial(int day, int month, int year) {
-  int y = year;
-  int m = month + 1;
-  if (month <= 2) {
-    y = year - 1;
-    m = month + 13;
-  }
-  const auto a = static_cast<std::int32_t>(kDaysPerYear * y);
-  const auto b = static_cast<std::int32_t>(kDaysPerMonth * m);
-  return a + b + day + kEpoch;
+  // A month outside 1 to 12 counts on into the years around it.
+  const std::int64_t months = static_cast<std::int64_t>(year) * 12 + (month - 1);
+  const std::int64_t y0 = floor_div(months, 12);
+  const std::int64_t m0 = months - y0 * 12 + 1;  // 1 to 12
+  const std::int64_t y = m0 <= 2 ? y0 - 1 : y0;
+  const std::int64_t era = floor_div(y, 400);
+  const std::int64_t year_of_era = y - era * 400;                  // 0 to 399
+  const std::int64_t month_from_march = m0 <= 2 ? m0 + 9 : m0 - 3;  // 0 to 11
+  const std::int64_t day_of_year = (153 * month_from_march + 2) / 5;
+  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return static_cast<std::int32_t>(era * kDaysPer400Years + day_of_era + (day - 1) + kJdnOfMarchFirstYear0);
 }
 
 CalDate shift_date(const CalDate& source, int n) {
-  const std::int32_t s = day_serial(source) - n;
-  const std::int32_t t = s - kEpoch;
-  const auto y = static_cast<std::int32_t>((t - kYearOffset) / kDaysPerYear);
-  const std::int32_t r = t - static_cast<std::int32_t>(kDaysPerYear * y);
-  const auto m = static_cast<std::int32_t>(r / kDaysPerMonth);
+  const std::int64_t z = static_cast<std::int64_t>(day_serial(source)) - n - kJdnOfMarchFirstYear0;
+  const std::int64_t era = floor_div(z, kDaysPer400Years);
+  const std::int64_t day_of_era = z - era * kDaysPer400Years;  // 0 to 146096
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
   CalDate out;
-  out.day = static_cast<std::int16_t>(r - static_cast<std::int32_t>(kDaysPerMonth * m));
-  out.month = static_cast<std::int16_t>(m < 14 ? m - 1 : m - 13);
-  out.year = static_cast<std::int16_t>(out.month <= 2 ? y + 1 : y);
+  out.day = static_cast<std::int16_t>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  out.month = static_cast<std::int16_t>(month);
+  out.year = static_cast<std::int16_t>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
   return out;
 }
 
@@ -54,10 +63,12 @@ int full_year(int written_year) {
   return 1900 + written_year;  // 80 to 999 and below zero: years since 1900
 }
 
+bool is_leap_year(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
 bool is_real_date(int day, int month, int year) {
   static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
-  if (month == 2 && year % 4 != 0) return day <= 28;
+  if (month == 2 && !is_leap_year(year)) return day <= 28;
   return day <= kDays[month - 1];
 }
 

@@ -11,8 +11,9 @@
 // "Jan" to "Dec": entry m - 1 names month m.
 extern const std::array<const char*, 12> month_names;
 
-// The day number of a date. Equals the Julian Day Number from 1 March 1900 to
-// 28 February 2100; every year divisible by 4 counts as a leap year.
+// The day number of a date: its Julian Day Number in the Gregorian calendar
+// (2100, 2200 and 2300 are no leap years, 2000 is one). A day or month
+// outside its range counts on into the months and years around it.
 std::int32_t day_serial(int day, int month, int year);
 inline std::int32_t day_serial(const CalDate& d) { return day_serial(d.day, d.month, d.year); }
 
@@ -23,8 +24,11 @@ inline void shift_date(const CalDate& source, CalDate& destination, int n) {
   destination = shift_date(source, n);
 }
 
-// True for a real calendar date (any year divisible by 4 is a leap year, as
-// the day numbers count them).
+// Gregorian leap years: every fourth, but not the centuries that 400 does
+// not divide.
+bool is_leap_year(int year);
+
+// True for a real calendar date.
 bool is_real_date(int day, int month, int year);
 
 // 1 to 12 for an exact three-letter month name ("Jan" matches, "JAN" does not);

@@ -23,8 +23,9 @@ struct Cursor {
   void skip_space() {
     while (!at_end() && std::isspace(static_cast<unsigned char>(text[pos])) != 0) ++pos;
   }
-  // A decimal of at most width characters, sign included; false when there is none.
-  bool number(int width, long& value) {
+  // A decimal of at most width characters, sign included; false when there
+  // is none. written gets the characters it was read from.
+  bool number(int width, long& value, std::string_view& written) {
     skip_space();
     std::size_t p = pos;
     const std::size_t limit = pos + static_cast<std::size_t>(width);
@@ -41,9 +42,14 @@ struct Cursor {
       ++digits;
     }
     if (digits == 0) return false;
+    written = text.substr(pos, p - pos);
     pos = p;
     value = negative ? -v : v;
     return true;
+  }
+  bool number(int width, long& value) {
+    std::string_view ignored;
+    return number(width, value, ignored);
   }
   std::string word() {
     skip_space();
@@ -54,6 +60,21 @@ struct Cursor {
 };
 
 constexpr int kNumberWidth = 7;
+constexpr long kMaxDaysToKeep = 32767;
+
+// The days to keep obey the command line's rule: a whole number of days
+// from 0 to 32767. A value past it would wrap in 16 bits (65543 keeping 7
+// days), and a missing one must not count as 0, which keeps only today.
+std::string days_fault(bool read, std::string_view written, long days, bool past_line_19) {
+  if (!past_line_19) return "it ends before line 20, which holds the days to keep";
+  if (!read) return "line 20 holds no days to keep (its third number); give 0 to 32767";
+  const bool signed_value = written.front() == '+' || written.front() == '-';
+  if (signed_value || days > kMaxDaysToKeep) {
+    return "line 20 gives \"" + std::string(written) + "\" days to keep; give 0 to " +
+           std::to_string(kMaxDaysToKeep);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -66,13 +87,15 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
   DbridgeParams params;
   Cursor in{clean};
   for (int line = 1; line <= 19; ++line) in.skip_line();
+  const bool past_line_19 = !in.at_end();
   long format = 0;
   long unused = 0;
   long days = 0;
-  if (in.number(kNumberWidth, format) && in.number(kNumberWidth, unused) &&
-      in.number(kNumberWidth, days)) {
-    params.days_to_keep = static_cast<std::int16_t>(days);
-  }
+  std::string_view days_written;
+  const bool read = in.number(kNumberWidth, format) && in.number(kNumberWidth, unused) &&
+                    in.number(kNumberWidth, days, days_written);
+  params.days_fault = days_fault(read, days_written, days, past_line_19);
+  if (params.days_fault.empty()) params.days_to_keep = static_cast<std::int16_t>(days);
   params.hundredths = format == 3;
   in.skip_line();  // the rest of line 20
   for (int line = 21; line <= 40; ++line) in.skip_line();
@@ -85,6 +108,9 @@ std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
   const auto text = platform::read_whole_file("DBRIDGE.PRM");
   if (!text) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", errno)};
   const DbridgeParams params = parse_dbridge_prm(*text);
+  if (!params.days_fault.empty()) {
+    return ErrorStop{kErrDbridgePrmOpen, file_in_directory("DBRIDGE.PRM") + ": " + params.days_fault};
+  }
   settings.days_to_keep = params.days_to_keep;
   settings.dbridge_hundredths = params.hundredths;
   settings.log_file_name = params.log_file_name;

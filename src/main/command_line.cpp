@@ -57,24 +57,87 @@ std::string upper_case_ascii(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool is_archive_option(std::string_view arg) { return arg == "/a" || arg == "/A" || arg == "-a" || arg == "-A"; }
+bool stands_alone(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?" || arg == "--version"; }
+
+// A switch and one letter that is not the option's: meant as an option, but
+// none the program knows. (A longer word beginning with "/" is a path.)
+bool is_unknown_option(std::string_view arg) {
+  if (arg.size() != 2 || (arg[0] != '/' && arg[0] != '-')) return false;
+  const char letter = arg[1];
+  const bool is_letter = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
+  return is_letter && letter != 'a' && letter != 'A';
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  out.append(text).append("\"");
+  return out;
+}
+
+std::string count_of_arguments(std::size_t n) {
+  if (n == 0) return "no arguments";
+  return std::to_string(n) + (n == 1 ? " argument" : " arguments");
+}
+
+// What is wrong with a command line that fits no form, in the order a
+// reader would look: an option out of place, an option that is none, the
+// days, and else the number of arguments with the forms that take them.
+// option is the archiving option as typed ("-a"), when it leads the line.
+std::string what_is_wrong(const std::vector<std::string_view>& args, std::string_view option) {
+  const bool has_option = !option.empty();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args.size() > 1 && stands_alone(args[i])) return "the option " + quoted(args[i]) + " stands alone";
+  }
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (has_option && is_archive_option(args[i])) return "the option " + quoted(args[i]) + " is given twice";
+    if (is_archive_option(args[i]) || args[i] == "--dry-run") {
+      return "the option " + quoted(args[i]) + " must come first";
+    }
+  }
+  if (!args.empty() && !has_option && is_unknown_option(args[0])) {
+    return quoted(args[0]) + " is no option; the one option is /a (or -a)";
+  }
+  const std::size_t positional = args.size() - (has_option ? 1 : 0);
+  if (positional == 3) {
+    const std::string_view days = args[has_option ? 1 : 0];
+    if (!parse_days(days)) return quoted(days) + " is no number of days; DAYS is 0 to 32767 in digits";
+  }
+  const std::string forms = has_option ? "give " + std::string(option) + " DAYS LOGFILE TYPE, or " +
+                                             std::string(option) + " DB"
+                                       : "give DAYS LOGFILE TYPE, or DB alone";
+  return count_of_arguments(args.size()) + "; " + forms;
+}
+
+}  // namespace
+
 ParsedArguments parse_arguments(int argc, const char* const* argv) {
   ParsedArguments parsed;
   const int count = argc - 1;
-  if (count == 0 || count > 4) return parsed;
   OptionParser parser;
   const int letter = get_option(parser, argc, argv, "a:A:");
   const bool option = letter != -1 && letter != 63;
-  if (option && count != 4 && count != 2) return parsed;
-  if (!option && count != 3 && count != 1) return parsed;
-  parsed.archiving = option;
-  const int first = option ? 2 : 1;  // the option, when present, is always first
-  parsed.type = argv[argc - 1];
-  if (count - (option ? 1 : 0) == 1) {
-    parsed.form = ArgumentForm::Dbridge;
-  } else {
-    parsed.form = ArgumentForm::Plain;
+  const bool fits = count > 0 && count <= 4 && (option ? count == 4 || count == 2 : count == 3 || count == 1);
+  if (fits) {
+    parsed.archiving = option;
+    const int first = option ? 2 : 1;  // the option, when present, is always first
+    parsed.type = argv[argc - 1];
+    if (count - (option ? 1 : 0) == 1) {
+      parsed.form = ArgumentForm::Dbridge;
+      return parsed;
+    }
     parsed.days = argv[first];
     parsed.log_name = argv[first + 1];
+    if (const auto days = parse_days(parsed.days)) {
+      parsed.form = ArgumentForm::Plain;
+      parsed.days_to_keep = *days;
+      return parsed;
+    }
   }
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  parsed = ParsedArguments{};
+  parsed.wrong = what_is_wrong(args, option ? std::string_view(argv[1]).substr(0, 2) : std::string_view{});
   return parsed;
 }

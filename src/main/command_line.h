@@ -40,10 +40,16 @@ enum class ArgumentForm { Usage, Plain, Dbridge };
 struct ParsedArguments {
   ArgumentForm form = ArgumentForm::Usage;
   bool archiving = false;
-  std::string days;      // plain form
-  std::string log_name;  // plain form
-  std::string type;      // every form
+  std::string days;                // plain form, as given
+  std::int16_t days_to_keep = 0;   // plain form, read from days
+  std::string log_name;            // plain form
+  std::string type;                // every form
+  // A wrong command line (form Usage): what is wrong, for the line behind
+  // the usage ("\"14d\" is no number of days; ..."), without "logweed: ".
+  std::string wrong;
 };
 
-// Decides the argument form from the arguments after the program name.
+// Decides the argument form from the arguments after the program name. A
+// plain form whose days are no number of days (parse_days) is a wrong
+// command line too.
 ParsedArguments parse_arguments(int argc, const char* const* argv);

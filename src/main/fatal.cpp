@@ -41,6 +41,11 @@ constexpr std::array<UsageLine, 15> kUsageLines = {{
 
 constexpr int kUsageRows = 22;
 
+// Below the usage when it answers --help: the options the screen above
+// leaves out, and where to read about them.
+constexpr UsageLine kHelpLine = {23, 0, 0x07, "Also: -a like /a, --dry-run, --help, --version; see logweed(1)."};
+constexpr int kHelpRows = 24;
+
 }  // namespace
 
 namespace {
@@ -52,9 +57,9 @@ void paint_usage(Toolkit& tk) {
   place_cursor(tk, 22, 0);
 }
 
-std::string usage_text(Toolkit& tk) {
+std::string usage_text(Toolkit& tk, int rows) {
   std::string text;
-  for (int row = 0; row < kUsageRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     text += screen_row_text(tk, row);
     text += '\n';
   }
@@ -69,17 +74,27 @@ void show_usage(Toolkit& tk, bool exit_flag) {
   if (tk.terminal) screen_refresh(tk, true);
 }
 
-void answer_with_usage(Toolkit& tk, int exit_code) {
+void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
+  const bool help = exit_code == 0;
   paint_usage(tk);
+  if (help) {
+    screen_text_at(tk, kHelpLine.row, kHelpLine.col, kHelpLine.attr, kHelpLine.text);
+    place_cursor(tk, kHelpLine.row + 1, 0);
+  }
   if (tk.terminal) {
     screen_refresh(tk, true);
   } else {
     std::fflush(stdout);
-    if (exit_code == 0) {
-      platform::write_to_stdout(usage_text(tk));
+    if (help) {
+      platform::write_to_stdout(usage_text(tk, kHelpRows));
     } else {
-      platform::write_to_stderr(usage_text(tk));
+      platform::write_to_stderr(usage_text(tk, kUsageRows));
     }
+  }
+  if (!wrong.empty()) {
+    // On a terminal the line goes out below the screen, once it is given up.
+    if (tk.terminal) toolkit_shutdown(tk);
+    platform::write_to_stderr(std::string("logweed: ").append(wrong).append("\n"));
   }
   end_program(tk, exit_code);
 }
@@ -107,7 +122,9 @@ void trim_stop(Toolkit& tk, std::string_view text) {
   show_usage(tk, false);
   std::fflush(stdout);
   if (tk.terminal) {
-    screen_refresh(tk, true);
+    // The lines go out below the screen once it is given up, so that the
+    // shell's prompt comes after them instead of over them.
+    toolkit_shutdown(tk);
   } else {
     // The blank line that parts the text from the screen above it has no
     // screen to part it from: the stop lines stand alone.

@@ -13,10 +13,12 @@ struct Toolkit;
 // nothing is written. With exit_flag it is the answer to --help instead.
 void show_usage(Toolkit& tk, bool exit_flag);
 
-// The usage as the answer: for --help (exit code 0) on standard output, for
-// a wrong command line (exit code 64) on standard error; on a terminal as
-// the usage screen. Ends the program with that exit code.
-[[noreturn]] void answer_with_usage(Toolkit& tk, int exit_code);
+// The usage as the answer: for --help (exit code 0) on standard output,
+// with a last line naming the other options; for a wrong command line (exit
+// code 64) on standard error, followed there by "logweed: " and what is
+// wrong, when given. On a terminal the usage screen, and the line below it
+// once the display is given up. Ends the program with that exit code.
+[[noreturn]] void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong = {});
 
 // Shows the error under the usage screen (on a terminal) or writes it to
 // standard error, then the detail, when given, as a second line on standard

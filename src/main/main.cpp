@@ -63,18 +63,13 @@ std::string only_db_detail(std::string_view type) {
   platform::install_stop_signals();
   if (tk.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
   if (count == 2 && is_help(args[1])) answer_with_usage(tk, 0);
-  if (count == 1) answer_with_usage(tk, kWrongCommandLineExit);
+  if (count == 1) answer_with_usage(tk, kWrongCommandLineExit, parse_arguments(count, args.data()).wrong);
 
   settings.masking = MaskingMode::Off;
   if (const auto stop = read_config(settings)) throw *stop;
 
   const ParsedArguments parsed = parse_arguments(count, args.data());
-  if (parsed.form == ArgumentForm::Usage) answer_with_usage(tk, kWrongCommandLineExit);
-  std::optional<std::int16_t> days;
-  if (parsed.form == ArgumentForm::Plain) {
-    days = parse_days(parsed.days);
-    if (!days) answer_with_usage(tk, kWrongCommandLineExit);
-  }
+  if (parsed.form == ArgumentForm::Usage) answer_with_usage(tk, kWrongCommandLineExit, parsed.wrong);
   settings.archiving = parsed.archiving;
   const auto type = select_log_type(parsed.type);
   if (!type) stop_with_error(kErrWrongType, wrong_type_detail(parsed.type));
@@ -85,7 +80,7 @@ std::string only_db_detail(std::string_view type) {
   } else {
     settings.log_file_name = parsed.log_name;
     settings.log_display_name = upper_case_ascii(parsed.log_name);
-    settings.days_to_keep = *days;
+    settings.days_to_keep = parsed.days_to_keep;
   }
 
   settings.today = read_today();

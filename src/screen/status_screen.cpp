@@ -106,8 +106,21 @@ void draw_statistics_frame(Toolkit& tk, const Settings& settings, MaskingMode ma
   window_border_text(tk, desqview, 3, kBoxText);
 }
 
+// The log's name ends before the Log type label on its row, a blank between.
+// A longer name keeps its end, where the file's own name is, behind "...".
+void write_log_name(Toolkit& tk, std::string_view name) {
+  const FieldLayout& field = layout(Field::LogFilename);
+  const int last_col = layout(Field::LogType).label_col - 2;
+  const auto cells = static_cast<std::size_t>(last_col - field.value_col + 1);
+  constexpr std::string_view kCut = "...";
+  std::string shown(name);
+  if (shown.size() > cells) shown = std::string(kCut) + std::string(name.substr(name.size() - (cells - kCut.size())));
+  window_goto(tk, field.value_row, field.value_col);
+  window_write_until(tk, shown, last_col);
+}
+
 void draw_values(Toolkit& tk, const Settings& settings, std::int64_t starting_size) {
-  window_text_at(tk, 0, 15, kValue, settings.log_display_name);
+  write_log_name(tk, settings.log_display_name);
   window_goto(tk, 1, 15);
   write_date(tk, settings.log_type, settings.today);
   window_goto(tk, 2, 15);

@@ -25,10 +25,15 @@ std::string prm(const std::map<int, std::string>& lines, int count = 45,
 }
 
 TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
+  struct Expected {
+    std::int16_t days_to_keep;
+    bool hundredths;
+    std::string log_file_name;
+  };
   struct Case {
     const char* what;
     std::string text;
-    DbridgeParams expected;
+    Expected expected;
   };
   const std::string name = "  D:\\DB\\Mail.Log more text";
   const Case cases[] = {
@@ -42,8 +47,10 @@ TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
        {14, true, "mail.log"}},
       {"7-digit fields", prm({{20, "0000003" "0000000" "0000014"}, {41, "a.log"}}),
        {14, true, "a.log"}},
-      {"7-digit fields, signs", prm({{20, "-000002+000009-000007"}, {41, "a.log"}}),
-       {-7, false, "a.log"}},
+      {"7-digit fields, signs", prm({{20, "-000002+000009 0000007"}, {41, "a.log"}}),
+       {7, false, "a.log"}},
+      {"the most days", prm({{20, "3 0 32767"}, {41, "a.log"}}), {32767, true, "a.log"}},
+      {"no days", prm({{20, "3 0 0000000"}, {41, "a.log"}}), {0, true, "a.log"}},
       {"third field cut at 7", prm({{20, "3 0 00000014"}, {41, "a.log"}}), {1, true, "a.log"}},
       // Whole lines: a long line among the ones read past moves nothing.
       {"300 characters on line 5", prm({{5, std::string(300, 'x')}, {20, "3 0 14"}, {41, name}}),
@@ -57,13 +64,49 @@ TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
        {14, true, "D:\\DB\\Mail.Log"}},
       {"ends before line 41", prm({{20, "3 0 14"}}, 40), {14, true, ""}},
       {"ends after line 20", prm({{20, "3 0 14"}}, 20), {14, true, ""}},
-      {"empty", "", {0, false, ""}},
   };
   for (const Case& c : cases) {
     const DbridgeParams got = parse_dbridge_prm(c.text);
     EXPECT_EQ(got.days_to_keep, c.expected.days_to_keep) << c.what;
     EXPECT_EQ(got.hundredths, c.expected.hundredths) << c.what;
     EXPECT_EQ(got.log_file_name, c.expected.log_file_name) << c.what;
+    EXPECT_EQ(got.days_fault, "") << c.what;
+  }
+}
+
+// The days to keep are a whole number from 0 to 32767, as on the command
+// line; anything else is named, never wrapped into 16 bits or taken as 0.
+TEST(ParseDbridgePrm, DaysToKeepOutsideTheirRangeOrMissingAreAFault) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string fault;
+  };
+  const auto gives = [](const char* value) {
+    return std::string("line 20 gives \"") + value + "\" days to keep; give 0 to 32767";
+  };
+  const std::string none = "line 20 holds no days to keep (its third number); give 0 to 32767";
+  const Case cases[] = {
+      {"65543, which 16 bits would read as 7", prm({{20, "3 0 65543"}, {41, "a.log"}}), gives("65543")},
+      {"40000", prm({{20, "3 0 40000"}, {41, "a.log"}}), gives("40000")},
+      {"32768", prm({{20, "3 0 32768"}, {41, "a.log"}}), gives("32768")},
+      {"seven digits", prm({{20, "3 0 9999999"}, {41, "a.log"}}), gives("9999999")},
+      {"-1", prm({{20, "3 0 -1"}, {41, "a.log"}}), gives("-1")},
+      {"a sign in a 7-digit field", prm({{20, "-000002+000009-000007"}, {41, "a.log"}}), gives("-000007")},
+      {"a plus sign", prm({{20, "3 0 +14"}, {41, "a.log"}}), gives("+14")},
+      {"a leading-zero field past the range", prm({{20, "0000003" "0000000" "0065543"}, {41, "a.log"}}),
+       gives("0065543")},
+      {"two numbers", prm({{20, "3 0"}, {21, "x"}, {41, "a.log"}}), none},
+      {"a word for the days", prm({{20, "3 0 fourteen"}, {41, "a.log"}}), none},
+      {"line 20 a word", prm({{41, "a.log"}}), none},
+      {"20 lines, the last of them empty", prm({{20, ""}}, 20), none},
+      {"19 lines", prm({}, 19), "it ends before line 20, which holds the days to keep"},
+      {"empty", "", "it ends before line 20, which holds the days to keep"},
+  };
+  for (const Case& c : cases) {
+    const DbridgeParams got = parse_dbridge_prm(c.text);
+    EXPECT_EQ(got.days_fault, c.fault) << c.what;
+    EXPECT_EQ(got.days_to_keep, 0) << c.what;
   }
 }
 
@@ -110,6 +153,17 @@ TEST_F(ReadDbridgePrm, GivesTheStopForAFileThatIsNoneAndFillsTheSettingsFromOne)
   EXPECT_TRUE(settings.dbridge_hundredths);
   EXPECT_EQ(settings.log_file_name, "mail.log");
   EXPECT_EQ(settings.log_display_name, "mail.log");
+}
+
+TEST_F(ReadDbridgePrm, DaysOutsideTheirRangeStopWithTheOpenErrorAndLeaveTheSettings) {
+  settings.days_to_keep = 5;
+  std::ofstream(dir_ / "DBRIDGE.PRM", std::ios::binary) << prm({{20, "3 0 65543"}, {41, "mail.log"}});
+  const auto stop = read_dbridge_prm(settings);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->number, kErrDbridgePrmOpen);
+  EXPECT_EQ(stop->detail, "DBRIDGE.PRM in " + dir_.string() + ": line 20 gives \"65543\" days to keep; give 0 to 32767");
+  EXPECT_EQ(settings.days_to_keep, 5);
+  EXPECT_EQ(settings.log_file_name, "");
 }
 
 }  // namespace

@@ -91,14 +91,16 @@ const std::vector<std::string> kUsageRows = {
     "Or, LOGWEED [options] DB - get information from D'Bridge internal files",
 };
 
-// The usage screen, once, as the first 22 lines of the text; `more` says
-// whether anything may follow it.
-void expect_usage_screen(const std::string& out, const std::string& context, bool more = false) {
+// What follows row 21 when the usage answers --help: an empty line and the
+// options the screen leaves out.
+const std::vector<std::string> kHelpEnd = {"", "Also: -a like /a, --dry-run, --help, --version; see logweed(1)."};
+
+// The usage screen, once, as the first 22 lines of the text, followed by
+// exactly the lines given.
+void expect_usage_screen(const std::string& out, const std::string& context, const std::vector<std::string>& after) {
   const std::vector<std::string> lines = lines_of(out);
   ASSERT_GE(lines.size(), 22u) << context << "\n" << out;
-  if (!more) {
-    EXPECT_EQ(lines.size(), 22u) << context << "\n" << out;
-  }
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 22, lines.end()), after) << context << "\n" << out;
   EXPECT_EQ(lines[0].rfind("LOGWEED v1.3 ", 0), 0u) << context << ": " << lines[0];
   EXPECT_LE(lines[0].size(), 79u) << context;
   EXPECT_FALSE(lines[1].empty()) << context;
@@ -143,10 +145,10 @@ class Cli : public ::testing::Test {
 
   // Runs the program in dir/work with PATH = dir/bin:dir/bin2 and the
   // system directories, stdout and stderr to files, the clock at kToday
-  // when asked to. A run by root drops to nobody when asked to, so that a
-  // file's permissions can refuse it.
+  // (or today, when given) when asked to. A run by root drops to nobody
+  // when asked to, so that a file's permissions can refuse it.
   Result run(const std::vector<std::string>& args, bool pin_clock = false,
-             bool unprivileged = false) {
+             bool unprivileged = false, const char* today = kToday) {
     Result r;
     const std::string faketime = faketime_binary();
     if (pin_clock && faketime.empty()) {
@@ -154,7 +156,7 @@ class Cli : public ::testing::Test {
       return r;
     }
     std::vector<std::string> argv;
-    if (pin_clock) argv = {faketime, "-f", kToday};
+    if (pin_clock) argv = {faketime, "-f", today};
     argv.push_back(unprivileged && ::geteuid() == 0 ? program_for_nobody() : logweed_binary());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = {
@@ -253,7 +255,8 @@ TEST_F(Cli, NoArgumentsIsAWrongCommandLineAnsweredBeforeTheConfiguration) {
     const Result r = run({});
     EXPECT_EQ(r.exit_code, kWrongCommandLine) << "configured: " << configured;
     EXPECT_EQ(r.out, "") << "configured: " << configured;
-    expect_usage_screen(r.err, configured ? "no arguments" : "no arguments, no LOGWEED.CFG");
+    expect_usage_screen(r.err, configured ? "no arguments" : "no arguments, no LOGWEED.CFG",
+                        {"logweed: no arguments; give DAYS LOGFILE TYPE, or DB alone"});
   }
 }
 
@@ -272,7 +275,7 @@ TEST_F(Cli, HelpAndVersionNeedNoConfiguration) {
     const Result r = run({help});
     EXPECT_EQ(r.exit_code, 0) << help;
     EXPECT_EQ(r.err, "") << help;
-    expect_usage_screen(r.out, help);
+    expect_usage_screen(r.out, help, kHelpEnd);
   }
   const Result r = run({"--version"});
   EXPECT_EQ(r.exit_code, 0);
@@ -281,38 +284,49 @@ TEST_F(Cli, HelpAndVersionNeedNoConfiguration) {
 }
 
 // The usage for a wrong command line, with exit code 64, on standard error
-// alone; the usage for --help on standard output alone, with exit code 0.
-TEST_F(Cli, WrongCommandLinesExit64WithTheUsageOnStandardError) {
+// alone, and behind it the line that says what is wrong; the usage for
+// --help on standard output alone, with exit code 0 and its last line.
+TEST_F(Cli, WrongCommandLinesExit64WithTheUsageAndWhatIsWrongOnStandardError) {
   configure();
-  const std::vector<std::vector<std::string>> wrong = {
-      {},
-      {"1", "2", "3", "4", "5"},
-      {"/a", "7", "my.log", "DB", "x"},
-      {"/a7", "my.log", "DB"},
-      {"7", "my.log", "DB", "/a"},
-      {"14", "binkd.log", "BK", "/a"},
-      {"/x", "7", "my.log", "DB"},
-      {"7", "my.log"},
-      {"14", "binkd.log"},
-      {"/a", "14", "binkd.log"},
-      {"/a", "/a", "14", "binkd.log", "BK"},
-      {"--dry-run"},
-      {"--help", "7"},
-      {"7", "--help"},
-      {"--version", "7"},
-      {"fourteen", "binkd.log", "BK"},
+  const std::string forms = "give DAYS LOGFILE TYPE, or DB alone";
+  const std::string no_days = " is no number of days; DAYS is 0 to 32767 in digits";
+  struct Case {
+    std::vector<std::string> args;
+    std::string wrong;  // the line behind the usage, less "logweed: "
   };
-  for (const auto& args : wrong) {
-    const Result r = run(args);
-    EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
-    EXPECT_EQ(r.out, "") << joined(args);
-    expect_usage_screen(r.err, joined(args));
+  const Case cases[] = {
+      {{}, "no arguments; " + forms},
+      {{"14d", "binkd.log", "BK"}, "\"14d\"" + no_days},
+      {{"fourteen", "binkd.log", "BK"}, "\"fourteen\"" + no_days},
+      {{"binkd.log", "14", "BK"}, "\"binkd.log\"" + no_days},
+      {{"14", "binkd.log", "BK", "/a"}, "the option \"/a\" must come first"},
+      {{"7", "my.log", "DB", "/a"}, "the option \"/a\" must come first"},
+      {{"14", "binkd.log"}, "2 arguments; " + forms},
+      {{"7", "my.log"}, "2 arguments; " + forms},
+      {{"1", "2", "3", "4", "5"}, "5 arguments; " + forms},
+      {{"/a", "7", "my.log", "DB", "x"}, "5 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
+      {{"-a", "14", "binkd.log"}, "3 arguments; give -a DAYS LOGFILE TYPE, or -a DB"},
+      {{"/a", "14", "binkd.log"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"/a7", "my.log", "DB"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"/a", "/a", "14", "binkd.log", "BK"}, "the option \"/a\" is given twice"},
+      {{"--dry-run"}, "no arguments; " + forms},
+      {{"14", "binkd.log", "BK", "--dry-run"}, "the option \"--dry-run\" must come first"},
+      {{"--help", "7"}, "the option \"--help\" stands alone"},
+      {{"7", "--help"}, "the option \"--help\" stands alone"},
+      {{"--version", "7"}, "the option \"--version\" stands alone"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(c.args);
+    EXPECT_EQ(r.out, "") << joined(c.args);
+    expect_usage_screen(r.err, joined(c.args), {"logweed: " + c.wrong});
   }
   for (const char* help : {"--help", "-h", "/?"}) {
     const Result r = run({help});
     EXPECT_EQ(r.exit_code, 0) << help;
     EXPECT_EQ(r.err, "") << help;
-    expect_usage_screen(r.out, help);
+    expect_usage_screen(r.out, help, kHelpEnd);
   }
 }
 
@@ -510,6 +524,47 @@ TEST_F(Cli, DbridgePrmFaults) {
   }
 }
 
+// Line 20's days to keep: a whole number from 0 to 32767, leading zeros
+// and all, or error 10 with a line that quotes what it gives; the log is
+// not touched.
+TEST_F(Cli, DbridgePrmDaysToKeep) {
+  const std::string prm_in = "logweed: DBRIDGE.PRM in " + at("work").string() + ": ";
+  const std::string range = " days to keep; give 0 to 32767\n";
+  struct Case {
+    std::string line20;
+    int exit_code;
+    std::string out;
+    std::string err;
+    const char* entry = nullptr;  // the trim's entry in the log; none: the log untouched
+  };
+  const Case cases[] = {
+      {"3 0 65543", 10, "", kPrmOpen + prm_in + "line 20 gives \"65543\"" + range},
+      {"3 0 40000", 10, "", kPrmOpen + prm_in + "line 20 gives \"40000\"" + range},
+      {"3 0 -1", 10, "", kPrmOpen + prm_in + "line 20 gives \"-1\"" + range},
+      {"3 0", 10, "", kPrmOpen + prm_in + "line 20 holds no days to keep (its third number); give 0 to 32767\n"},
+      {"0000003" "0000000" "0000007", 0,
+       "You are trying to trim your log from 12/15/126 when the last time it\nwas written to was 01/06/126.\n", ""},
+      // The whole log is kept, and the run says for how long.
+      {"3 0 32767", 0, "", "", "Modes: Trim 32767 days"},
+  };
+  configure();
+  for (const Case& c : cases) {
+    write("work/DBRIDGE.PRM", prm({{20, c.line20}, {41, "Mail.Log"}}));
+    write("work/Mail.Log", kOldDbridgeLog);
+    const Result r = run({"DB"}, true);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.line20;
+    EXPECT_EQ(r.out, c.out) << c.line20;
+    EXPECT_EQ(r.err, c.err) << c.line20;
+    const std::string log = read_file(at("work/Mail.Log"));
+    if (c.entry) {
+      EXPECT_EQ(log.rfind(kOldDbridgeLog, 0), 0u) << c.line20;
+      EXPECT_NE(log.find(c.entry), std::string::npos) << c.line20 << "\n" << log;
+    } else {
+      EXPECT_EQ(log, kOldDbridgeLog) << c.line20;
+    }
+  }
+}
+
 TEST_F(Cli, UnreadableDbridgePrm) {
   configure();
   write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "my.log"}}), fs::perms::none);
@@ -564,7 +619,8 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
     const Result r = run(args, true);
     EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
     EXPECT_EQ(r.out, "") << joined(args);
-    expect_usage_screen(r.err, joined(args));
+    expect_usage_screen(r.err, joined(args),
+                        {"logweed: \"" + std::string(days) + "\" is no number of days; DAYS is 0 to 32767 in digits"});
     EXPECT_EQ(read_file(at("work/binkd.log")), log) << joined(args);
     EXPECT_EQ(read_file(at("work/2212126.BK")), earlier) << joined(args);
     EXPECT_FALSE(fs::exists(at("ran.txt"))) << joined(args) << ": the archiver ran";
@@ -593,6 +649,37 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(at("work/2212126.BK")), "# 10 Dec 10:00:00 BINK old\r\n");
   EXPECT_EQ(read_file(at("ran.txt")), "-a OLDLOG 2212126.BK\n");
+}
+
+// The save date over the turn of a century: 2100 and 2200 have no 29
+// February, 2000 has one. A D'Bridge log of January of that year is older
+// than the save date, so the stop line names it.
+TEST_F(Cli, TheSaveDateKnowsTheCenturiesThatAreNoLeapYears) {
+  struct Case {
+    const char* today;
+    const char* days;
+    const char* save_date;  // as D'Bridge writes dates: month first, years since 1900
+    const char* log_date;   // of every line, before the save date
+  };
+  const Case cases[] = {
+      {"2100-03-01 12:00:00", "7", "02/22/200", "01/05/200"},
+      {"2100-03-07 12:00:00", "7", "02/28/200", "01/05/200"},
+      {"2100-03-01 12:00:00", "1", "02/28/200", "01/05/200"},
+      {"2200-03-01 12:00:00", "1", "02/28/300", "01/05/300"},
+      {"2000-03-01 12:00:00", "1", "02/29/100", "01/05/100"},
+      {"2100-03-31 12:00:00", "59", "01/31/200", "01/05/200"},
+  };
+  configure();
+  for (const Case& c : cases) {
+    const std::string log = std::string(c.log_date) + " 00:00 Begin\r\n" + c.log_date + " 00:01 End\r\n";
+    write("work/my.log", log);
+    const Result r = run({c.days, "my.log", "DB"}, true, false, c.today);
+    EXPECT_EQ(r.exit_code, 0) << c.today << ": " << r.err;
+    EXPECT_EQ(r.out, std::string("You are trying to trim your log from ") + c.save_date +
+                         " when the last time it\nwas written to was " + c.log_date + ".\n")
+        << c.today << " less " << c.days;
+    EXPECT_EQ(read_file(at("work/my.log")), log) << c.today;
+  }
 }
 
 // Without a terminal: a trim that completes prints nothing of its own, a

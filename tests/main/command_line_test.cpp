@@ -72,18 +72,22 @@ TEST(ParseArguments, TheFourFormsAndEverythingElseIsUsage) {
     const char* days = "";
     const char* log_name = "";
     const char* type = "";
+    int days_to_keep = 0;
   };
   using F = ArgumentForm;
   const Case cases[] = {
       {{}, F::Usage},
       {{"/a", "7", "my.log", "DB", "x"}, F::Usage},
       {{"1", "2", "3", "4", "5"}, F::Usage},
-      {{"7", "my.log", "fd"}, F::Plain, false, "7", "my.log", "fd"},
-      {{"/a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB"},
-      {{"/A", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB"},
-      {{"-a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB"},
-      {{"/a", "-3", "my.log", "FD"}, F::Plain, true, "-3", "my.log", "FD"},
-      {{"-3", "my.log", "FD"}, F::Plain, false, "-3", "my.log", "FD"},
+      {{"7", "my.log", "fd"}, F::Plain, false, "7", "my.log", "fd", 7},
+      {{"/a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB", 7},
+      {{"/A", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB", 7},
+      {{"-a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB", 7},
+      {{"/a", "0032767", "my.log", "FD"}, F::Plain, true, "0032767", "my.log", "FD", 32767},
+      {{"0", "-my.log", "FD"}, F::Plain, false, "0", "-my.log", "FD", 0},
+      // Days that are no number of days make the command line a wrong one.
+      {{"/a", "-3", "my.log", "FD"}, F::Usage},
+      {{"-3", "my.log", "FD"}, F::Usage},
       {{"/a7", "my.log", "DB"}, F::Usage},
       {{"7", "my.log", "DB", "/a"}, F::Usage},
       {{"/x", "7", "my.log", "DB"}, F::Usage},
@@ -103,12 +107,60 @@ TEST(ParseArguments, TheFourFormsAndEverythingElseIsUsage) {
     const Argv a(c.args);
     const ParsedArguments p = parse_arguments(a.argc(), a.argv());
     EXPECT_EQ(p.form, c.form) << joined(c.args);
+    EXPECT_EQ(p.wrong.empty(), p.form != F::Usage) << joined(c.args) << ": " << p.wrong;
     if (p.form != F::Usage) {
       EXPECT_EQ(p.archiving, c.archiving) << joined(c.args);
       EXPECT_EQ(p.days, c.days) << joined(c.args);
       EXPECT_EQ(p.log_name, c.log_name) << joined(c.args);
       EXPECT_EQ(p.type, c.type) << joined(c.args);
+      EXPECT_EQ(p.days_to_keep, c.days_to_keep) << joined(c.args);
     }
+  }
+}
+
+// A wrong command line says what is wrong with it: days that are none, an
+// option out of place or unknown, and else how many arguments were given
+// and the forms that take them.
+TEST(ParseArguments, AWrongCommandLineSaysWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string wrong;
+  };
+  const std::string no_days = " is no number of days; DAYS is 0 to 32767 in digits";
+  const Case cases[] = {
+      {{}, "no arguments; give DAYS LOGFILE TYPE, or DB alone"},
+      {{"14", "binkd.log"}, "2 arguments; give DAYS LOGFILE TYPE, or DB alone"},
+      {{"1", "2", "3", "4", "5"}, "5 arguments; give DAYS LOGFILE TYPE, or DB alone"},
+      {{"14", "binkd.log", "BK", "extra"}, "4 arguments; give DAYS LOGFILE TYPE, or DB alone"},
+      {{"/a", "7", "my.log", "DB", "x"}, "5 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
+      {{"-a", "14", "binkd.log"}, "3 arguments; give -a DAYS LOGFILE TYPE, or -a DB"},
+      {{"/A7", "my.log", "DB"}, "3 arguments; give /A DAYS LOGFILE TYPE, or /A DB"},
+      {{"14d", "binkd.log", "BK"}, "\"14d\"" + no_days},
+      {{"/a", "fourteen", "binkd.log", "BK"}, "\"fourteen\"" + no_days},
+      {{"-7", "binkd.log", "BK"}, "\"-7\"" + no_days},
+      {{"", "binkd.log", "BK"}, "\"\"" + no_days},
+      // A swapped order: what is wrong with the first.
+      {{"binkd.log", "14", "BK"}, "\"binkd.log\"" + no_days},
+      {{"/var/log/binkd.log", "14", "BK"}, "\"/var/log/binkd.log\"" + no_days},
+      {{"14", "binkd.log", "BK", "/a"}, "the option \"/a\" must come first"},
+      {{"7", "my.log", "DB", "-A"}, "the option \"-A\" must come first"},
+      {{"14", "/a", "binkd.log", "BK"}, "the option \"/a\" must come first"},
+      {{"14", "binkd.log", "BK", "--dry-run"}, "the option \"--dry-run\" must come first"},
+      {{"/a", "--dry-run", "14", "binkd.log", "BK"}, "the option \"--dry-run\" must come first"},
+      {{"/a", "/a", "14", "binkd.log", "BK"}, "the option \"/a\" is given twice"},
+      {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
+      {{"/x", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
+      {{"-v", "my.log", "BK"}, "\"-v\" is no option; the one option is /a (or -a)"},
+      {{"--help", "7"}, "the option \"--help\" stands alone"},
+      {{"7", "--help"}, "the option \"--help\" stands alone"},
+      {{"--version", "7"}, "the option \"--version\" stands alone"},
+      {{"/?", "my.log"}, "the option \"/?\" stands alone"},
+  };
+  for (const Case& c : cases) {
+    const Argv a(c.args);
+    const ParsedArguments p = parse_arguments(a.argc(), a.argv());
+    EXPECT_EQ(p.form, ArgumentForm::Usage) << joined(c.args);
+    EXPECT_EQ(p.wrong, c.wrong) << joined(c.args);
   }
 }
 

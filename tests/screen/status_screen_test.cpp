@@ -225,20 +225,6 @@ TEST_F(StatusScreen, LogTypeNames) {
   }
 }
 
-TEST_F(StatusScreen, LongLogNameRunsOverTheLabelAndIsCutAtTheEdge) {
-  std::string name;
-  for (int i = 0; i < 70; ++i) name += static_cast<char>('A' + i % 26);
-  run.log_display_name = name;
-  draw();
-  EXPECT_EQ(field_text(0, 15, 35), name.substr(0, 35));
-  EXPECT_EQ(field_text(0, 50, 10), name.substr(35, 10)) << "over \"Log type:\"";
-  EXPECT_EQ(field_text(0, 60, 10), "FrontDoor" + name.substr(54, 1));
-  EXPECT_EQ(field_text(0, 69, 9), name.substr(54, 9));
-  EXPECT_TRUE(attrs_are(run.screen, srow(0), scol(15), 63, 0x1F));
-  EXPECT_EQ(text_at(run.screen, srow(0), 79, 1), "\xB3");
-  EXPECT_EQ(field_text(1, 0, 14), " Current Date:") << "nothing wrapped";
-}
-
 TEST_F(StatusScreen, ArchiverValueFillsExactlyEighteenCells) {
   struct Case {
     std::string value;
@@ -370,6 +356,38 @@ TEST_F(StatusFields, SearchTextsEndBeforeTheRecalcsLabel) {
     EXPECT_EQ(field_text(7, 9, static_cast<int>(c.shown.size())), c.shown) << c.text;
     expect_cells(run.screen, {{srow(7), scol(49), "Recalc(s): ", 0x1E}, {srow(7), scol(60), "0", 0x1F}});
     EXPECT_EQ(field_text(8, 0, 78), std::string(78, ' ')) << c.text << ": nothing on the next row";
+  }
+}
+
+// The log name ends before the Log type label, a blank between: 34 cells
+// from window column 15; a longer name keeps its end behind "...".
+TEST_F(StatusScreen, TheLogNameEndsBeforeTheLogTypeLabel) {
+  struct Case {
+    std::string name, shown;
+  };
+  const std::string long_path = "/VAR/LOG/FIDONET/BINKD/AND/SOME/MORE/DIRECTORIES/BINKD.LOG";
+  std::string letters;
+  for (int i = 0; i < 70; ++i) letters += static_cast<char>('A' + i % 26);
+  const Case cases[] = {
+      {letters, "..." + letters.substr(70 - 31)},
+      {"BINKD.LOG", "BINKD.LOG"},
+      {std::string(34, 'N'), std::string(34, 'N')},
+      {std::string(34, 'N') + "X", "..." + std::string(30, 'N') + "X"},
+      {long_path, "..." + long_path.substr(long_path.size() - 31)},
+      {std::string(300, 'L') + "/TAIL.LOG", "..." + std::string(22, 'L') + "/TAIL.LOG"},
+      {"TWO\nROWS.LOG", "TWO"},
+  };
+  for (const Case& c : cases) {
+    run.log_display_name = c.name;
+    draw();
+    EXPECT_EQ(field_text(0, 15, static_cast<int>(c.shown.size())), c.shown) << c.name;
+    EXPECT_TRUE(attrs_are(run.screen, srow(0), scol(15), static_cast<int>(c.shown.size()), 0x1F)) << c.name;
+    const int end = 15 + static_cast<int>(c.shown.size());
+    EXPECT_EQ(field_text(0, end, 50 - end), std::string(static_cast<std::size_t>(50 - end), ' ')) << c.name;
+    expect_cells(run.screen, {{srow(0), scol(50), "Log type: ", 0x1E}, {srow(0), scol(60), "FrontDoor", 0x1F}});
+    EXPECT_EQ(text_at(run.screen, srow(0), 79, 1), "\xB3") << c.name;
+    EXPECT_EQ(field_text(1, 0, 14), " Current Date:") << c.name << ": nothing wrapped";
+    EXPECT_EQ(field_text(1, 15, 8), "15/06/93") << c.name;
   }
 }
 

@@ -4,7 +4,8 @@
 # shows with the pictures in golden/, cell for cell: the text (NAME.txt) and
 # the colours (NAME.colours, decoded from capture-pane -e by pane_grid.py).
 #
-#   usage_80x25    no arguments: the banner and usage screen, exit code 64
+#   usage_80x25    --help: the banner and usage screen and its last line
+#                  naming the other options, exit code 0
 #   error_80x25    a log that is not there: the usage screen, the error line
 #                  and below the screen the line that names the file
 #   trim_80x25     a full trim of a generated BinkleyTerm log, archiving off:
@@ -17,9 +18,10 @@
 #                  centred, nothing of it left beside it
 #
 # It also checks that every wrong command line shows the same usage screen
-# with exit code 64 (--help with 0), and that with standard output not a
-# terminal nothing of the display is written: the usage on standard error
-# for a wrong command line, an error's two lines on standard error alone.
+# with exit code 64 and below it the line that says what is wrong (-h and /?
+# the --help picture with 0), and that with standard output not a terminal
+# nothing of the display is written: the usage on standard error for a
+# wrong command line, an error's two lines on standard error alone.
 #
 # Usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog
 #   UPDATE_GOLDEN=1  rewrite the golden files from this run instead of
@@ -189,46 +191,59 @@ expected_sizes() {
 
 banner="LOGWEED v1.3 Copyright (c) the LOGWEED authors"
 
-# --- a. no arguments: the usage screen -----------------------------------
+# --- a. --help: the usage screen --------------------------------------------
 make_scratch usage_80x25
-if run_case usage_80x25 80 25 64 22; then
+if run_case usage_80x25 80 25 0 24 --help; then
   expect_text 0 0 "$banner"
   expect_text 2 0 "Trims all the major logs down to size."
   expect_text 12 0 "'logtype' is either: DB - D'Bridge log format"
   expect_text 19 21 "BK - BinkleyTerm log format"
+  expect_text 23 0 "Also: -a like /a, --dry-run, --help, --version; see logweed(1)."
   expect_attr 0 0 ${#banner} 0E
   expect_attr 1 0 10 0F
   expect_attr 2 0 38 03
   expect_attr 6 0 49 07
+  expect_attr 23 0 63 07
   check_golden
 fi
 
 # --- a2. the usage screen as the answer, on the terminal ------------------
-# Wrong command lines exit with 64, --help and its kin with 0; each shows
-# the same usage screen, with nothing else on it.
+# Wrong command lines exit with 64: the usage screen, and below it, once the
+# display is given up, the line that says what is wrong. -h and /? show the
+# picture of --help, with 0.
 n=0
-while IFS='|' read -r want args; do
+while IFS='|' read -r want args wrong; do
   n=$((n + 1))
   make_scratch "usage_case_$n"
   read -ra argv <<< "$args"
   saved_pic=$pic
-  if run_case "usage_case_$n" 80 25 "$want" 22 "${argv[@]}"; then
-    diff "$work/usage_80x25.text" "$work/usage_case_$n.text" > /dev/null ||
-      fail "usage_case_$n ($args): the picture differs from the usage screen"
+  if [[ $want == 0 ]]; then
+    if run_case "usage_case_$n" 80 25 0 24 "${argv[@]}"; then
+      diff "$work/usage_80x25.text" "$work/usage_case_$n.text" > /dev/null ||
+        fail "usage_case_$n ($args): the picture differs from that of --help"
+    fi
+  elif run_case "usage_case_$n" 80 25 "$want" 23 "${argv[@]}"; then
+    diff <(sed -n 1,22p "$work/usage_80x25.text") <(sed -n 1,22p "$work/usage_case_$n.text") > /dev/null ||
+      fail "usage_case_$n ($args): rows 0 to 21 differ from the usage screen"
+    expect_text 22 0 "logweed: $wrong"
+    [[ $(sed -n 23p "$work/usage_case_$n.text") == "logweed: $wrong" ]] ||
+      fail "usage_case_$n ($args): row 22 is '$(sed -n 23p "$work/usage_case_$n.text")'"
+    [[ -z $(sed -n '24,$p' "$work/usage_case_$n.text" | tr -d ' \n') ]] ||
+      fail "usage_case_$n ($args): more below the line that says what is wrong"
   fi
   pic=$saved_pic
 done << 'CASES'
-64|14 binkd.log
-64|14 binkd.log BK /a
-64|/a 14 binkd.log
-64|1 2 3 4 5
-64|fourteen BK.LOG BK
-64|7d BK.LOG BK
-64|-7 BK.LOG BK
-64|0x10 BK.LOG BK
-64|99999 BK.LOG BK
-64|--dry-run
-0|--help
+64||no arguments; give DAYS LOGFILE TYPE, or DB alone
+64|14 binkd.log|2 arguments; give DAYS LOGFILE TYPE, or DB alone
+64|14 binkd.log BK /a|the option "/a" must come first
+64|/a 14 binkd.log|3 arguments; give /a DAYS LOGFILE TYPE, or /a DB
+64|1 2 3 4 5|5 arguments; give DAYS LOGFILE TYPE, or DB alone
+64|fourteen BK.LOG BK|"fourteen" is no number of days; DAYS is 0 to 32767 in digits
+64|7d BK.LOG BK|"7d" is no number of days; DAYS is 0 to 32767 in digits
+64|-7 BK.LOG BK|"-7" is no number of days; DAYS is 0 to 32767 in digits
+64|0x10 BK.LOG BK|"0x10" is no number of days; DAYS is 0 to 32767 in digits
+64|99999 BK.LOG BK|"99999" is no number of days; DAYS is 0 to 32767 in digits
+64|--dry-run|no arguments; give DAYS LOGFILE TYPE, or DB alone
 0|-h
 0|/?
 CASES
@@ -361,23 +376,25 @@ plain() {
 drawn() { grep -qaP '\x1b|[\x{2500}-\x{259F}]' "$1"; }
 
 # The usage as plain text: rows 0 to 21 as the terminal shows them, on
-# standard error for a wrong command line, on standard output for --help.
+# standard error for a wrong command line, followed by what is wrong; on
+# standard output for --help, with the empty row 22 and row 23.
 make_scratch plain_usage
 plain plain_usage
 status=$?
 [[ $status == 64 ]] || fail "plain usage: exit code $status"
 [[ -s $work/plain_usage/stdout ]] && fail "plain usage: wrote to standard output"
 drawn "$work/plain_usage/stderr" && fail "plain usage: the display was drawn into the file"
-sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_usage/stderr" ||
-  fail "plain usage: standard error is not rows 0 to 21 of the usage screen"
+{ sed -n 1,22p "$golden/usage_80x25.txt" && echo "logweed: no arguments; give DAYS LOGFILE TYPE, or DB alone"; } |
+  cmp -s - "$work/plain_usage/stderr" ||
+  fail "plain usage: standard error is not rows 0 to 21 of the usage screen and what is wrong"
 
 make_scratch plain_help
 plain plain_help --help
 status=$?
 [[ $status == 0 ]] || fail "plain help: exit code $status"
 [[ -s $work/plain_help/stderr ]] && fail "plain help: wrote to standard error"
-sed -n 1,22p "$golden/usage_80x25.txt" | cmp -s - "$work/plain_help/stdout" ||
-  fail "plain help: standard output is not rows 0 to 21 of the usage screen"
+sed -n 1,24p "$golden/usage_80x25.txt" | sed 's/ *$//' | cmp -s - "$work/plain_help/stdout" ||
+  fail "plain help: standard output is not rows 0 to 23 of the usage screen"
 
 make_scratch plain_error
 plain plain_error 7 NOSUCH.LOG BK

@@ -15,6 +15,9 @@
 #   interrupt      Ctrl-C during the display: exit code 130, echo on again
 #   search row     FrontDoor logs with a year of three and of four digits:
 #                  the Recalc(s) label stays whole
+#   prompt         after a stop, an error stop, a wrong command line and
+#                  --help: the shell's prompt on a line of its own below
+#                  the program's last lines, which stay whole
 #
 # Usage: terminal_modes_tmux.sh PATH-TO-logweed
 # Fails when tmux, faketime or an interactive /bin/sh is missing.
@@ -282,6 +285,54 @@ for year in 126 2026; do
     head -n 1 "$work/fd$year/FD.LOG" | grep -qF -- "----------  Tue 15 Dec $year" ||
       fail "$case_name: the log was not trimmed at 15 December"
   fi
+done
+
+# --- the shell's prompt after a stop ---------------------------------------------
+# The program's last lines, then what a shell prints as its prompt: the lines
+# whole, the prompt on a line of its own below them, the cursor behind it.
+# On the pane's size and on a larger one, where the display stands centred.
+prompt_after() {
+  local cols=$1 rows=$2 want=$3
+  shift 3
+  tm kill-session -t run 2> /dev/null
+  tm new-session -d -s run -x "$cols" -y "$rows" \
+    "$(logweed_command "$work/prompt" -- "$@"); e=\$?; printf 'PROMPT\$ '; printf '\\033]2;logweed-exit=%s\\007' \$e; sleep 120"
+  wait_for_exit || return
+  local all last n
+  all=$(tm capture-pane -p -S - -t run)  # less the empty rows below
+  last=$(printf '%s\n' "$all" | tail -n 1)
+  [[ $last == 'PROMPT$' ]] || fail "$case_name: the prompt shares its line: '$last'"
+  n=$(printf '%s\n' "$want" | wc -l)
+  [[ $(printf '%s\n' "$all" | tail -n "$((n + 1))" | head -n "$n") == "$want" ]] ||
+    fail "$case_name: the lines above the prompt are not the program's last lines whole: $(printf '%s\n' "$all" | tail -n "$((n + 1))")"
+  [[ $(pane '#{cursor_x}') == 8 ]] || fail "$case_name: the cursor is not behind the prompt"
+  [[ $(text | grep -c 'PROMPT') == 1 ]] || fail "$case_name: the prompt shows more than once"
+}
+mkdir -p "$work/prompt/bin"
+printf 'ARCHIVER packer\n' > "$work/prompt/LOGWEED.CFG"
+printf '#!/bin/sh\n' > "$work/prompt/bin/packer"
+chmod +x "$work/prompt/bin/packer"
+for size in "80 25" "100 35"; do
+  read -r cols rows <<< "$size"
+  printf '+ 01 Dec 10:00:00 BINK old\n+ 02 Dec 10:00:00 BINK old\n' > "$work/prompt/BK.LOG"
+  case_name="prompt after the stop of an old log (${cols}x$rows)"
+  prompt_after "$cols" "$rows" "
+You are trying to trim your log from 15 Dec when the last time it
+was written to was 02 Dec." 7 BK.LOG BK
+  [[ ${exit_code:-} == 0 ]] || fail "$case_name: exit code ${exit_code:-none}"
+  case_name="prompt after an error stop (${cols}x$rows)"
+  prompt_after "$cols" "$rows" "logweed: NOSUCH.LOG in $(cd "$work/prompt" && pwd -P): No such file or directory" \
+    7 NOSUCH.LOG BK
+  [[ ${exit_code:-} == 1 ]] || fail "$case_name: exit code ${exit_code:-none}"
+  text | grep -q "Error: The log file specified doesn't exist.\$" || fail "$case_name: no error line"
+  case_name="prompt after a wrong command line (${cols}x$rows)"
+  prompt_after "$cols" "$rows" 'logweed: "14d" is no number of days; DAYS is 0 to 32767 in digits' 14d BK.LOG BK
+  [[ ${exit_code:-} == 64 ]] || fail "$case_name: exit code ${exit_code:-none}"
+  case_name="prompt after --help (${cols}x$rows)"
+  # The line is the display's own, in its centred columns.
+  left=$(printf '%*s' $(((cols - 80) / 2)) '')
+  prompt_after "$cols" "$rows" "${left}Also: -a like /a, --dry-run, --help, --version; see logweed(1)." --help
+  [[ ${exit_code:-} == 0 ]] || fail "$case_name: exit code ${exit_code:-none}"
 done
 
 if ((failures > 0)); then

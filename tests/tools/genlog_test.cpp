@@ -12,6 +12,7 @@
 
 #include "genlog_options.h"
 #include "log_generator.h"
+#include "calendar/calendar.h"
 #include "trim/date_scan.h"
 #include "trim/log_family.h"
 
@@ -430,6 +431,25 @@ TEST(GenlogOptions, CalendarDaysRoundTripAndKnowTheLeapYears) {
   for (std::int64_t d = -30000; d < 60000; d += 7) EXPECT_EQ(genlog::days_from_civil(genlog::civil_from_days(d)), d);
   EXPECT_FALSE(genlog::is_valid_date(Date{2100, 2, 29}));
   EXPECT_TRUE(genlog::is_valid_date(Date{2024, 2, 29}));
+}
+
+// The generator's calendar and the program's count the same days, so a log
+// made for a date past 2100 is read back on the days it was made for.
+TEST(GenlogOptions, CalendarAgreesWithTheProgramsDayNumbers) {
+  const std::int64_t first = genlog::days_from_civil(Date{1900, 1, 1});
+  const std::int64_t last = genlog::days_from_civil(Date{2400, 12, 31});
+  const std::int64_t offset = day_serial(1, 1, 1900) - first;
+  int mismatches = 0;
+  for (std::int64_t d = first; d <= last && mismatches < 5; ++d) {
+    const Date date = genlog::civil_from_days(d);
+    if (day_serial(date.day, date.month, date.year) - offset != d) {
+      ADD_FAILURE() << date.year << '-' << date.month << '-' << date.day;
+      ++mismatches;
+    }
+  }
+  for (const int year : {1900, 2000, 2100, 2200, 2300, 2400}) {
+    EXPECT_EQ(genlog::is_valid_date(Date{year, 2, 29}), is_real_date(29, 2, year)) << year;
+  }
 }
 
 // The program writes what the generator makes, to a file and to standard
