@@ -119,7 +119,8 @@ void compare_irregular(std::string_view text) {
   for (std::size_t from = 0; from <= text.size(); from += step) {
     std::size_t lines = 0, want_lines = 0;
     const std::size_t at = text::find_irregular(text, from, lines);
-    check(at == reference::first_irregular(text, from, want_lines), "the first byte that keeps a line from being plain");
+    check(at == reference::first_irregular(text, from, want_lines),
+          "the first byte that keeps a line from being plain");
     check(lines == want_lines, "the LFs before it");
   }
 }

@@ -49,7 +49,8 @@ TEST_P(RealArchiver, StoresTheArchiveFileByteForByte) {
   ASSERT_TRUE(std::filesystem::exists(archiver.archive)) << output.out;
   EXPECT_EQ(read_file(kArchiveName), kArchiveText) << "the archive file stays as it was";
 
-  const test_support::Result extracted = test_support::run(test_support::tool(dir_, {"/bin/sh", "-c", archiver.extract}));
+  const test_support::Result extracted =
+      test_support::run(test_support::tool(dir_, {"/bin/sh", "-c", archiver.extract}));
   ASSERT_EQ(extracted.exit_code, 0) << extracted.out << extracted.err;
   EXPECT_EQ(read_file(dir_ / "out" / kArchiveName), kArchiveText);
 }

@@ -102,14 +102,14 @@ class Cli : public ::testing::Test {
   fs::path at(const std::string& name) const { return dir_ / name; }
 
   // Runs the program in dir/work with PATH = dir/bin:dir/bin2 and the
-  // system directories. A run by root drops to nobody when asked to, so
-  // that a file's permissions can refuse it.
+  // system directories, the clock at the tests' today. A run by root drops
+  // to nobody when asked to, so that a file's permissions can refuse it.
   Result run(const std::vector<std::string>& args, bool unprivileged = false) {
     test_support::Launch l = test_support::launch(at("work").string(), args);
     l.path_dirs = {at("bin").string(), at("bin2").string()};
     if (unprivileged) {
       l.as = test_support::unprivileged_user();
-      // nobody may not be let through the directories of the build tree.
+      // A copy of the program: nobody may have no access to the build tree.
       if (l.as) l.program = test_support::copy_of_program(scratch_.dir());
     }
     return test_support::run(l);

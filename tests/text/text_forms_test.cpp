@@ -46,7 +46,8 @@ TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
     for (std::size_t from = 0; from <= text.size() + 1; from += 1 + random() % 7) {
       std::size_t lines = 0, expected_lines = 0;
       const std::size_t at = text::find_irregular(text, from, lines);
-      ASSERT_EQ(at, reference::first_irregular(text, from, expected_lines)) << "from " << from << " in " << testing::PrintToString(text);
+      ASSERT_EQ(at, reference::first_irregular(text, from, expected_lines))
+          << "from " << from << " in " << testing::PrintToString(text);
       ASSERT_EQ(lines, expected_lines) << "from " << from << " in " << testing::PrintToString(text);
       ASSERT_EQ(text::find_irregular(text, from), at);
     }
