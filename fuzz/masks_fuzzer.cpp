@@ -3,7 +3,6 @@
 // of the matcher is checked against plain std::string_view::find, with the
 // masks laid out without a sample and on the lines themselves, and with
 // each width of filter.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,58 +11,19 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "support/reference_masks.h"
 #include "trim/masks.h"
 
 namespace {
 
 using fuzz::check;
 
-// One mask per line that starts with a printable character (a blank too),
-// CR and 0x1A bytes dropped as in text mode.
-std::vector<std::string> reference_masks(std::string_view text) {
-  std::vector<std::string> masks;
-  std::string clean;
-  for (char c : text) {
-    if (c != '\r' && c != 0x1A) clean.push_back(c);
-  }
-  std::size_t at = 0;
-  while (at <= clean.size()) {
-    std::size_t lf = clean.find('\n', at);
-    if (lf == std::string::npos) lf = clean.size();
-    const std::string line = clean.substr(at, lf - at);
-    if (!line.empty() && static_cast<unsigned char>(line[0]) >= 32 && static_cast<unsigned char>(line[0]) <= 126)
-      masks.push_back(line);
-    at = lf + 1;
-  }
-  return masks;
-}
-
-bool reference_match(const std::vector<std::string>& masks, std::string_view line) {
-  for (const std::string& m : masks) {
-    if (!m.empty() && line.find(m) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 void check_line(const MaskMatcher& matcher, const std::vector<std::string>& masks, std::string_view text) {
   // In a buffer of exactly its size: a read past its end shows.
   const std::unique_ptr<char[]> copy(new char[text.size()]);
   if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
   const std::string_view line(copy.get(), text.size());
-  check(matcher.matches(line) == reference_match(masks, line), "the matcher agrees with find");
-}
-
-// For each place of text (and its end), where the first occurrence of any
-// mask at or behind it begins.
-std::vector<std::size_t> reference_finds(const std::vector<std::string>& masks, std::string_view text) {
-  std::vector<std::size_t> first(text.size() + 1, std::string_view::npos);
-  for (const std::string& m : masks) {
-    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + 1)) {
-      first[at] = std::min(first[at], at);
-    }
-  }
-  for (std::size_t from = text.size(); from-- > 0;) first[from] = std::min(first[from], first[from + 1]);
-  return first;
+  check(matcher.matches(line) == reference::any_mask_in(masks, line), "the matcher agrees with find");
 }
 
 void check_text(const MaskMatcher& matcher, const std::vector<std::size_t>& want, std::string_view text) {
@@ -87,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view lines(reinterpret_cast<const char*>(data) + 2 + mask_len, size - 2 - mask_len);
 
   const std::vector<std::string> masks = parse_masks(mask_text);
-  check(masks == reference_masks(mask_text), "the masks are the file's lines as written");
+  check(masks == reference::masks_of(mask_text), "the masks are the file's lines as written");
   // A sample long enough to lay the masks out by.
   std::string sample;
   while (!lines.empty() && sample.size() < 4096) sample += lines;
-  const std::vector<std::size_t> want = reference_finds(masks, lines);
+  const std::vector<std::size_t> want = reference::first_occurrences(masks, lines);
   // Laying many masks out costs more than checking them: a few dozen give
   // every kind of layout.
   const bool lay_out = masks.size() <= 48;

@@ -25,6 +25,7 @@
 #include "platform/io_buffer.h"
 #include "text/line_form.h"
 #include "platform/out_file.h"
+#include "support/reference_text.h"
 
 namespace {
 
@@ -113,23 +114,13 @@ void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, st
   check(!in.failed(), "no read error");
 }
 
-// The first byte at or behind from that is a 0x1A or a CR without an LF
-// behind it; lines counts the LFs passed.
-std::size_t reference_irregular(std::string_view t, std::size_t from, std::size_t& lines) {
-  lines = 0;
-  for (std::size_t k = from; k < t.size(); ++k) {
-    if (t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n'))) return k;
-    lines += t[k] == '\n';
-  }
-  return t.size();
-}
-
 void compare_irregular(std::string_view text) {
   const std::size_t step = text.size() / 256 + 1;  // every start of a short text, some of a long one
   for (std::size_t from = 0; from <= text.size(); from += step) {
     std::size_t lines = 0, want_lines = 0;
     const std::size_t at = text::find_irregular(text, from, lines);
-    check(at == reference_irregular(text, from, want_lines), "the first byte that keeps a line from being plain");
+    check(at == reference::first_irregular(text, from, want_lines),
+          "the first byte that keeps a line from being plain");
     check(lines == want_lines, "the LFs before it");
   }
 }
@@ -155,19 +146,7 @@ void compare_alike(std::string_view text, std::uint8_t pick) {
       pos = next_lf + 1;
       continue;
     }
-    text::AlikeRun want{pos, 0, false};
-    for (std::size_t b = pos;;) {
-      if (b + st.at + 16 > text.size()) break;
-      if (text.compare(b + st.at, st.size, std::string_view(st.want, st.size)) != 0) {
-        want.unlike = true;
-        break;
-      }
-      const std::size_t lf = text.find('\n', b);
-      if (lf == std::string_view::npos || !text::is_plain_line(text.substr(b, lf + 1 - b))) break;
-      b = lf + 1;
-      want.end = b;
-      ++want.lines;
-    }
+    const text::AlikeRun want = reference::alike_run(text, pos, st);
     const text::AlikeRun got = text::skip_alike_lines(text, pos, st);
     check(got.end == want.end && got.lines == want.lines && got.unlike == want.unlike, "a run of alike lines");
     if (next_lf == std::string_view::npos) break;

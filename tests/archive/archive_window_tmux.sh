@@ -36,13 +36,12 @@ chmod +x "$work/archiver"
 pane() { tm capture-pane -p -t "$1"; }
 row() { pane "$1" | sed -n "$(($2 + 1))p"; }
 
+row_matches() { row "$1" "$2" | grep -Eq -- "$3"; }
+
 # Polls until the row matches the extended regular expression (about 10 s).
 wait_for_row() {
   local session=$1 number=$2 pattern=$3
-  for _ in $(seq 100); do
-    row "$session" "$number" | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
-  done
+  poll 10 row_matches "$session" "$number" "$pattern" && return 0
   fail "$session: row $number never matched /$pattern/"
   pane "$session"
   return 1
@@ -69,10 +68,7 @@ start_demo() {
 # Types the line the demo waits for, then waits for its exit code.
 finish_demo() {
   tm send-keys -t "$1" Enter
-  for _ in $(seq 100); do
-    [ -s "$work/$1.rc" ] && break
-    sleep 0.1
-  done
+  poll 10 test -s "$work/$1.rc"
   local rc
   rc=$(cat "$work/$1.rc" 2>/dev/null)
   [ "$rc" = "$2" ] || fail "$1: exit code [$rc], expected $2"

@@ -2,7 +2,6 @@
 // afterwards, with their own extraction, what they stored.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "archive/launch_archiver.h"
@@ -50,8 +49,9 @@ TEST_P(RealArchiver, StoresTheArchiveFileByteForByte) {
   ASSERT_TRUE(std::filesystem::exists(archiver.archive)) << output.out;
   EXPECT_EQ(read_file(kArchiveName), kArchiveText) << "the archive file stays as it was";
 
-  const std::string extract = std::string(archiver.extract) + " >extract.log 2>&1";
-  ASSERT_EQ(std::system(extract.c_str()), 0) << read_file("extract.log");
+  const test_support::Result extracted =
+      test_support::run(test_support::tool(dir_, {"/bin/sh", "-c", archiver.extract}));
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.out << extracted.err;
   EXPECT_EQ(read_file(dir_ / "out" / kArchiveName), kArchiveText);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -165,9 +166,7 @@ TEST(ParseYes, OnlyYesInAnyCase) {
 class ReadConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/logweed-config-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = fs::canonical(tmpl);
+    dir_ = scratch_.dir();
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
     if (const char* path = std::getenv("PATH")) old_path_ = path;
@@ -178,7 +177,6 @@ class ReadConfig : public ::testing::Test {
   void TearDown() override {
     fs::current_path(old_cwd_);
     ::setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(dir_);
   }
 
   void set_path(const std::vector<std::string>& dirs) {
@@ -196,6 +194,7 @@ class ReadConfig : public ::testing::Test {
   }
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
+  test_support::Scratch scratch_;
   fs::path dir_;
   Settings run;
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "core/settings.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -118,17 +118,13 @@ namespace {
 class ReadDbridgePrm : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/logweed-prm-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::filesystem::canonical(tmpl);
+    dir_ = scratch_.dir();
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
+  test_support::Scratch scratch_;
   std::filesystem::path dir_;
   Settings settings;
 

@@ -2,25 +2,25 @@
 // the archive file, and an OLDLOG archive that holds it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include "e2e/e2e_support.h"
+#include "support/launcher.h"
+#include "support/log_text.h"
+#include "support/scratch.h"
 
 namespace {
 
+using test_support::Scratch;
+using test_support::crlf;
+using test_support::launch;
+using test_support::run;
+
+// Whether the tool is found along the system's PATH, as a run finds it.
 bool installed(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+  return run(test_support::tool("/", {"/bin/sh", "-c", "command -v " + tool})).exit_code == 0;
 }
 
-std::string output_of(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+// What a shell command prints, run in dir.
+std::string output_of(const std::string& dir, const std::string& cmd) {
+  return run(test_support::tool(dir, {"/bin/sh", "-c", cmd})).out;
 }
 
 TEST(Archivers, TrimWithEachArchiverLeavesAnOldlogArchiveHoldingTheArchiveFile) {
@@ -34,23 +34,23 @@ TEST(Archivers, TrimWithEachArchiverLeavesAnOldlogArchiveHoldingTheArchiveFile) 
       {"7z", "7z a", "OLDLOG.7z", "7z x -so OLDLOG.7z 2212126.BK 2>/dev/null"},
       {"arj", "arj a", "OLDLOG.arj", "arj e -y OLDLOG.arj out/ >/dev/null && cat out/2212126.BK"},
   };
-  const std::string old = e2e::crlf({"+ 13 Dec 10:00:00 BINK old one", "+ 14 Dec 10:00:00 BINK old two"});
-  const std::string kept = e2e::crlf({"+ 15 Dec 10:00:00 BINK kept"});
+  const std::string old = crlf({"+ 13 Dec 10:00:00 BINK old one", "+ 14 Dec 10:00:00 BINK old two"});
+  const std::string kept = crlf({"+ 15 Dec 10:00:00 BINK kept"});
   for (const auto& a : archivers) {
     SCOPED_TRACE(a.tool);
     if (!installed(a.tool)) {
       ADD_FAILURE() << a.tool << " is not installed (scripts/deps.sh installs it)";
       continue;
     }
-    e2e::Scratch s;
+    Scratch s;
     s.write("LOGWEED.CFG", std::string("ARCHIVER ") + a.setting + "\n");
     s.write("binkd.log", old + kept);
-    const auto r = e2e::run(s, {"/a", "7", "binkd.log", "BK"});
+    const auto r = run(launch(s.dir(), {"/a", "7", "binkd.log", "BK"}));
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(s.read("binkd.log").substr(0, kept.size()), kept);
     EXPECT_EQ(s.read("2212126.BK"), old);
     ASSERT_TRUE(s.exists(a.archive));
-    EXPECT_EQ(output_of("cd '" + s.dir() + "' && " + a.extract), old);
+    EXPECT_EQ(output_of(s.dir(), a.extract), old);
   }
 }
 

@@ -5,48 +5,25 @@
 // lines on standard output, nothing at all from a completed trim.
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/launcher.h"
+#include "support/scratch.h"
+#include "support/site.h"
+#include "support/test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string logweed_binary() {
-  if (const char* bin = std::getenv("LOGWEED_BIN")) return bin;
-  return LOGWEED_BIN;
-}
-
-// libfaketime's launcher, looked up before the child's PATH is narrowed.
-std::string faketime_binary() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const fs::path candidate = fs::path(dir) / "faketime";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return "";
-}
-
-// Today, for every run that depends on it.
-constexpr const char* kToday = "2026-12-22 12:00:00";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::Result;
+using test_support::slurp;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -60,12 +37,6 @@ std::string joined(const std::vector<std::string>& args) {
   for (const std::string& a : args) out += " '" + a + "'";
   return out;
 }
-
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
 
 // Rows 2 to 21 of the usage screen; rows 0 and 1 are the credit lines.
 const std::vector<std::string> kUsageRows = {
@@ -110,118 +81,45 @@ void expect_usage_screen(const std::string& out, const std::string& context, con
   }
 }
 
-// A scratch directory that is the program's current directory, with two
-// directories for PATH: bin and bin2.
+// A scratch directory whose work/ is the program's current directory, with
+// two directories for PATH: bin and bin2.
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/logweed-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = fs::canonical(tmpl);
+    dir_ = scratch_.dir();
     fs::create_directory(dir_ / "bin");
     fs::create_directory(dir_ / "bin2");
     fs::create_directory(dir_ / "work");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_ / "work", fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
 
   void write(const std::string& name, const std::string& text, fs::perms mode = fs::perms(0644)) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    scratch_.write(name, text);
     fs::permissions(dir_ / name, mode);
   }
   void program(const std::string& name, fs::perms mode = fs::perms(0755)) {
     write(name, "#!/bin/sh\nexit 0\n", mode);
   }
   // The archiver on PATH and a LOGWEED.CFG that names it.
-  void configure() {
-    program("bin/packer");
-    write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
-  }
+  void configure() { test_support::configure_packer(scratch_, "work"); }
   fs::path at(const std::string& name) const { return dir_ / name; }
 
   // Runs the program in dir/work with PATH = dir/bin:dir/bin2 and the
-  // system directories, stdout and stderr to files, the clock at kToday
-  // (or today, when given) when asked to. A run by root drops to nobody
-  // when asked to, so that a file's permissions can refuse it.
-  Result run(const std::vector<std::string>& args, bool pin_clock = false,
-             bool unprivileged = false, const char* today = kToday) {
-    Result r;
-    const std::string faketime = faketime_binary();
-    if (pin_clock && faketime.empty()) {
-      ADD_FAILURE() << "faketime is not installed";
-      return r;
+  // system directories, the clock at the tests' today (or today, when
+  // given). A run by root drops to nobody when asked to, so that a file's
+  // permissions can refuse it.
+  Result run(const std::vector<std::string>& args, bool unprivileged = false, const char* today = test_support::kToday) {
+    test_support::Launch l = test_support::launch(at("work").string(), args, today);
+    l.path_dirs = {at("bin").string(), at("bin2").string()};
+    if (unprivileged) {
+      l.as = test_support::unprivileged_user();
+      // A copy of the program: nobody may have no access to the build tree.
+      if (l.as) l.program = test_support::copy_of_program(scratch_.dir());
     }
-    std::vector<std::string> argv;
-    if (pin_clock) argv = {faketime, "-f", today};
-    argv.push_back(unprivileged && ::geteuid() == 0 ? program_for_nobody() : logweed_binary());
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = {
-        "PATH=" + at("bin").string() + ":" + at("bin2").string() + ":/usr/bin:/bin",
-        "TZ=Europe/Berlin", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
-    // A sanitized build must not refuse the preloaded clock library.
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* given = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + given;
-    env.push_back(asan);
-
-    const fs::path out_path = dir_ / "stdout.txt";
-    const fs::path err_path = dir_ / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) ::_exit(126);
-      if (unprivileged && ::geteuid() == 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-        ::_exit(126);
-      if (::chdir(at("work").c_str()) != 0) ::_exit(126);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> cargv;
-      for (std::string& a : argv) cargv.push_back(a.data());
-      cargv.push_back(nullptr);
-      std::vector<char*> cenv;
-      for (std::string& e : env) cenv.push_back(e.data());
-      cenv.push_back(nullptr);
-      ::execve(cargv[0], cargv.data(), cenv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
-    return r;
+    return test_support::run(l);
   }
 
   // The names left in the program's current directory.
-  std::vector<std::string> work_listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / "work"))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // A copy of the program inside the scratch directory: nobody may not be
-  // let through the directories of the build tree (a clone in a mode-0700
-  // temporary directory).
-  std::string program_for_nobody() {
-    const fs::path copy = dir_ / "nobody-bin" / "logweed";
-    if (!fs::exists(copy)) {
-      fs::create_directories(copy.parent_path());
-      fs::copy_file(logweed_binary(), copy);
-      fs::permissions(copy, fs::perms(0755));
-      fs::permissions(copy.parent_path(), fs::perms(0755));
-      fs::permissions(dir_, fs::perms(0755));
-    }
-    return copy.string();
-  }
+  std::vector<std::string> work_listing() const { return test_support::names_in(at("work").string()); }
 
   // Lets nobody into the scratch directory, for a run that drops root.
   void open_to_others() {
@@ -231,7 +129,7 @@ class Cli : public ::testing::Test {
     fs::permissions(dir_, fs::perms(0755));
   }
 
-  static constexpr uid_t kNobody = 65534;
+  test_support::Scratch scratch_;
   fs::path dir_;
 };
 
@@ -370,7 +268,7 @@ TEST_F(Cli, UnreadableLog) {
   configure();
   write("work/my.log", "01/05/126 10:00 hello\n", fs::perms::none);
   open_to_others();
-  const Result r = run({"7", "my.log", "db"}, false, true);
+  const Result r = run({"7", "my.log", "db"}, true);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, kLogOpen + "logweed: my.log in " + at("work").string() + ": Permission denied\n");
   EXPECT_EQ(r.out, "");
@@ -478,7 +376,7 @@ TEST_F(Cli, DbridgeFormTakesDaysAndLogNameFromDbridgePrm) {
   write("work/DBRIDGE.PRM",
         prm({{7, std::string(300, '#')}, {20, "3 0 14"}, {41, "  logs/Mail.Log more text"}}));
   write("work/logs/Mail.Log", kOldDbridgeLog);
-  const Result r = run({"/a", "db"}, true);
+  const Result r = run({"/a", "db"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // 14 days before 22 December 2026, from the log named in its own case:
@@ -488,7 +386,7 @@ TEST_F(Cli, DbridgeFormTakesDaysAndLogNameFromDbridgePrm) {
             "was written to was 01/06/126.\n");
   // The log untouched, the work files gone, and the archive file of the
   // stop with them.
-  EXPECT_EQ(read_file(at("work/logs/Mail.Log")), kOldDbridgeLog);
+  EXPECT_EQ(slurp(at("work/logs/Mail.Log")), kOldDbridgeLog);
   EXPECT_EQ(work_listing(), (std::vector<std::string>{"DBRIDGE.PRM", "LOGWEED.CFG", "logs"}));
 }
 
@@ -551,11 +449,11 @@ TEST_F(Cli, DbridgePrmDaysToKeep) {
   for (const Case& c : cases) {
     write("work/DBRIDGE.PRM", prm({{20, c.line20}, {41, "Mail.Log"}}));
     write("work/Mail.Log", kOldDbridgeLog);
-    const Result r = run({"DB"}, true);
+    const Result r = run({"DB"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.line20;
     EXPECT_EQ(r.out, c.out) << c.line20;
     EXPECT_EQ(r.err, c.err) << c.line20;
-    const std::string log = read_file(at("work/Mail.Log"));
+    const std::string log = slurp(at("work/Mail.Log"));
     if (c.entry) {
       EXPECT_EQ(log.rfind(kOldDbridgeLog, 0), 0u) << c.line20;
       EXPECT_NE(log.find(c.entry), std::string::npos) << c.line20 << "\n" << log;
@@ -569,7 +467,7 @@ TEST_F(Cli, UnreadableDbridgePrm) {
   configure();
   write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "my.log"}}), fs::perms::none);
   open_to_others();
-  const Result r = run({"DB"}, false, true);
+  const Result r = run({"DB"}, true);
   EXPECT_EQ(r.exit_code, 10);
   EXPECT_EQ(r.err, kPrmOpen + "logweed: DBRIDGE.PRM in " + at("work").string() + ": Permission denied\n");
   EXPECT_EQ(r.out, "");
@@ -592,12 +490,12 @@ TEST_F(Cli, PlainFormDaysAndTheLogAsNamed) {
   for (const Case& c : cases) {
     fs::remove(at("work/2212126.DB"));
     write("work/my.log", kOldDbridgeLog);
-    const Result r = run(c.args, true);
+    const Result r = run(c.args);
     EXPECT_EQ(r.exit_code, 0) << joined(c.args) << ": " << r.err;
     EXPECT_EQ(r.err, "") << joined(c.args);
     EXPECT_NE(r.out.find(c.stop_text), std::string::npos) << joined(c.args) << "\n" << r.out;
     EXPECT_FALSE(fs::exists(at("work/2212126.DB"))) << joined(c.args) << ": a stop leaves no archive file";
-    EXPECT_EQ(read_file(at("work/my.log")), kOldDbridgeLog) << joined(c.args);
+    EXPECT_EQ(slurp(at("work/my.log")), kOldDbridgeLog) << joined(c.args);
   }
 }
 
@@ -616,13 +514,13 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
     write("work/2212126.BK", earlier);
     fs::remove(at("ran.txt"));
     const std::vector<std::string> args = {"/a", days, "binkd.log", "BK"};
-    const Result r = run(args, true);
+    const Result r = run(args);
     EXPECT_EQ(r.exit_code, kWrongCommandLine) << joined(args);
     EXPECT_EQ(r.out, "") << joined(args);
     expect_usage_screen(r.err, joined(args),
                         {"logweed: \"" + std::string(days) + "\" is no number of days; DAYS is 0 to 32767 in digits"});
-    EXPECT_EQ(read_file(at("work/binkd.log")), log) << joined(args);
-    EXPECT_EQ(read_file(at("work/2212126.BK")), earlier) << joined(args);
+    EXPECT_EQ(slurp(at("work/binkd.log")), log) << joined(args);
+    EXPECT_EQ(slurp(at("work/2212126.BK")), earlier) << joined(args);
     EXPECT_FALSE(fs::exists(at("ran.txt"))) << joined(args) << ": the archiver ran";
     EXPECT_EQ(work_listing(), (std::vector<std::string>{"2212126.BK", "LOGWEED.CFG", "binkd.log"})) << joined(args);
   }
@@ -630,11 +528,11 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
   for (const char* days : {"0", "00", "1", "0014", "32767"}) {
     write("work/binkd.log", log);
     fs::remove(at("work/2212126.BK"));
-    const Result r = run({days, "binkd.log", "BK"}, true);
+    const Result r = run({days, "binkd.log", "BK"});
     EXPECT_TRUE(r.exit_code == 0 && r.err.empty()) << days << ": " << r.exit_code << " " << r.err;
     const int n = std::atoi(days);
     if (n >= 1) {
-      EXPECT_NE(read_file(at("work/binkd.log")).find(n == 1 ? "Modes: Trim 1 day\r\n" : "Modes: Trim " + std::to_string(n) + " days\r\n"),
+      EXPECT_NE(slurp(at("work/binkd.log")).find(n == 1 ? "Modes: Trim 1 day\r\n" : "Modes: Trim " + std::to_string(n) + " days\r\n"),
                 std::string::npos)
           << days;
     }
@@ -643,12 +541,12 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
   write("work/binkd.log", log);
   fs::remove(at("work/2212126.BK"));
   fs::remove(at("ran.txt"));
-  const Result r = run({"/a", "7", "binkd.log", "BK"}, true);
+  const Result r = run({"/a", "7", "binkd.log", "BK"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(at("work/2212126.BK")), "# 10 Dec 10:00:00 BINK old\r\n");
-  EXPECT_EQ(read_file(at("ran.txt")), "-a OLDLOG 2212126.BK\n");
+  EXPECT_EQ(slurp(at("work/2212126.BK")), "# 10 Dec 10:00:00 BINK old\r\n");
+  EXPECT_EQ(slurp(at("ran.txt")), "-a OLDLOG 2212126.BK\n");
 }
 
 // The save date over the turn of a century: 2100 and 2200 have no 29
@@ -673,12 +571,12 @@ TEST_F(Cli, TheSaveDateKnowsTheCenturiesThatAreNoLeapYears) {
   for (const Case& c : cases) {
     const std::string log = std::string(c.log_date) + " 00:00 Begin\r\n" + c.log_date + " 00:01 End\r\n";
     write("work/my.log", log);
-    const Result r = run({c.days, "my.log", "DB"}, true, false, c.today);
+    const Result r = run({c.days, "my.log", "DB"}, false, c.today);
     EXPECT_EQ(r.exit_code, 0) << c.today << ": " << r.err;
     EXPECT_EQ(r.out, std::string("You are trying to trim your log from ") + c.save_date +
                          " when the last time it\nwas written to was " + c.log_date + ".\n")
         << c.today << " less " << c.days;
-    EXPECT_EQ(read_file(at("work/my.log")), log) << c.today;
+    EXPECT_EQ(slurp(at("work/my.log")), log) << c.today;
   }
 }
 
@@ -717,7 +615,7 @@ TEST_F(Cli, WhatARunWithoutATerminalWritesWhere) {
     write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
     write("work/binkd.log", c.log);
     fs::remove(at("work/2212126.BK"));
-    const Result r = run(c.args, true);
+    const Result r = run(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -726,7 +624,7 @@ TEST_F(Cli, WhatARunWithoutATerminalWritesWhere) {
 
 // The machine's real free memory, in 64 bits, in the log's own entry.
 TEST_F(Cli, TheFreeMemoryFigureIsTheMachinesOwnBeyond32Bits) {
-  const std::string meminfo = read_file("/proc/meminfo");
+  const std::string meminfo = slurp("/proc/meminfo");
   const std::size_t at_key = meminfo.find("MemAvailable:");
   if (at_key == std::string::npos) GTEST_SKIP() << "this system's /proc/meminfo has no MemAvailable";
   const unsigned long long kib = std::strtoull(meminfo.c_str() + at_key + 13, nullptr, 10);
@@ -736,9 +634,9 @@ TEST_F(Cli, TheFreeMemoryFigureIsTheMachinesOwnBeyond32Bits) {
                  << kCeiling << " from the 32-bit ceiling";
   configure();
   write("work/binkd.log", "# 10 Dec 10:00:00 BINK old\r\n# 21 Dec 10:00:00 BINK kept\r\n");
-  const Result r = run({"7", "binkd.log", "BK"}, true);
+  const Result r = run({"7", "binkd.log", "BK"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string trimmed = read_file(at("work/binkd.log"));
+  const std::string trimmed = slurp(at("work/binkd.log"));
   const std::string key = "LWEED Memory: ";
   const std::size_t entry = trimmed.find(key);
   ASSERT_NE(entry, std::string::npos) << trimmed;

@@ -3,32 +3,23 @@
 // and the archive and the kept part add up to the old log.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "calendar/calendar.h"
-#include "e2e/e2e_support.h"
+#include "support/launcher.h"
+#include "support/log_text.h"
+#include "support/scratch.h"
+#include "support/site.h"
 
 namespace {
 
+using test_support::Scratch;
+using test_support::configure_packer;
+using test_support::launch;
+using test_support::run;
+using test_support::text_lines;
+using test_support::tool;
 using Lines = std::vector<std::string>;
-
-Lines text_lines(const std::string& bytes) {
-  Lines lines;
-  std::string line;
-  for (char c : bytes) {
-    if (c == '\r' || c == 0x1A) continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // The date a generated line carries, as a day number within 2026, or -1.
 int line_day(const std::string& type, const std::string& line) {
@@ -50,14 +41,14 @@ TEST(GeneratedLogs, EveryTypeKeepsExactlyTheRightLines) {
   for (const std::string type : types) {
     for (const char* form : {"--crlf", "--lf", "--mixed"}) {
       SCOPED_TRACE(type + " " + form);
-      e2e::Scratch s;
-      s.configure();
-      const std::string cmd = std::string("'") + LOGWEED_GENLOG + "' --type " + type +
-                              " --days 40 --end 2026-12-20 --size 120k --gaps 12 --long-lines 2 --seed " +
-                              std::to_string(seed++) + " " + form + " -o '" + s.path("the.log") + "'";
-      ASSERT_EQ(std::system(cmd.c_str()), 0);
+      Scratch s;
+      configure_packer(s);
+      const auto made = run(tool(s.dir(), {LOGWEED_GENLOG, "--type", type, "--days", "40", "--end", "2026-12-20",
+                                            "--size", "120k", "--gaps", "12", "--long-lines", "2", "--seed",
+                                            std::to_string(seed++), form, "-o", s.path("the.log")}));
+      ASSERT_EQ(made.exit_code, 0);
       const Lines old = text_lines(s.read("the.log"));
-      const auto r = e2e::run(s, {"/a", "7", "the.log", type});
+      const auto r = run(launch(s.dir(), {"/a", "7", "the.log", type}));
       ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
       // The oracle: the first line dated on or after 15 December.

@@ -5,11 +5,19 @@
 
 #include <functional>
 
-#include "e2e/e2e_support.h"
+#include "support/launcher.h"
+#include "support/log_text.h"
+#include "support/scratch.h"
+#include "support/site.h"
 
 namespace {
 
-using e2e::Scratch;
+using test_support::Result;
+using test_support::Scratch;
+using test_support::configure_packer;
+using test_support::launch;
+using test_support::run;
+using test_support::without_memory_figures;
 using Lines = std::vector<std::string>;
 
 const std::string kCrLf = "\r\n";
@@ -114,10 +122,10 @@ TEST(LineEnds, KeptAndArchivedLinesStayByteForByteAndTheEntriesEndAsTheLog) {
         }
       }
       Scratch s;
-      s.configure();
+      configure_packer(s);
       s.write("LOGWEED.MSK", "DROPME\n");
       s.write("the.log", log);
-      const e2e::Result r = e2e::run(s, {"/a", "7", "the.log", c.type});
+      const Result r = run(launch(s.dir(), {"/a", "7", "the.log", c.type}));
       ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
       const auto size = static_cast<long long>(log.size());
       const long long saved = size - static_cast<long long>(kept.size());
@@ -126,7 +134,7 @@ TEST(LineEnds, KeptAndArchivedLinesStayByteForByteAndTheEntriesEndAsTheLog) {
           "Log trimming saved " + std::to_string(saved) + " bytes, " + std::to_string(saved * 100 / size) + "%",
           "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%");
       const std::string expected = kept + with_ends(entries, f.entries_end) + (c.end_byte ? "\x1a" : "");
-      EXPECT_EQ(e2e::without_memory_figures(s.read("the.log")), expected);
+      EXPECT_EQ(without_memory_figures(s.read("the.log")), expected);
       EXPECT_EQ(s.read(std::string("2212126.") + c.type), archive);
     }
   }
@@ -137,11 +145,11 @@ TEST(LineEnds, KeptAndArchivedLinesStayByteForByteAndTheEntriesEndAsTheLog) {
 TEST(LineEnds, AnLfLogThatLosesNoLineSavesNothing) {
   const std::string log = "+ 20 Dec 10:00:00 BINK One\n  21 Dec 10:00:00 BINK Two\n\n- 22 Dec 09:00:00 BINK Three\n";
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("binkd.log", log);
-  const e2e::Result r = e2e::run(s, {"/a", "7", "binkd.log", "BK"});
+  const Result r = run(launch(s.dir(), {"/a", "7", "binkd.log", "BK"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(e2e::without_memory_figures(s.read("binkd.log")),
+  EXPECT_EQ(without_memory_figures(s.read("binkd.log")),
             log + with_ends({"", "# 22 Dec 12:00:00 LWEED Version 1.3; processing log file ...",
                              "# 22 Dec 12:00:00 LWEED Modes: Trim 7 days, archiving",
                              "# 22 Dec 12:00:00 LWEED Memory: # bytes desired, # bytes available",
@@ -156,9 +164,9 @@ TEST(LineEnds, TheDryRunCountsAnLfLogAsWritten) {
   const std::string old = "+ 13 Dec 10:00:00 BINK Old a\n";
   const std::string kept = "+ 15 Dec 00:01:00 BINK First kept\n- 22 Dec 09:00:00 BINK Last\n";
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("binkd.log", old + kept);
-  const e2e::Result r = e2e::run(s, {"--dry-run", "/a", "7", "binkd.log", "BK"});
+  const Result r = run(launch(s.dir(), {"--dry-run", "/a", "7", "binkd.log", "BK"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Would keep: 2 lines, " + std::to_string(kept.size()) + " bytes."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Would archive: 1 lines, " + std::to_string(old.size()) + " bytes"), std::string::npos) << r.out;

@@ -2,43 +2,26 @@
 // archived add up to the old log, byte for byte, line ends included.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "e2e/e2e_support.h"
+#include "support/launcher.h"
+#include "support/log_text.h"
+#include "support/scratch.h"
+#include "support/site.h"
+#include "support/test_files.h"
 
 namespace {
 
+using test_support::Scratch;
+using test_support::configure_packer;
+using test_support::launch;
+using test_support::run;
+using test_support::text_lines;
 using Lines = std::vector<std::string>;
 
 // The real logs kept in the repository, byte for byte as their programs wrote them.
 std::string real_log(const std::string& name) {
   const std::string path = std::string(LOGWEED_REAL_LOGS_DIR) + "/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "no real log at " << path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The lines of a file as text mode reads them: CR and 0x1A bytes dropped.
-Lines text_lines(const std::string& bytes) {
-  Lines lines;
-  std::string line;
-  bool open = false;
-  for (char c : bytes) {
-    if (c == '\r' || c == 0x1A) continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-    } else {
-      line.push_back(c);
-      open = true;
-    }
-  }
-  if (open) lines.push_back(line);
-  return lines;
+  if (!test_support::exists(path)) ADD_FAILURE() << "no real log at " << path;
+  return test_support::slurp(path);
 }
 
 // The bytes less their 0x1A bytes, which the program drops.
@@ -86,10 +69,10 @@ TEST(RealLogs, KeptAndArchivedAddUpToTheOldLog) {
     SCOPED_TRACE(real.file);
     const std::string old = real_log(real.file);
     ASSERT_FALSE(old.empty());
-    e2e::Scratch s;
-    s.configure();
+    Scratch s;
+    configure_packer(s);
     s.write("the.log", old);
-    const auto r = e2e::run(s, {"/a", real.days, "the.log", real.type}, real.today);
+    const auto r = run(launch(s.dir(), {"/a", real.days, "the.log", real.type}, real.today));
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     Lines kept = text_lines(s.read("the.log"));
     ASSERT_GE(kept.size(), entry_lines(real.type));
@@ -122,10 +105,10 @@ TEST(RealLogs, KeptAndArchivedAddUpToTheOldLog) {
 TEST(RealLogs, ALogOlderThanTheSaveDateIsLeftAlone) {
   const std::string old = real_log("TS/hpt-0.18-linux-1998.log");
   ASSERT_FALSE(old.empty());
-  e2e::Scratch s;
-  s.configure();
+  Scratch s;
+  configure_packer(s);
   s.write("hpt.log", old);
-  const auto r = e2e::run(s, {"/a", "10", "hpt.log", "TS"}, "1998-06-30 12:00:00");
+  const auto r = run(launch(s.dir(), {"/a", "10", "hpt.log", "TS"}, "1998-06-30 12:00:00"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("was written to was 6 May 1998."), std::string::npos) << r.out;
   EXPECT_EQ(s.read("hpt.log"), old);

@@ -1,16 +1,22 @@
 // A D'Bridge log trimmed from end to end, byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "e2e/e2e_support.h"
+#include "support/launcher.h"
+#include "support/log_text.h"
+#include "support/scratch.h"
+#include "support/site.h"
 
 namespace {
 
-using e2e::crlf;
-using e2e::Scratch;
+using test_support::Scratch;
+using test_support::configure_packer;
+using test_support::crlf;
+using test_support::launch;
+using test_support::run;
+using test_support::without_memory_figures;
 
 const std::vector<std::string> kOld = {
     "12/10/126 08:00  Old line a",
@@ -49,14 +55,14 @@ std::vector<std::string> no_work_files(const Scratch& s) {
 
 TEST(TrimDbridge, KeepsFromTheSaveDateAndArchivesEveryLineBefore) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   const std::string log = crlf(kOld + kKept);
   s.write("MAIL.LOG", log);
-  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  const auto r = run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "DB"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const long long kept = static_cast<long long>(crlf(kKept).size());
   const long long saved = static_cast<long long>(log.size()) - kept;
-  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+  EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             crlf(kKept) + entries("Modes: Trim 7 days, archiving", saved, static_cast<int>(saved * 100 / log.size())) +
                 "\x1a");
   EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
@@ -65,14 +71,14 @@ TEST(TrimDbridge, KeepsFromTheSaveDateAndArchivesEveryLineBefore) {
 
 TEST(TrimDbridge, RecalculatesPastDaysWithoutLines) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   const std::vector<std::string> later = {"12/18/126 07:00  After the gap", "12/19/126 07:00  More"};
   const std::string log = crlf(kOld + later);
   s.write("MAIL.LOG", log);
-  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "db"});
+  const auto r = run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "db"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const long long saved = static_cast<long long>(log.size() - crlf(later).size());
-  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+  EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             crlf(later) + entries("Modes: Trim 7 days, archiving", saved, static_cast<int>(saved * 100 / log.size())) +
                 "\x1a");
   EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
@@ -84,7 +90,7 @@ TEST(TrimDbridge, RecalculatesPastDaysWithoutLines) {
 // read.
 TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("LOGWEED.MSK", "Connect 2400\r\n");
   std::string log = crlf(kOld);
   std::string kept;
@@ -103,11 +109,11 @@ TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
     }
   }
   s.write("MAIL.LOG", log);
-  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  const auto r = run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "DB"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const long long size = static_cast<long long>(log.size());
   const long long saved = size - static_cast<long long>(kept.size());
-  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+  EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             kept +
                 entries("Modes: Trim 7 days, archiving, masking", saved, static_cast<int>(saved * 100 / size),
                         "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%") +
@@ -122,7 +128,7 @@ TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
 // more than one read of the log.
 TEST(TrimDbridge, AClockThatRanAheadKeepsEveryLineFromTheFirstOfTheRecentDays) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("LOGWEED.MSK", "Connect 2400\r\n");
   const std::vector<std::string> before = {"12/10/126 08:00  Old"};
   std::vector<std::string> after = {"12/20/126 08:00  Clock ahead, Connect 2400"};
@@ -131,7 +137,7 @@ TEST(TrimDbridge, AClockThatRanAheadKeepsEveryLineFromTheFirstOfTheRecentDays) {
   after.push_back("12/22/126 10:00  Last");
   const std::string log = crlf(before + after);
   s.write("MAIL.LOG", log);
-  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  const auto r = run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "DB"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   std::vector<std::string> kept;
   long long masked = 0;
@@ -144,7 +150,7 @@ TEST(TrimDbridge, AClockThatRanAheadKeepsEveryLineFromTheFirstOfTheRecentDays) {
   }
   const long long size = static_cast<long long>(log.size());
   const long long saved = size - static_cast<long long>(crlf(kept).size());
-  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+  EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             crlf(kept) +
                 entries("Modes: Trim 7 days, archiving, masking", saved, static_cast<int>(saved * 100 / size),
                         "Masked " + std::to_string(masked) + " bytes, " + std::to_string(masked * 100 / size) + "%") +
@@ -158,13 +164,13 @@ TEST(TrimDbridge, AStrayLineOfTheSaveDateBehindTheRecentDaysCutsNothingOfThem) {
   for (const bool archiving : {true, false}) {
     SCOPED_TRACE(archiving ? "archiving" : "not archiving");
     Scratch s;
-    s.configure();
+    configure_packer(s);
     const std::vector<std::string> recent = {"12/16/126 08:00  Recent a", "12/21/126 08:00  Recent b",
                                              "12/15/126 08:00  Clock set back"};
     s.write("MAIL.LOG", crlf(kOld + recent));
     std::vector<std::string> args = {"7", "MAIL.LOG", "DB"};
     if (archiving) args.insert(args.begin(), "/a");
-    ASSERT_EQ(e2e::run(s, args).exit_code, 0);
+    ASSERT_EQ(run(launch(s.dir(), args)).exit_code, 0);
     EXPECT_EQ(s.read("MAIL.LOG").substr(0, crlf(recent).size()), crlf(recent));
     if (archiving) {
       EXPECT_EQ(s.read("2212126.DB"), crlf(kOld));
@@ -174,10 +180,10 @@ TEST(TrimDbridge, AStrayLineOfTheSaveDateBehindTheRecentDaysCutsNothingOfThem) {
 
 TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   const std::string log = crlf(kOld);
   s.write("MAIL.LOG", log);
-  const auto r = e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"});
+  const auto r = run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "DB"}));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "You are trying to trim your log from 12/15/126 when the last time it\n"
@@ -193,19 +199,19 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
 TEST(TrimDbridge, AnEmptyLogEndsBeforeEverySaveDateAndAnUndatedOneIsOfTheWrongType) {
   {
     Scratch s;
-    s.configure();
+    configure_packer(s);
     s.write("MAIL.LOG", "");
-    const auto r = e2e::run(s, {"7", "MAIL.LOG", "DB"});
+    const auto r = run(launch(s.dir(), {"7", "MAIL.LOG", "DB"}));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("\nwas written to was 00/00/0.\n"), std::string::npos) << r.out;
     EXPECT_EQ(s.read("MAIL.LOG"), "");
   }
   {
     Scratch s;
-    s.configure();
+    configure_packer(s);
     const std::string log = crlf({"", "----------", "   "});
     s.write("MAIL.LOG", log);
-    const auto r = e2e::run(s, {"7", "MAIL.LOG", "DB"});
+    const auto r = run(launch(s.dir(), {"7", "MAIL.LOG", "DB"}));
     EXPECT_EQ(r.exit_code, 10);
     EXPECT_EQ(r.err, "Error: The log type specified is wrong!\n"
                      "logweed: MAIL.LOG: no line holds a date of the DB form, nor of any other type\n");
@@ -215,10 +221,10 @@ TEST(TrimDbridge, AnEmptyLogEndsBeforeEverySaveDateAndAnUndatedOneIsOfTheWrongTy
 
 TEST(TrimDbridge, StopsWhenNothingWasWrittenSinceTheSaveDate) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   const std::string log = crlf(kOld + std::vector<std::string>{"12/21/126 23:00  Yesterday"});
   s.write("MAIL.LOG", log);
-  const auto r = e2e::run(s, {"0", "MAIL.LOG", "DB"});
+  const auto r = run(launch(s.dir(), {"0", "MAIL.LOG", "DB"}));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "Error: Sorry, but it appears that your log file has not been written to\n"
                        "since 12/22/126.  Because of this I cannot do anything with your log file.\n")
@@ -229,15 +235,15 @@ TEST(TrimDbridge, StopsWhenNothingWasWrittenSinceTheSaveDate) {
 
 TEST(TrimDbridge, MasksDropKeptLinesAndAreCounted) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("LOGWEED.MSK", "Connect 2400\r\nnever matches\r\n");
   const std::string log = crlf(kOld + kKept);
   s.write("MAIL.LOG", log);
-  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   const std::vector<std::string> kept = {kKept[0], kKept[2]};
   const long long masked = static_cast<long long>(kKept[1].size() + 1);
   const long long saved = static_cast<long long>(log.size() - crlf(kept).size());
-  EXPECT_EQ(e2e::without_memory_figures(s.read("MAIL.LOG")),
+  EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             crlf(kept) +
                 entries("Modes: Trim 7 days, masking", saved, static_cast<int>(saved * 100 / log.size()),
                         "Masked " + std::to_string(masked) + " bytes, " +
@@ -264,9 +270,9 @@ TEST(TrimDbridge, LineEndsAndEndBytes) {
   for (const auto& c : cases) {
     const std::string& kept = c.kept;
     Scratch s;
-    s.configure();
+    configure_packer(s);
     s.write("MAIL.LOG", c.log);
-    ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0) << c.name;
+    ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0) << c.name;
     const std::string after = s.read("MAIL.LOG");
     EXPECT_EQ(after.substr(0, kept.size()), kept) << c.name;
     EXPECT_EQ(after.substr(kept.size(), 17), "12/22/126 12:00  ") << c.name;
@@ -276,33 +282,33 @@ TEST(TrimDbridge, LineEndsAndEndBytes) {
 
 TEST(TrimDbridge, LongLinesStayWhole) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   const std::string long_old = "12/14/126 23:59  " + std::string(300000, 'o');
   const std::string long_kept = "12/15/126 00:01  " + std::string(300000, 'k');
   s.write("MAIL.LOG", crlf({long_old, long_kept, "12/22/126 09:00  Last line"}));
-  ASSERT_EQ(e2e::run(s, {"/a", "7", "MAIL.LOG", "DB"}).exit_code, 0);
+  ASSERT_EQ(run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "DB"})).exit_code, 0);
   EXPECT_EQ(s.read("MAIL.LOG").substr(0, long_kept.size() + 2), long_kept + "\r\n");
   EXPECT_EQ(s.read("2212126.DB"), crlf({long_old}));
 }
 
 TEST(TrimDbridge, PassesOverATemporaryNameInUse) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("TMP1.$$$", "someone else's");
   s.write("MAIL.LOG", crlf(kOld + kKept));
-  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   EXPECT_EQ(s.read("TMP1.$$$"), "someone else's");
   EXPECT_EQ(no_work_files(s), std::vector<std::string>{"TMP1.$$$"});
 }
 
 TEST(TrimDbridge, KeepsPermissionsAndReplacesASymlinkedLogAtItsTarget) {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   ::mkdir(s.path("logs").c_str(), 0755);
   s.write("logs/mail.log", crlf(kOld + kKept));
   ::chmod(s.path("logs/mail.log").c_str(), 0640);
   ASSERT_EQ(::symlink("logs/mail.log", s.path("MAIL.LOG").c_str()), 0);
-  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   struct stat link {};
   ASSERT_EQ(::lstat(s.path("MAIL.LOG").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -315,10 +321,10 @@ TEST(TrimDbridge, KeepsPermissionsAndReplacesASymlinkedLogAtItsTarget) {
 TEST(TrimDbridge, KeepsTheLogsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("MAIL.LOG", crlf(kOld + kKept));
   ASSERT_EQ(::chown(s.path("MAIL.LOG").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(e2e::run(s, {"7", "MAIL.LOG", "DB"}).exit_code, 0);
+  ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   struct stat st {};
   ASSERT_EQ(::stat(s.path("MAIL.LOG").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -329,21 +335,14 @@ TEST(TrimDbridge, KeepsTheLogsOwnerAndGroup) {
 // A small file system of our own, for a full disk or a log elsewhere.
 class MountedScratch : public ::testing::Test {
  protected:
-  void mount_tmpfs(const std::string& where, const std::string& options) {
-    ::mkdir(where.c_str(), 0755);
-    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-    mounted_.push_back(where);
+  void mount_tmpfs(const std::string& name, const std::string& options) {
+    if (!s.mount_tmpfs(name, options)) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   }
-  void TearDown() override {
-    for (const auto& m : mounted_) ::umount2(m.c_str(), MNT_DETACH);
-  }
-  Scratch s;  // outlives the mounts inside it
-  std::vector<std::string> mounted_;
+  Scratch s;  // unmounts what was mounted inside it
 };
 
 TEST_F(MountedScratch, FullDiskStopsWithTheLogUnchanged) {
-  mount_tmpfs(s.path("small"), "size=64k");
+  mount_tmpfs("small", "size=64k");
   if (IsSkipped()) return;
   ::mkdir(s.path("small/bin").c_str(), 0755);
   // Work in the small file system: the log fits, its copy does not.
@@ -352,7 +351,7 @@ TEST_F(MountedScratch, FullDiskStopsWithTheLogUnchanged) {
   const std::string log = crlf(lines);
   s.write("small/LOGWEED.CFG", "ARCHIVER /bin/true\n");
   s.write("small/MAIL.LOG", log);
-  const auto r = e2e::run_in(s.path("small"), {"7", "MAIL.LOG", "DB"});
+  const auto r = run(launch(s.path("small"), {"7", "MAIL.LOG", "DB"}));
   EXPECT_EQ(r.exit_code, 12) << r.out << r.err;
   EXPECT_NE(r.err.find("Error: Could not write a work file; the log is unchanged."), std::string::npos) << r.err;
   EXPECT_EQ(s.read("small/MAIL.LOG"), log);
@@ -360,13 +359,13 @@ TEST_F(MountedScratch, FullDiskStopsWithTheLogUnchanged) {
 }
 
 TEST_F(MountedScratch, LogOnAnotherFileSystemIsReplacedThere) {
-  s.configure();
-  mount_tmpfs(s.path("other"), "size=1m");
+  configure_packer(s);
+  mount_tmpfs("other", "size=1m");
   if (IsSkipped()) return;
   const std::string log = crlf(kOld + kKept);
   s.write("other/mail.log", log);
   ::chmod(s.path("other/mail.log").c_str(), 0604);
-  ASSERT_EQ(e2e::run(s, {"7", "other/mail.log", "DB"}).exit_code, 0);
+  ASSERT_EQ(run(launch(s.dir(), {"7", "other/mail.log", "DB"})).exit_code, 0);
   EXPECT_EQ(s.read("other/mail.log").substr(0, crlf(kKept).size()), crlf(kKept));
   struct stat st {};
   ASSERT_EQ(::stat(s.path("other/mail.log").c_str(), &st), 0);
@@ -375,13 +374,13 @@ TEST_F(MountedScratch, LogOnAnotherFileSystemIsReplacedThere) {
 }
 
 TEST_F(MountedScratch, ReadOnlyLogDirectoryStopsWithTheLogUnchanged) {
-  s.configure();
-  mount_tmpfs(s.path("ro"), "size=1m");
+  configure_packer(s);
+  mount_tmpfs("ro", "size=1m");
   if (IsSkipped()) return;
   const std::string log = crlf(kOld + kKept);
   s.write("ro/mail.log", log);
-  ASSERT_EQ(::mount(nullptr, s.path("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  const auto r = e2e::run(s, {"7", "ro/mail.log", "DB"});
+  ASSERT_TRUE(s.remount_read_only("ro"));
+  const auto r = run(launch(s.dir(), {"7", "ro/mail.log", "DB"}));
   EXPECT_EQ(r.exit_code, 12) << r.out << r.err;
   EXPECT_EQ(s.read("ro/mail.log"), log);
   EXPECT_TRUE(no_work_files(s).empty());

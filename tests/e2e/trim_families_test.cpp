@@ -1,12 +1,20 @@
 // The FrontDoor, BinkleyTerm and EzyCom families trimmed from end to end.
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_support.h"
+#include "support/launcher.h"
+#include "support/log_text.h"
+#include "support/scratch.h"
+#include "support/site.h"
 
 namespace {
 
-using e2e::crlf;
-using e2e::Scratch;
+using test_support::Result;
+using test_support::Scratch;
+using test_support::configure_packer;
+using test_support::crlf;
+using test_support::launch;
+using test_support::run;
+using test_support::without_memory_figures;
 using Lines = std::vector<std::string>;
 
 Lines operator+(Lines a, const Lines& b) {
@@ -15,7 +23,7 @@ Lines operator+(Lines a, const Lines& b) {
 }
 
 struct Trimmed {
-  e2e::Result result;
+  Result result;
   std::string log;
   std::string archive;
 };
@@ -24,11 +32,11 @@ struct Trimmed {
 Trimmed trim(const Lines& lines, const std::string& type, const std::string& days = "7",
              const std::string& when = "2026-12-22 12:00:00", const std::string& archive = "") {
   Scratch s;
-  s.configure();
+  configure_packer(s);
   s.write("the.log", crlf(lines));
   Trimmed t;
-  t.result = e2e::run(s, {"/a", days, "the.log", type}, when);
-  t.log = e2e::without_memory_figures(s.read("the.log"));
+  t.result = run(launch(s.dir(), {"/a", days, "the.log", type}, when));
+  t.log = without_memory_figures(s.read("the.log"));
   t.archive = s.read(archive.empty() ? "2212126." + type : archive);
   for (const auto& n : s.listing()) EXPECT_NE(n.rfind("TMP", 0), 0u) << "left behind: " << n;
   return t;

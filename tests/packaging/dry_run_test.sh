@@ -6,7 +6,7 @@
 LOGWEED=$1
 EXAMPLE_LOG=$2
 . "$(dirname "$0")/lib.sh"
-require_tool faketime
+require_pinned_clock
 
 when='2026-12-20 23:30:00'  # the example log ends on 20 December 2026
 archive=2012126.BK

@@ -7,7 +7,7 @@
 LOGWEED=$1
 SOURCE=$2
 . "$(dirname "$0")/lib.sh"
-require_tool faketime
+require_pinned_clock
 
 examples=$SOURCE/examples
 demo_log=$examples/demo/BINKD.LOG

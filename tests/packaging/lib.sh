@@ -3,6 +3,9 @@
 # Sourced by the tests; CTest runs each test script with bash.
 set -euo pipefail
 
+# shellcheck source=../support/pinned_clock.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/pinned_clock.sh"
+
 failures=0
 checks=0
 
@@ -54,10 +57,11 @@ run_logweed() {
   shift 2
   # libfaketime is preloaded ahead of a sanitized binary's runtime.
   local asan="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  pinned_clock "$when"
   set +e
-  (cd "$dir" && env -i PATH="$dir/bin:/usr/bin:/bin" TZ=Europe/Berlin FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  (cd "$dir" && env -i PATH="$dir/bin:/usr/bin:/bin" TZ=Europe/Berlin "${clock_env[@]}" \
      ASAN_OPTIONS="$asan" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-     faketime -f "$when" "$LOGWEED" "$@" </dev/null >"$scratch/out" 2>"$scratch/err")
+     "$LOGWEED" "$@" </dev/null >"$scratch/out" 2>"$scratch/err")
   rc=$?
   set -e
 }

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/file_lock.h"
@@ -16,6 +16,7 @@
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
 #include "platform/system_calls.h"
+#include "support/scratch.h"
 #include "support/test_files.h"
 
 namespace {
@@ -82,15 +83,16 @@ class FailingCalls : public ::testing::Test {
   void SetUp() override {
     g = Faults{};
     platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_rename, g_host.set_lease};
-    char tmpl[] = "/tmp/lw-failing-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+    scratch_.emplace();
+    dir_ = scratch_->dir();
   }
   void TearDown() override {
     platform::system_calls = g_host;
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    scratch_.reset();
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
+  std::optional<test_support::Scratch> scratch_;  // made afresh by each SetUp
   std::string dir_;
 };
 

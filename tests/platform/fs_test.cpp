@@ -9,27 +9,25 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/scratch.h"
+
 namespace {
 
-// A file of the given text, open for reading, gone at the end.
+// A file of the given text, open for reading at byte 5, gone at the end.
 class OpenFile {
  public:
   explicit OpenFile(const std::string& text) {
-    char name[] = "/tmp/logweed-fs-test-XXXXXX";
-    fd_ = ::mkstemp(name);
-    name_ = name;
-    EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    scratch_.write("file", text);
+    fd_ = ::open(scratch_.path("file").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
     ::lseek(fd_, 5, SEEK_SET);
   }
-  ~OpenFile() {
-    ::close(fd_);
-    ::unlink(name_.c_str());
-  }
+  ~OpenFile() { ::close(fd_); }
   int fd() const { return fd_; }
 
  private:
+  test_support::Scratch scratch_;
   int fd_ = -1;
-  std::string name_;
 };
 
 TEST(ReadPieces, EvenlySpacedPiecesFromTheFirstToTheLastByteWithoutMovingTheOffset) {
@@ -50,9 +48,8 @@ TEST(ReadPieces, EvenlySpacedPiecesFromTheFirstToTheLastByteWithoutMovingTheOffs
 }
 
 TEST(NotRegularFileReason, TellsWhyAPathIsNoRegularFile) {
-  char tmpl[] = "/tmp/logweed-fs-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const test_support::Scratch scratch;
+  const std::string dir = scratch.dir();
   const OpenFile file("text");
   ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
@@ -69,22 +66,17 @@ TEST(NotRegularFileReason, TellsWhyAPathIsNoRegularFile) {
       {"/dev/null", "not a regular file"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::not_regular_file_reason(c.path), c.reason) << c.path;
-  ::unlink((dir + "/fifo").c_str());
-  ::unlink((dir + "/dangling").c_str());
-  ::rmdir(dir.c_str());
 }
 
 TEST(CurrentDirectory, IsTheAbsolutePathOfTheProcesssDirectory) {
-  char tmpl[] = "/tmp/logweed-fs-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  char* real = ::realpath(tmpl, nullptr);
+  const test_support::Scratch scratch;
+  char* real = ::realpath(scratch.dir().c_str(), nullptr);
   ASSERT_NE(real, nullptr);
   const int back = ::open(".", O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(::chdir(tmpl), 0);
+  ASSERT_EQ(::chdir(scratch.dir().c_str()), 0);
   EXPECT_EQ(platform::current_directory(), real);
   ASSERT_EQ(::fchdir(back), 0);
   ::close(back);
-  ::rmdir(real);
   std::free(real);
 }
 

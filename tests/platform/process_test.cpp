@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/scratch.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -165,17 +167,8 @@ TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors) {
 
 class ScratchDir : public ProcessTest {
  protected:
-  void SetUp() override {
-    ProcessTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("logweed-process-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    ProcessTest::TearDown();
-  }
-  std::filesystem::path dir_;
+  test_support::Scratch scratch_;
+  std::filesystem::path dir_ = scratch_.dir();
 };
 
 // Characters a shell would act on.
@@ -209,10 +202,7 @@ TEST_F(ScratchDir, InheritingChildWritesAfterWhatWeBufferedOnStandardOutput) {
   std::fclose(sink);
 
   EXPECT_EQ(result.value, 0);
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "ours child's");
+  EXPECT_EQ(test_support::slurp(file), "ours child's");
 }
 
 // A script without a "#!" line is refused by the system ("Exec format

@@ -11,32 +11,24 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "support/scratch.h"
+#include "support/test_files.h"
 
 namespace {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lw-textio-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    scratch_.write(name, bytes);
+    return scratch_.path(name);
   }
-  std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::string dir_;
+  std::string read(const std::string& path) { return test_support::slurp(path); }
+  test_support::Scratch scratch_;
+  const std::string dir_ = scratch_.dir();
 };
 
 // The lines of a file in text form: CR and 0x1A dropped, line ends kept as LF.

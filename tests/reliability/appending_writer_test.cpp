@@ -24,7 +24,18 @@
 namespace {
 
 using namespace std::chrono;
-using rel::Scratch;
+using test_support::Result;
+using test_support::Running;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::big_log;
+using test_support::copy_file;
+using test_support::day_block;
+using test_support::launch;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::text_lines;
 
 enum class Style {
   ReopenEachLine,    // opens the log by name (O_APPEND) for every line, as most mailers do
@@ -132,24 +143,17 @@ struct Found {
   std::vector<std::string> broken;
 };
 
-bool is_entry(const std::string& line) {
-  for (const char* mark : {"LOGWEED", "LWEED", "Modes: ", "Memory: ", "Log trimming"}) {
-    if (line.find(mark) != std::string::npos) return true;
-  }
-  return false;
-}
-
 Found writer_lines_in(const std::string& log, const std::string& type) {
   Found f;
   const std::size_t first = log.find("WRIT line ");
   if (first == std::string::npos) return f;
   const std::size_t from = log.rfind('\n', first);
   const std::string prefix = writer_line(type, 0).substr(0, writer_line(type, 0).size() - 8);
-  for (const std::string& line : rel::text_lines(std::string_view(log).substr(from == std::string::npos ? 0 : from + 1))) {
+  for (const std::string& line : text_lines(std::string_view(log).substr(from == std::string::npos ? 0 : from + 1))) {
     if (line.size() == prefix.size() + 8 && line.compare(0, prefix.size(), prefix) == 0 &&
         line.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
       f.numbers.push_back(std::stoi(line.substr(prefix.size())));
-    } else if (!line.empty() && !is_entry(line)) {
+    } else if (!rel::is_program_entry(line)) {
       f.broken.push_back(line);
     }
   }
@@ -186,20 +190,20 @@ struct Race {
 // the program starts until 50 lines after it has ended.
 Race race(Style style) {
   Race r;
-  const std::string old_log = rel::big_log("BK", "200M");
+  const std::string old_log = big_log("BK", "200M");
   if (old_log.empty()) return r;
   Scratch s;
-  s.configure();
-  rel::copy_file(old_log, s.path("LOG"));
+  rel::configure(s);
+  copy_file(old_log, s.path("LOG"));
   Writer w(s.path("LOG"), "BK", style);
   w.start();
   while (w.written() < 20) std::this_thread::sleep_for(milliseconds(1));
-  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "100", "LOG", "BK"}));
+  const Result o = run(launch(s.dir(), {"/a", "100", "LOG", "BK"}));
   r.written_during = w.written();
   r.written = w.stop_after(50);
   r.late = w.late();
   EXPECT_EQ(o.exit_code, 0) << o.describe();
-  r.found = writer_lines_in(rel::slurp(s.path("LOG")), "BK");
+  r.found = writer_lines_in(slurp(s.path("LOG")), "BK");
   return r;
 }
 
@@ -208,7 +212,7 @@ Race race(Style style) {
 // rename are carried over from it: none is missing. (The carried lines
 // come after what the writer has put into the new log meanwhile.)
 TEST(AppendingWriter, ReopeningForEachLineLosesNoLine) {
-  ASSERT_FALSE(rel::big_log("BK", "200M").empty());
+  ASSERT_FALSE(big_log("BK", "200M").empty());
   const Race r = race(Style::ReopenEachLine);
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
   std::vector<int> n = r.found.numbers;
@@ -226,20 +230,20 @@ TEST(AppendingWriter, ReopeningForEachLineLosesNoLine) {
 // carried over behind what has reached the new one meanwhile.)
 TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
   std::string log;
-  for (int day = 1; day <= 22; ++day) log += rel::day_block("BK", day, 20000, "old");
+  for (int day = 1; day <= 22; ++day) log += day_block("BK", day, 20000, "old");
   Scratch s;
-  s.configure();
-  rel::spit(s.path("LOG"), log);
+  rel::configure(s);
+  spit(s.path("LOG"), log);
   Writer w(s.path("LOG"), "BK", Style::ReopenEachLine, microseconds(0));
   w.start();
   for (int run = 1; run <= 10; ++run) {
-    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    const Result o = test_support::run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
     EXPECT_EQ(o.exit_code, 0) << "run " << run << ": " << o.describe();
   }
   const int written = w.stop_after(0);
   const std::vector<int> late = w.late();
-  const std::string now = rel::slurp(s.path("LOG"));
-  EXPECT_EQ(rel::slurp(s.path(rel::archive_name("BK"))).find("WRIT line"), std::string::npos);
+  const std::string now = slurp(s.path("LOG"));
+  EXPECT_EQ(slurp(s.path(archive_name("BK"))).find("WRIT line"), std::string::npos);
   const Found f = writer_lines_in(now, "BK");
   EXPECT_TRUE(f.broken.empty()) << ::testing::PrintToString(f.broken);
   std::vector<int> sorted = f.numbers;
@@ -264,7 +268,7 @@ TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
 // line a writer is in the middle of. (Whether every line arrives is the
 // test above's business.)
 TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
-  ASSERT_FALSE(rel::big_log("BK", "200M").empty());
+  ASSERT_FALSE(big_log("BK", "200M").empty());
   const Race r = race(Style::TwoWritesEachLine);
   EXPECT_TRUE(r.found.broken.empty()) << ::testing::PrintToString(r.found.broken);
   std::vector<int> n = r.found.numbers;
@@ -277,7 +281,7 @@ TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
 // one has taken the name: those lines are lost to the log. The rest must
 // be there, in order, none missing in between and none doubled.
 TEST(AppendingWriter, KeepingTheLogOpenLosesOnlyTheLinesAfterTheReplacement) {
-  ASSERT_FALSE(rel::big_log("BK", "200M").empty());
+  ASSERT_FALSE(big_log("BK", "200M").empty());
   const Race r = race(Style::KeepOpen);
   ASSERT_FALSE(r.found.numbers.empty());
   const int kept = static_cast<int>(r.found.numbers.size());
@@ -301,23 +305,23 @@ TEST(AppendingWriter, LinesAppendedWhileTheRunIsPausedAreAllKept) {
     bool end_byte;        // the old log ends with 0x1A
   };
   const Case cases[] = {
-      {"searching, archiving", "BK", rel::archive_name("BK"), false},
+      {"searching, archiving", "BK", archive_name("BK"), false},
       {"copying the kept part", "BK", "TMP1.$$$", false},
       {"copying the kept part of a log with an end byte", "DB", "TMP1.$$$", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
-    const std::string old_log = rel::big_log(c.type, "200M");
+    const std::string old_log = big_log(c.type, "200M");
     ASSERT_FALSE(old_log.empty());
     Scratch s;
-    s.configure();
-    rel::copy_file(old_log, s.path("LOG"));
+    rel::configure(s);
+    copy_file(old_log, s.path("LOG"));
     if (c.end_byte) {
       const int fd = ::open(s.path("LOG").c_str(), O_WRONLY | O_APPEND);
       append(fd, "\x1A");
       ::close(fd);
     }
-    rel::Running r(rel::launch(s.dir(), {"/a", "100", "LOG", c.type}));
+    Running r(launch(s.dir(), {"/a", "100", "LOG", c.type}));
     bool paused = false;
     while (!r.ended_within(microseconds(200))) {
       struct stat st {};
@@ -332,9 +336,9 @@ TEST(AppendingWriter, LinesAppendedWhileTheRunIsPausedAreAllKept) {
     for (int n = 201; n <= 400; ++n) append(fd, writer_line(c.type, n) + "\r\n");
     ::close(fd);
     r.send(SIGCONT);
-    const rel::Outcome o = r.finish();
+    const Result o = r.finish();
     ASSERT_EQ(o.exit_code, 0) << o.describe();
-    const std::string now = rel::slurp(s.path("LOG"));
+    const std::string now = slurp(s.path("LOG"));
     const Found f = writer_lines_in(now, c.type);
     EXPECT_TRUE(one_to(f.numbers, 400));
     EXPECT_TRUE(f.broken.empty()) << ::testing::PrintToString(f.broken);

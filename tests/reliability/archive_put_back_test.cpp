@@ -16,18 +16,34 @@
 namespace {
 
 using namespace std::chrono;
-using rel::Scratch;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Running;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::big_log;
+using test_support::copy_file;
+using test_support::day_block;
+using test_support::exists;
+using test_support::fingerprint;
+using test_support::launch;
+using test_support::names_in;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::text_lines;
+using test_support::work_files_in;
 
 std::string days_of(const std::string& type, int from, int to, const std::string& tag) {
   std::string log;
-  for (int day = from; day <= to; ++day) log += rel::day_block(type, day, 40, tag);
+  for (int day = from; day <= to; ++day) log += day_block(type, day, 40, tag);
   return log;
 }
 
 // Archive files of any day: DDMMYYY.TYPE.
 std::vector<std::string> archive_files_in(const std::string& dir) {
   std::vector<std::string> found;
-  for (const std::string& name : rel::names_in(dir)) {
+  for (const std::string& name : names_in(dir)) {
     if (std::regex_match(name, std::regex("[0-9]{7}\\.[A-Z]{2}"))) found.push_back(name);
   }
   return found;
@@ -52,28 +68,28 @@ TEST(ArchivePutBack, AFailedArchiverThenAStopThenAGoodRunDoubleNoLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    s.configure();
+    rel::configure(s);
     const std::string log = days_of("BK", 10, 22, "busy");
-    rel::spit(s.path("LOG"), log);
-    rel::spit(s.path("IDLE"), c.idle);
-    rel::Launch first = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    spit(s.path("LOG"), log);
+    spit(s.path("IDLE"), c.idle);
+    Launch first = launch(s.dir(), {"/a", "7", "LOG", "BK"});
     first.env = {{"STUB_EXIT", "3"}};
-    const rel::Outcome failed = rel::run(first);
+    const Result failed = run(first);
     ASSERT_EQ(failed.exit_code, 11) << failed.describe();
-    const std::string archived = rel::slurp(s.path(rel::archive_name("BK")));
+    const std::string archived = slurp(s.path(archive_name("BK")));
     ASSERT_FALSE(archived.empty());
-    const rel::Outcome stopped = rel::run(rel::launch(s.dir(), c.stop));
+    const Result stopped = run(launch(s.dir(), c.stop));
     ASSERT_EQ(stopped.exit_code, 0) << stopped.describe();
     ASSERT_NE(stopped.out.find("your log"), std::string::npos) << "no stop: " << stopped.describe();
-    EXPECT_TRUE(rel::slurp(s.path("IDLE")) == c.idle);
-    EXPECT_TRUE(rel::slurp(s.path(rel::archive_name("BK"))) == archived) << "the stop changed the archive file";
-    const rel::Outcome good = rel::run(rel::launch(s.dir(), c.good));
+    EXPECT_TRUE(slurp(s.path("IDLE")) == c.idle);
+    EXPECT_TRUE(slurp(s.path(archive_name("BK"))) == archived) << "the stop changed the archive file";
+    const Result good = run(launch(s.dir(), c.good));
     ASSERT_EQ(good.exit_code, 0) << good.describe();
-    std::vector<std::string> lines = rel::text_lines(log);
-    const std::vector<std::string> idle_lines = rel::text_lines(c.idle);
+    std::vector<std::string> lines = text_lines(log);
+    const std::vector<std::string> idle_lines = text_lines(c.idle);
     lines.insert(lines.end(), idle_lines.begin(), idle_lines.end());
-    EXPECT_TRUE(rel::each_line_once(lines, {rel::slurp(s.path("LOG")), rel::slurp(s.path("IDLE")),
-                                            rel::slurp(s.path(rel::archive_name("BK")))}));
+    EXPECT_TRUE(rel::each_line_once(lines, {slurp(s.path("LOG")), slurp(s.path("IDLE")),
+                                            slurp(s.path(archive_name("BK")))}));
   }
 }
 
@@ -81,18 +97,18 @@ TEST(ArchivePutBack, AFailedArchiverThenAStopThenAGoodRunDoubleNoLine) {
 // and no night leaves a copy of the log beside it.
 TEST(ArchivePutBack, AnIdleLogTrimmedThreeNightsLeavesNoArchiveFile) {
   Scratch s;
-  s.configure();
+  rel::configure(s);
   const std::string log = days_of("BK", 1, 10, "idle");
-  rel::spit(s.path("LOG"), log);
+  spit(s.path("LOG"), log);
   for (const char* night : {"2026-12-22 03:30:00", "2026-12-23 03:30:00", "2026-12-24 03:30:00"}) {
     SCOPED_TRACE(night);
-    rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
     l.when = night;
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     EXPECT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_NE(o.out.find("You are trying to trim your log from"), std::string::npos) << o.describe();
     EXPECT_EQ(archive_files_in(s.dir()), std::vector<std::string>{});
-    EXPECT_TRUE(rel::slurp(s.path("LOG")) == log);
+    EXPECT_TRUE(slurp(s.path("LOG")) == log);
   }
 }
 
@@ -102,7 +118,7 @@ TEST(ArchivePutBack, AnIdleLogTrimmedThreeNightsLeavesNoArchiveFile) {
 TEST(ArchivePutBack, TheArchiveFileOfTheDayKeepsItsBytesThroughAStopAndASignal) {
   const std::string earlier = days_of("BK", 1, 3, "taken by an earlier run");
   const std::string idle = days_of("BK", 5, 10, "idle");
-  const std::string big = rel::big_log("BK", "200M");
+  const std::string big = big_log("BK", "200M");
   struct Case {
     const char* what;
     bool earlier_file;
@@ -123,16 +139,16 @@ TEST(ArchivePutBack, TheArchiveFileOfTheDayKeepsItsBytesThroughAStopAndASignal) 
       ASSERT_FALSE(big.empty()) << "the log generator failed";
     }
     Scratch s;
-    s.configure();
+    rel::configure(s);
     if (c.big_log) {
-      rel::copy_file(big, s.path("LOG"));
+      copy_file(big, s.path("LOG"));
     } else {
-      rel::spit(s.path("LOG"), idle);
+      spit(s.path("LOG"), idle);
     }
-    const std::uint64_t log_before = rel::fingerprint(s.path("LOG"));
-    const std::string archive = s.path(rel::archive_name("BK"));
-    if (c.earlier_file) rel::spit(archive, earlier);
-    rel::Running r(rel::launch(s.dir(), c.args));
+    const std::uint64_t log_before = fingerprint(s.path("LOG"));
+    const std::string archive = s.path(archive_name("BK"));
+    if (c.earlier_file) spit(archive, earlier);
+    Running r(launch(s.dir(), c.args));
     if (c.signal != 0) {
       const std::uint64_t before = c.earlier_file ? earlier.size() : 0;
       bool sent = false;
@@ -143,15 +159,15 @@ TEST(ArchivePutBack, TheArchiveFileOfTheDayKeepsItsBytesThroughAStopAndASignal) 
       }
       ASSERT_TRUE(sent) << "the run ended before the archive grew";
     }
-    const rel::Outcome o = r.finish();
+    const Result o = r.finish();
     EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
-    EXPECT_EQ(rel::fingerprint(s.path("LOG")), log_before);
+    EXPECT_EQ(fingerprint(s.path("LOG")), log_before);
     if (c.earlier_file) {
-      EXPECT_TRUE(rel::exists(archive) && rel::slurp(archive) == earlier) << "the earlier archive file was changed";
+      EXPECT_TRUE(exists(archive) && slurp(archive) == earlier) << "the earlier archive file was changed";
     } else {
-      EXPECT_FALSE(rel::exists(archive)) << "the run left its archive file";
+      EXPECT_FALSE(exists(archive)) << "the run left its archive file";
     }
-    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }
 

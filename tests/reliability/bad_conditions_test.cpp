@@ -17,7 +17,21 @@
 
 namespace {
 
-using rel::Scratch;
+using test_support::Identity;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::copy_of_program;
+using test_support::day_block;
+using test_support::launch;
+using test_support::mask_memory_figures;
+using test_support::names_in;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::unprivileged_user;
+using test_support::work_files_in;
 
 const char* const kLogOpen = "Error: Could not open log file.\n";
 const char* const kTempOpen = "Error: Could not open temporary file.\n";
@@ -35,7 +49,7 @@ std::string real_path(const std::string& path) {
 }
 
 // The error's line, and a detail line that ends with the system's reason.
-void expect_stop_for(const rel::Outcome& o, const char* error, const std::string& reason) {
+void expect_stop_for(const Result& o, const char* error, const std::string& reason) {
   EXPECT_EQ(o.err.rfind(error, 0), 0u) << o.err;
   const std::string detail = o.err.substr(std::min(o.err.size(), std::string(error).size()));
   EXPECT_EQ(detail.rfind("logweed: ", 0), 0u) << o.err;
@@ -49,7 +63,7 @@ void expect_stop_for(const rel::Outcome& o, const char* error, const std::string
 // About 130 KB: five days to archive, eight to keep.
 std::string sample_log(const std::string& type = "BK") {
   std::string s;
-  for (int day = 10; day <= 22; ++day) s += rel::day_block(type, day, 180, "entry");
+  for (int day = 10; day <= 22; ++day) s += day_block(type, day, 180, "entry");
   return s;
 }
 
@@ -66,25 +80,25 @@ mode_t mode_of(const std::string& path) {
 class AsAnotherUser : public ::testing::Test {
  protected:
   void SetUp() override {
-    user_ = rel::unprivileged_user();
+    user_ = unprivileged_user();
     if (!user_) GTEST_SKIP() << "needs root, to run the program as nobody";
-    program_ = rel::copy_of_program(s_.dir());
-    s_.configure();
+    program_ = copy_of_program(s_.dir());
+    rel::configure(s_);
     rel::install_archiver(s_.path("bin"), "packer", true);
     ::mkdir(s_.path("work").c_str(), 0755);
     ::mkdir(s_.path("logs").c_str(), 0755);
   }
   void give(const std::string& name) { ASSERT_EQ(::chown(s_.path(name).c_str(), user_->uid, user_->gid), 0); }
-  rel::Outcome run_in(const std::string& dir, std::vector<std::string> args) {
-    rel::Launch l = rel::launch(s_.path(dir), std::move(args));
+  Result run_in(const std::string& dir, std::vector<std::string> args) {
+    Launch l = launch(s_.path(dir), std::move(args));
     l.program = program_;
     l.path_dirs = {s_.path("bin")};
     l.as = user_;
-    return rel::run(l);
+    return run(l);
   }
 
   Scratch s_;
-  std::optional<rel::Identity> user_;
+  std::optional<Identity> user_;
   std::string program_;
 };
 
@@ -101,16 +115,16 @@ TEST_F(AsAnotherUser, ALogItMayNotReadStopsWithNothingLeftBehind) {
   const std::string log = sample_log();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    rel::spit(s_.path("work/LOG"), log);
+    spit(s_.path("work/LOG"), log);
     ::chmod(s_.path("work/LOG").c_str(), c.mode);
     if (c.users_own) give("work/LOG");
-    const auto before = rel::names_in(s_.path("work"));
-    const rel::Outcome o = run_in("work", {"/a", "7", "LOG", "BK"});
+    const auto before = names_in(s_.path("work"));
+    const Result o = run_in("work", {"/a", "7", "LOG", "BK"});
     EXPECT_EQ(o.exit_code, 2) << o.describe();
     EXPECT_EQ(o.err, stop_lines(kLogOpen, "LOG in " + real_path(s_.path("work")) + ": Permission denied"));
-    EXPECT_EQ(rel::slurp(s_.path("work/LOG")), log);
+    EXPECT_EQ(slurp(s_.path("work/LOG")), log);
     EXPECT_EQ(mode_of(s_.path("work/LOG")), c.mode);
-    EXPECT_EQ(rel::names_in(s_.path("work")), before) << "nothing made, nothing left";
+    EXPECT_EQ(names_in(s_.path("work")), before) << "nothing made, nothing left";
     ::unlink(s_.path("work/LOG").c_str());
   }
 }
@@ -119,14 +133,14 @@ TEST_F(AsAnotherUser, ACurrentDirectoryItMayNotWriteStopsBeforeTouchingTheLog) {
   // The log is the user's, in a directory of its own; the current directory is root's.
   give("logs");
   const std::string log = sample_log();
-  rel::spit(s_.path("logs/LOG"), log);
+  spit(s_.path("logs/LOG"), log);
   give("logs/LOG");
-  const rel::Outcome o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
+  const Result o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
   EXPECT_EQ(o.exit_code, 3) << o.describe();
   EXPECT_EQ(o.err, stop_lines(kTempOpen, "TMP1.$$$ in " + real_path(s_.path("work")) + ": Permission denied"));
-  EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
-  EXPECT_TRUE(rel::names_in(s_.path("work")).empty());
-  EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+  EXPECT_EQ(slurp(s_.path("logs/LOG")), log);
+  EXPECT_TRUE(names_in(s_.path("work")).empty());
+  EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
 }
 
 TEST_F(AsAnotherUser, ALogDirectoryItMayNotWriteStopsAtTheReplacement) {
@@ -134,29 +148,29 @@ TEST_F(AsAnotherUser, ALogDirectoryItMayNotWriteStopsAtTheReplacement) {
   // the new log is complete and cannot take the log's name.
   give("work");
   const std::string log = sample_log();
-  rel::spit(s_.path("logs/LOG"), log);
+  spit(s_.path("logs/LOG"), log);
   give("logs/LOG");
-  const rel::Outcome o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
+  const Result o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
   EXPECT_EQ(o.exit_code, 12) << o.describe();
   EXPECT_EQ(o.err, stop_lines(kWorkFile, real_path(s_.path("logs/LOG")) + ": Permission denied"));
-  EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
-  EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
-  EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+  EXPECT_EQ(slurp(s_.path("logs/LOG")), log);
+  EXPECT_TRUE(work_files_in(s_.path("work")).empty());
+  EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
 }
 
 TEST_F(AsAnotherUser, AnArchiveFileItMayNotWriteStopsWithTheLogAsItWas) {
   give("work");
   const std::string log = sample_log();
-  rel::spit(s_.path("work/LOG"), log);
+  spit(s_.path("work/LOG"), log);
   give("work/LOG");
-  rel::spit(s_.path("work/" + rel::archive_name("BK")), "root's\r\n");
-  const rel::Outcome o = run_in("work", {"/a", "7", "LOG", "BK"});
+  spit(s_.path("work/" + archive_name("BK")), "root's\r\n");
+  const Result o = run_in("work", {"/a", "7", "LOG", "BK"});
   EXPECT_EQ(o.exit_code, 4) << o.describe();
-  EXPECT_EQ(o.err, stop_lines(kArchiveOpen, rel::archive_name("BK") + " in " + real_path(s_.path("work")) +
+  EXPECT_EQ(o.err, stop_lines(kArchiveOpen, archive_name("BK") + " in " + real_path(s_.path("work")) +
                                                 ": Permission denied"));
-  EXPECT_EQ(rel::slurp(s_.path("work/LOG")), log);
-  EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), "root's\r\n");
-  EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
+  EXPECT_EQ(slurp(s_.path("work/LOG")), log);
+  EXPECT_EQ(slurp(s_.path("work/" + archive_name("BK"))), "root's\r\n");
+  EXPECT_TRUE(work_files_in(s_.path("work")).empty());
 }
 
 // --- as anyone
@@ -165,20 +179,20 @@ TEST(ArchiveName, TakenByADirectoryStopsWithErrorThreeAndTheLogAsItWas) {
   for (const std::string type : {"BK", "DB"}) {
     SCOPED_TRACE(type);
     Scratch s;
-    s.configure();
+    rel::configure(s);
     const std::string log = sample_log(type);
-    rel::spit(s.path("LOG"), log);
-    const std::string dir = s.path(rel::archive_name(type));
+    spit(s.path("LOG"), log);
+    const std::string dir = s.path(archive_name(type));
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-    rel::spit(dir + "/inside", "kept");
-    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", type}));
+    spit(dir + "/inside", "kept");
+    const Result o = run(launch(s.dir(), {"/a", "7", "LOG", type}));
     EXPECT_EQ(o.exit_code, 4) << o.describe();
-    EXPECT_EQ(o.err, stop_lines(kArchiveOpen, rel::archive_name(type) + " in " + real_path(s.dir()) +
+    EXPECT_EQ(o.err, stop_lines(kArchiveOpen, archive_name(type) + " in " + real_path(s.dir()) +
                                                   ": Is a directory"));
-    EXPECT_EQ(rel::slurp(s.path("LOG")), log);
-    EXPECT_EQ(rel::names_in(dir), std::vector<std::string>{"inside"});
-    EXPECT_EQ(rel::slurp(dir + "/inside"), "kept");
-    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    EXPECT_EQ(slurp(s.path("LOG")), log);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"inside"});
+    EXPECT_EQ(slurp(dir + "/inside"), "kept");
+    EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }
 
@@ -193,21 +207,21 @@ constexpr const char* kNoMount = "cannot mount a tmpfs here (needs root)";
 
 TEST_F(OwnFileSystems, AReadOnlyCurrentDirectoryStopsBeforeTouchingTheLog) {
   if (!s_.mount_tmpfs("work", "size=1m")) GTEST_SKIP() << kNoMount;
-  s_.configure();
+  rel::configure(s_);
   ::mkdir(s_.path("logs").c_str(), 0755);
   const std::string log = sample_log();
-  rel::spit(s_.path("logs/LOG"), log);
+  spit(s_.path("logs/LOG"), log);
   ASSERT_TRUE(s_.remount_read_only("work"));
   for (const auto& args : {std::vector<std::string>{"/a", "7", "../logs/LOG", "BK"},
                            std::vector<std::string>{"7", "../logs/LOG", "BK"}}) {
     SCOPED_TRACE(args[0]);
-    rel::Launch l = rel::launch(s_.path("work"), args);
+    Launch l = launch(s_.path("work"), args);
     l.path_dirs = {s_.path("bin")};
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     EXPECT_EQ(o.exit_code, 3) << o.describe();
     EXPECT_EQ(o.err, stop_lines(kTempOpen, "TMP1.$$$ in " + real_path(s_.path("work")) + ": Read-only file system"));
-    EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
-    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+    EXPECT_EQ(slurp(s_.path("logs/LOG")), log);
+    EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
   }
 }
 
@@ -216,29 +230,29 @@ TEST_F(OwnFileSystems, ACurrentDirectoryOnAnotherFileSystemReplacesTheLogWhereIt
   // on the tmpfs and the log on the disk, reached directly and through a
   // symbolic link that lives on the tmpfs.
   if (!s_.mount_tmpfs("work", "size=4m")) GTEST_SKIP() << kNoMount;
-  s_.configure();
+  rel::configure(s_);
   ::mkdir(s_.path("logs").c_str(), 0755);
   const std::string log = sample_log();
   const Trimmed want = rel::trim_plainly(log, "BK");
   for (const std::string name : {"../logs/LOG", "link.log"}) {
     SCOPED_TRACE(name);
-    rel::spit(s_.path("logs/LOG"), log);
+    spit(s_.path("logs/LOG"), log);
     ::chmod(s_.path("logs/LOG").c_str(), 0640);
     ::unlink(s_.path("work/link.log").c_str());
-    ::unlink(s_.path("work/" + rel::archive_name("BK")).c_str());  // a run of the day adds to it
+    ::unlink(s_.path("work/" + archive_name("BK")).c_str());  // a run of the day adds to it
     ASSERT_EQ(::symlink(s_.path("logs/LOG").c_str(), s_.path("work/link.log").c_str()), 0);
-    rel::Launch l = rel::launch(s_.path("work"), {"/a", "7", name, "BK"});
+    Launch l = launch(s_.path("work"), {"/a", "7", name, "BK"});
     l.path_dirs = {s_.path("bin")};
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     ASSERT_EQ(o.exit_code, 0) << o.describe();
-    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("logs/LOG"))), want.log);
-    EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), want.archive);
+    EXPECT_EQ(mask_memory_figures(slurp(s_.path("logs/LOG"))), want.log);
+    EXPECT_EQ(slurp(s_.path("work/" + archive_name("BK"))), want.archive);
     EXPECT_EQ(mode_of(s_.path("logs/LOG")), 0640u);
     struct stat st {};
     EXPECT_EQ(::lstat(s_.path("work/link.log").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-    EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
-    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+    EXPECT_TRUE(work_files_in(s_.path("work")).empty());
+    EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
   }
 }
 
@@ -249,15 +263,15 @@ TEST_F(OwnFileSystems, ALogBehindABindMountOfTheSameFileSystemIsTrimmed) {
   ::mkdir(s_.path("real").c_str(), 0755);
   ::mkdir(s_.path("logs").c_str(), 0755);
   if (!s_.bind_mount("real", "logs")) GTEST_SKIP() << "cannot bind-mount here (needs root)";
-  s_.configure();
+  rel::configure(s_);
   const std::string log = sample_log();
   const Trimmed want = rel::trim_plainly(log, "BK");
-  rel::spit(s_.path("real/LOG"), log);
-  const rel::Outcome o = rel::run(rel::launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
+  spit(s_.path("real/LOG"), log);
+  const Result o = run(launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
   ASSERT_EQ(o.exit_code, 0) << o.describe();
-  EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("real/LOG"))), want.log);
-  EXPECT_TRUE(rel::work_files_in(s_.dir()).empty());
-  EXPECT_TRUE(rel::work_files_in(s_.path("real")).empty());
+  EXPECT_EQ(mask_memory_figures(slurp(s_.path("real/LOG"))), want.log);
+  EXPECT_TRUE(work_files_in(s_.dir()).empty());
+  EXPECT_TRUE(work_files_in(s_.path("real")).empty());
 }
 
 // The sizes at which a small file system fills up, from one that cannot
@@ -270,7 +284,7 @@ struct Sweep {
 };
 
 TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogAsItWas) {
-  s_.configure();
+  rel::configure(s_);
   ::mkdir(s_.path("logs").c_str(), 0755);
   const std::string log = sample_log();
   const Trimmed want = rel::trim_plainly(log, "BK");
@@ -280,25 +294,25 @@ TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogA
     SCOPED_TRACE(std::to_string(kib) + " KiB for an archive of " + std::to_string(want.archive.size()) +
                  " bytes and a new log of " + std::to_string(want.log.size()));
     if (!s_.mount_tmpfs("work", "size=" + std::to_string(kib) + "k")) GTEST_SKIP() << kNoMount;
-    rel::spit(s_.path("logs/LOG"), log);
-    rel::Launch l = rel::launch(s_.path("work"), {"/a", "7", "../logs/LOG", "BK"});
+    spit(s_.path("logs/LOG"), log);
+    Launch l = launch(s_.path("work"), {"/a", "7", "../logs/LOG", "BK"});
     l.path_dirs = {s_.path("bin")};
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     if (o.exit_code == 0) {
       ++sweep.trimmed;
-      EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("logs/LOG"))), want.log);
-      EXPECT_EQ(rel::slurp(s_.path("work/" + rel::archive_name("BK"))), want.archive);
+      EXPECT_EQ(mask_memory_figures(slurp(s_.path("logs/LOG"))), want.log);
+      EXPECT_EQ(slurp(s_.path("work/" + archive_name("BK"))), want.archive);
     } else {
       ++sweep.failed;
       EXPECT_EQ(o.exit_code, 12) << o.describe();
       expect_stop_for(o, kWorkFile, "No space left on device");
-      EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+      EXPECT_EQ(slurp(s_.path("logs/LOG")), log);
     }
     if (kib * 1024 < want.archive.size()) {
       EXPECT_NE(o.exit_code, 0) << "the archive cannot fit";
     }
-    EXPECT_TRUE(rel::work_files_in(s_.path("work")).empty());
-    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+    EXPECT_TRUE(work_files_in(s_.path("work")).empty());
+    EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
     s_.unmount("work");
   }
   EXPECT_GT(sweep.failed, 0);
@@ -307,7 +321,7 @@ TEST_F(OwnFileSystems, AFullCurrentDirectoryWhileArchivingOrCopyingLeavesTheLogA
 }
 
 TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesTheLogAsItWas) {
-  s_.configure();
+  rel::configure(s_);
   const std::string log = sample_log();
   const Trimmed want = rel::trim_plainly(log, "BK");
   Sweep sweep;
@@ -315,21 +329,21 @@ TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesThe
     SCOPED_TRACE(std::to_string(kib) + " KiB for a log of " + std::to_string(log.size()) +
                  " bytes and a new log of " + std::to_string(want.log.size()));
     if (!s_.mount_tmpfs("logs", "size=" + std::to_string(kib) + "k")) GTEST_SKIP() << kNoMount;
-    rel::spit(s_.path("logs/LOG"), log);
-    const rel::Outcome o = rel::run(rel::launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
+    spit(s_.path("logs/LOG"), log);
+    const Result o = run(launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
     if (o.exit_code == 0) {
       ++sweep.trimmed;
-      EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s_.path("logs/LOG"))), want.log);
+      EXPECT_EQ(mask_memory_figures(slurp(s_.path("logs/LOG"))), want.log);
     } else {
       ++sweep.failed;
       EXPECT_EQ(o.exit_code, 12) << o.describe();
       expect_stop_for(o, kWorkFile, "No space left on device");
-      EXPECT_EQ(rel::slurp(s_.path("logs/LOG")), log);
+      EXPECT_EQ(slurp(s_.path("logs/LOG")), log);
     }
-    EXPECT_TRUE(rel::work_files_in(s_.dir()).empty());
-    EXPECT_EQ(rel::names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
+    EXPECT_TRUE(work_files_in(s_.dir()).empty());
+    EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});
     s_.unmount("logs");
-    ::unlink(s_.path(rel::archive_name("BK")).c_str());
+    ::unlink(s_.path(archive_name("BK")).c_str());
   }
   EXPECT_GT(sweep.failed, 0);
   EXPECT_GT(sweep.trimmed, 0);
@@ -350,11 +364,11 @@ struct FailingCall {
   std::string detail;  // the stop's detail line with DIR for the directory; empty for a trim
 };
 
-rel::Outcome run_failing(const Scratch& s, const std::string& faults) {
-  rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+Result run_failing(const Scratch& s, const std::string& faults) {
+  Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
   l.program = RELIABILITY_FAILING_CALLS_BIN;
   l.env = {{"LOGWEED_TEST_FAULTS", faults}};
-  return rel::run(l);
+  return run(l);
 }
 
 std::string with_dir(std::string text, const std::string& dir) {
@@ -365,7 +379,7 @@ std::string with_dir(std::string text, const std::string& dir) {
 }  // namespace
 
 TEST(FailingCalls, AFullOrFailingDiskStopsWithTheFileAndItsReasonAndTheLogAsItWas) {
-  const std::string archive = rel::archive_name("BK");
+  const std::string archive = archive_name("BK");
   const FailingCall cases[] = {
       {"the new log fills the disk", "write ENOSPC TMP1.$$$ 20000", "TMP1.$$$ in DIR: No space left on device"},
       {"the new log, no room at all", "write ENOSPC TMP1.$$$ 0", "TMP1.$$$ in DIR: No space left on device"},
@@ -388,22 +402,22 @@ TEST(FailingCalls, AFullOrFailingDiskStopsWithTheFileAndItsReasonAndTheLogAsItWa
   for (const FailingCall& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
+    rel::configure(s);
+    spit(s.path("LOG"), log);
     ::chmod(s.path("LOG").c_str(), 0640);
-    const auto before = rel::names_in(s.dir());
-    const rel::Outcome o = run_failing(s, c.faults);
+    const auto before = names_in(s.dir());
+    const Result o = run_failing(s, c.faults);
     EXPECT_EQ(o.exit_code, 12) << o.describe();
     EXPECT_EQ(o.err, stop_lines(kWorkFile, with_dir(c.detail, real_path(s.dir()))));
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(rel::slurp(s.path("LOG")), log);
+    EXPECT_EQ(slurp(s.path("LOG")), log);
     EXPECT_EQ(mode_of(s.path("LOG")), 0640u);
-    EXPECT_EQ(rel::names_in(s.dir()), before) << "no work file and no archive file left";
+    EXPECT_EQ(names_in(s.dir()), before) << "no work file and no archive file left";
   }
 }
 
 TEST(FailingCalls, ARenameAcrossFileSystemsOrInterruptedCallsTrimAsUsual) {
-  const std::string archive = rel::archive_name("BK");
+  const std::string archive = archive_name("BK");
   const FailingCall cases[] = {
       {"the rename crosses file systems: the new log is copied beside the log", "rename EXDEV TMP1.$$$", ""},
       {"every read of the log is interrupted once", "read EINTR LOG", ""},
@@ -418,15 +432,15 @@ TEST(FailingCalls, ARenameAcrossFileSystemsOrInterruptedCallsTrimAsUsual) {
   for (const FailingCall& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
+    rel::configure(s);
+    spit(s.path("LOG"), log);
     ::chmod(s.path("LOG").c_str(), 0640);
-    const rel::Outcome o = run_failing(s, c.faults);
+    const Result o = run_failing(s, c.faults);
     EXPECT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("LOG"))), want.log);
-    EXPECT_EQ(rel::slurp(s.path(archive)), want.archive);
+    EXPECT_EQ(mask_memory_figures(slurp(s.path("LOG"))), want.log);
+    EXPECT_EQ(slurp(s.path(archive)), want.archive);
     EXPECT_EQ(mode_of(s.path("LOG")), 0640u);
-    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }

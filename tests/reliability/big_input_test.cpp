@@ -12,11 +12,22 @@
 
 namespace {
 
-using rel::Scratch;
+using test_support::Result;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::dated_line;
+using test_support::day_block;
+using test_support::entry_line_count;
+using test_support::launch;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::text_lines;
+using test_support::work_files_in;
 
 std::string days(const std::string& type, std::initializer_list<int> list) {
   std::string s;
-  for (int d : list) s += rel::day_block(type, d, 20, "entry");
+  for (int d : list) s += day_block(type, d, 20, "entry");
   return s;
 }
 
@@ -31,22 +42,22 @@ TEST(BigInput, ALineOf100MegabytesStaysWholeInTheArchiveOrInTheNewLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     Scratch s;
-    s.configure();
-    const std::string long_line = rel::dated_line(c.type, c.day, "long " + text);
+    rel::configure(s);
+    const std::string long_line = dated_line(c.type, c.day, "long " + text);
     std::string old_log = days(c.type, {10, 11});
     if (c.day < 15) old_log += long_line + "\r\n";
     old_log += days(c.type, {14, 15, 16});
     if (c.day >= 15) old_log += long_line + "\r\n";
     old_log += days(c.type, {20, 22});
-    rel::spit(s.path("LOG"), old_log);
-    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", c.type}));
+    spit(s.path("LOG"), old_log);
+    const Result o = run(launch(s.dir(), {"/a", "7", "LOG", c.type}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
-    const std::string now = rel::slurp(s.path("LOG"));
-    const std::string archive = rel::slurp(s.path(rel::archive_name(c.type)));
-    EXPECT_TRUE(rel::lines_conserved(old_log, archive, now, rel::entry_line_count(c.type)));
+    const std::string now = slurp(s.path("LOG"));
+    const std::string archive = slurp(s.path(archive_name(c.type)));
+    EXPECT_TRUE(rel::lines_conserved(old_log, archive, now, entry_line_count(c.type)));
     const std::string& holder = c.day < 15 ? archive : now;
     EXPECT_NE(holder.find(long_line + "\r\n"), std::string::npos) << "the long line is not whole";
-    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }
 
@@ -55,7 +66,7 @@ TEST(BigInput, ALineOf100MegabytesStaysWholeInTheArchiveOrInTheNewLog) {
 // dry run's report are the true ones.
 TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
   Scratch s;
-  s.configure();
+  rel::configure(s);
   const std::string log = s.path("LOG");
   const std::string head = "12/10/126 10:00  one old line, then the hole\r\n";
   const std::string kept = days("DB", {15, 18, 22});
@@ -82,12 +93,12 @@ TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
   ASSERT_GT(size, 4ull << 30);
 
   // The dry run: counts only, archive included, nothing written.
-  const rel::Outcome dry = rel::run(rel::launch(s.dir(), {"--dry-run", "/a", "7", "LOG", "DB"}));
+  const Result dry = run(launch(s.dir(), {"--dry-run", "/a", "7", "LOG", "DB"}));
   ASSERT_EQ(dry.exit_code, 0) << dry.describe();
   const std::uint64_t found_at = kHole + 1;
   EXPECT_NE(dry.out.find("found at byte " + std::to_string(found_at)), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("Log size: " + std::to_string(size) + " bytes."), std::string::npos) << dry.out;
-  EXPECT_NE(dry.out.find("Would keep: " + std::to_string(rel::text_lines(kept).size()) + " lines, " +
+  EXPECT_NE(dry.out.find("Would keep: " + std::to_string(text_lines(kept).size()) + " lines, " +
                          std::to_string(kept.size()) + " bytes."),
             std::string::npos)
       << dry.out;
@@ -99,15 +110,15 @@ TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
   EXPECT_NE(dry.out.find("Would save: " + std::to_string(size - kept.size()) + " bytes."), std::string::npos)
       << dry.out;
 
-  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"7", "LOG", "DB"}));
+  const Result o = run(launch(s.dir(), {"7", "LOG", "DB"}));
   ASSERT_EQ(o.exit_code, 0) << o.describe();
-  const std::string now = rel::slurp(log);
+  const std::string now = slurp(log);
   ASSERT_EQ(now.compare(0, kept.size(), kept), 0) << "the kept days open the new log";
   const std::uint64_t saved = size - kept.size();
   const std::string want = "Log trimming saved " + std::to_string(saved) + " bytes, " +
                            std::to_string(saved * 100 / size) + "%";
   EXPECT_NE(now.find(want), std::string::npos) << want << "\n" << now.substr(kept.size());
-  EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  EXPECT_TRUE(work_files_in(s.dir()).empty());
 }
 
 }  // namespace

@@ -19,8 +19,23 @@
 namespace {
 
 using namespace std::chrono;
-using rel::fingerprint;
-using rel::Scratch;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Running;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::big_log;
+using test_support::copy_file;
+using test_support::day_block;
+using test_support::exists;
+using test_support::fingerprint;
+using test_support::launch;
+using test_support::mask_memory_figures;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::text_lines;
+using test_support::work_files_in;
 
 constexpr int kKillsPerLog = 16;
 
@@ -32,22 +47,22 @@ struct Reference {
   microseconds duration{0};       // of an uninterrupted run
 };
 
-rel::Launch trim(const Scratch& s, const std::string& type) { return rel::launch(s.dir(), {"/a", "100", "LOG", type}); }
+Launch trim(const Scratch& s, const std::string& type) { return launch(s.dir(), {"/a", "100", "LOG", type}); }
 
 // Trims a copy of the log uninterrupted, in a directory of its own, twice.
 Reference reference_runs(const std::string& type, const std::string& old_log) {
   Reference ref;
   Scratch s;
-  s.configure();
-  rel::copy_file(old_log, s.path("LOG"));
+  rel::configure(s);
+  copy_file(old_log, s.path("LOG"));
   ref.old_log = fingerprint(s.path("LOG"));
   const auto start = steady_clock::now();
-  const rel::Outcome first = rel::run(trim(s, type));
+  const Result first = run(trim(s, type));
   ref.duration = duration_cast<microseconds>(steady_clock::now() - start);
   EXPECT_EQ(first.exit_code, 0) << first.describe();
   ref.new_log = fingerprint(s.path("LOG"));
-  ref.archive = fingerprint(s.path(rel::archive_name(type)));
-  const rel::Outcome second = rel::run(trim(s, type));
+  ref.archive = fingerprint(s.path(archive_name(type)));
+  const Result second = run(trim(s, type));
   EXPECT_EQ(second.exit_code, 0) << second.describe();
   ref.twice = fingerprint(s.path("LOG"));
   EXPECT_NE(ref.old_log, ref.new_log);
@@ -55,10 +70,10 @@ Reference reference_runs(const std::string& type, const std::string& old_log) {
   // The moments to strike are spread over the shorter of two uninterrupted
   // runs: the first one may take longer than the rest.
   Scratch again;
-  again.configure();
-  rel::copy_file(old_log, again.path("LOG"));
+  rel::configure(again);
+  copy_file(old_log, again.path("LOG"));
   const auto start_again = steady_clock::now();
-  EXPECT_EQ(rel::run(trim(again, type)).exit_code, 0);
+  EXPECT_EQ(run(trim(again, type)).exit_code, 0);
   ref.duration = std::min(ref.duration, duration_cast<microseconds>(steady_clock::now() - start_again));
   return ref;
 }
@@ -77,7 +92,7 @@ class KillAnywhere : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJob) {
   const std::string type = GetParam();
-  const std::string old_log = rel::big_log(type, "200M");
+  const std::string old_log = big_log(type, "200M");
   ASSERT_FALSE(old_log.empty());
   const Reference ref = reference_runs(type, old_log);
   ASSERT_FALSE(HasFailure());
@@ -92,10 +107,10 @@ TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJ
     SCOPED_TRACE("SIGKILL after " + std::to_string(delay.count() / 1000) + " ms of a run of " +
                  std::to_string(run_length.count() / 1000) + " ms");
     Scratch s;
-    s.configure();
-    rel::copy_file(old_log, s.path("LOG"));
+    rel::configure(s);
+    copy_file(old_log, s.path("LOG"));
     {
-      rel::Running r(trim(s, type));
+      Running r(trim(s, type));
       if (!r.ended_within(delay) && r.send(SIGKILL)) ++killed_while_running;
       r.finish();
     }
@@ -107,15 +122,15 @@ TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJ
 
     // The next run passes over the work files the killed one left, and
     // neither reads nor deletes them.
-    const auto leftovers = rel::work_files_in(s.dir());
+    const auto leftovers = work_files_in(s.dir());
     const auto leftover_sizes = sizes_of(s, leftovers);
-    const rel::Outcome next = rel::run(trim(s, type));
+    const Result next = run(trim(s, type));
     ASSERT_EQ(next.exit_code, 0) << next.describe();
     EXPECT_EQ(fingerprint(s.path("LOG")), old_one ? ref.new_log : ref.twice);
     if (old_one) {
-      EXPECT_EQ(fingerprint(s.path(rel::archive_name(type))), ref.archive);
+      EXPECT_EQ(fingerprint(s.path(archive_name(type))), ref.archive);
     }
-    EXPECT_EQ(rel::work_files_in(s.dir()), leftovers);
+    EXPECT_EQ(work_files_in(s.dir()), leftovers);
     EXPECT_EQ(sizes_of(s, leftovers), leftover_sizes);
   }
   std::printf("[ %s ] %d kills, %d while running: %d left the old log, %d the new one\n", type.c_str(),
@@ -130,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(BothLineForms, KillAnywhere, ::testing::Values("BK", "D
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
-  const std::string old_log = rel::big_log("BK", "200M");
+  const std::string old_log = big_log("BK", "200M");
   ASSERT_FALSE(old_log.empty());
   const Reference ref = reference_runs("BK", old_log);
   ASSERT_FALSE(HasFailure());
@@ -142,12 +157,12 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
       const microseconds delay = ref.duration * tenth / 10 + microseconds(3000);
       SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay.count() / 1000) + " ms");
       Scratch s;
-      s.configure();
-      rel::copy_file(old_log, s.path("LOG"));
-      rel::Running r(trim(s, "BK"));
+      rel::configure(s);
+      copy_file(old_log, s.path("LOG"));
+      Running r(trim(s, "BK"));
       const bool sent = !r.ended_within(delay) && r.send(sig);
       sent_in_all += sent ? 1 : 0;
-      const rel::Outcome o = r.finish();
+      const Result o = r.finish();
       const std::uint64_t now = fingerprint(s.path("LOG"));
       if (o.exit_code == 0) {
         EXPECT_EQ(now, ref.new_log) << "finished before the signal";
@@ -162,7 +177,7 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
         EXPECT_TRUE(now == ref.old_log || now == ref.new_log) << "the log is neither old nor new";
         ++by_handler;
       }
-      EXPECT_TRUE(rel::work_files_in(s.dir()).empty()) << ::testing::PrintToString(rel::work_files_in(s.dir()));
+      EXPECT_TRUE(work_files_in(s.dir()).empty()) << ::testing::PrintToString(work_files_in(s.dir()));
     }
   }
   std::printf("[ BK ] %d stop signals sent, %d ended a run through its handler\n", sent_in_all, by_handler);
@@ -174,23 +189,23 @@ TEST(StopSignals, EndTheRunWithTheirExitCodeTheLogWholeAndNoWorkFileLeft) {
 // run (its first 12 ms at most) in steps of 20 microseconds.
 TEST(StopSignals, WhileTheWorkFilesAreMadeLeavesNoneBehind) {
   std::string log;
-  for (int day = 10; day <= 22; ++day) log += rel::day_block("BK", day, 5, "entry");
+  for (int day = 10; day <= 22; ++day) log += day_block("BK", day, 5, "entry");
   Scratch timing;
-  timing.configure();
-  rel::spit(timing.path("LOG"), log);
+  rel::configure(timing);
+  spit(timing.path("LOG"), log);
   const auto start = steady_clock::now();
-  ASSERT_EQ(rel::run(rel::launch(timing.dir(), {"/a", "7", "LOG", "BK"})).exit_code, 0);
+  ASSERT_EQ(run(launch(timing.dir(), {"/a", "7", "LOG", "BK"})).exit_code, 0);
   const auto run_length = std::min(duration_cast<microseconds>(steady_clock::now() - start), microseconds(12000));
   int left_behind = 0;
   int runs = 0;
   for (microseconds delay{0}; delay < run_length; delay += microseconds(20), ++runs) {
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
-    rel::Running r(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    rel::configure(s);
+    spit(s.path("LOG"), log);
+    Running r(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
     if (!r.ended_within(delay)) r.send(SIGTERM);
     r.finish();
-    if (!rel::work_files_in(s.dir()).empty()) ++left_behind;
+    if (!work_files_in(s.dir()).empty()) ++left_behind;
   }
   EXPECT_EQ(left_behind, 0) << "of " << runs << " runs signalled";
 }
@@ -199,7 +214,7 @@ TEST(StopSignals, WhileTheWorkFilesAreMadeLeavesNoneBehind) {
 // archiver, so after the replacement and before the archive is taken.
 std::string small_log(const std::string& type) {
   std::string log;
-  for (int day = 10; day <= 22; ++day) log += rel::day_block(type, day, 40, "entry");
+  for (int day = 10; day <= 22; ++day) log += day_block(type, day, 40, "entry");
   return log;
 }
 
@@ -211,18 +226,18 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsFindsTheLogTrimmedAndTheArchiveKept
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
-    rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "DB"});
+    rel::configure(s);
+    spit(s.path("LOG"), log);
+    Launch l = launch(s.dir(), {"/a", "7", "LOG", "DB"});
     l.env = {{"STUB_SIGNAL_PARENT", std::to_string(sig)}};
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
-    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("LOG"))), want.log);
-    EXPECT_EQ(rel::slurp(s.path(rel::archive_name("DB"))), want.archive);
+    EXPECT_EQ(mask_memory_figures(slurp(s.path("LOG"))), want.log);
+    EXPECT_EQ(slurp(s.path(archive_name("DB"))), want.archive);
     if (sig != SIGKILL) {
-      EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+      EXPECT_TRUE(work_files_in(s.dir()).empty());
     } else {
-      const auto next = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "DB"}));
+      const auto next = run(launch(s.dir(), {"/a", "7", "LOG", "DB"}));
       EXPECT_EQ(next.exit_code, 0) << next.describe();
     }
   }
@@ -249,29 +264,29 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsReachesItAndIsWaitedFor) {
     for (int sig : {SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (terminal ? ", on a terminal" : ", no terminal"));
       Scratch s;
-      s.configure();
-      rel::spit(s.path("LOG"), log);
-      rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+      rel::configure(s);
+      spit(s.path("LOG"), log);
+      Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
       l.terminal = terminal;
       l.env = {{"STUB_PID_FILE", s.path("stub.pid")}, {"STUB_SLEEP_MS", "4000"}, {"STUB_DONE_FILE", s.path("stub.done")}};
-      rel::Running r(l);
-      while (!rel::exists(s.path("stub.pid")) && !r.ended_within(milliseconds(2))) {
+      Running r(l);
+      while (!exists(s.path("stub.pid")) && !r.ended_within(milliseconds(2))) {
       }
-      ASSERT_TRUE(rel::exists(s.path("stub.pid"))) << "the archiver never started";
-      const pid_t stub = static_cast<pid_t>(std::stol(rel::slurp(s.path("stub.pid"))));
+      ASSERT_TRUE(exists(s.path("stub.pid"))) << "the archiver never started";
+      const pid_t stub = static_cast<pid_t>(std::stol(slurp(s.path("stub.pid"))));
       const auto sent = steady_clock::now();
       ASSERT_TRUE(r.send(sig));
-      const rel::Outcome o = r.finish();
+      const Result o = r.finish();
       EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
       EXPECT_LT(steady_clock::now() - sent, seconds(3)) << "the archiver was not stopped";
       const char state = process_state(stub);
       EXPECT_TRUE(state == '\0' || state == 'Z') << "the archiver goes on (state " << state << ")";
       std::this_thread::sleep_for(milliseconds(50));
-      EXPECT_FALSE(rel::exists(s.path("stub.done")));
-      EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+      EXPECT_FALSE(exists(s.path("stub.done")));
+      EXPECT_TRUE(work_files_in(s.dir()).empty());
       // The log was replaced before the archiver started: its lines stay archived.
-      EXPECT_TRUE(rel::each_line_once(rel::text_lines(log),
-                                      {rel::slurp(s.path("LOG")), rel::slurp(s.path(rel::archive_name("BK")))}));
+      EXPECT_TRUE(rel::each_line_once(text_lines(log),
+                                      {slurp(s.path("LOG")), slurp(s.path(archive_name("BK")))}));
       if (state != '\0' && state != 'Z') ::kill(stub, SIGKILL);
     }
   }
@@ -294,18 +309,18 @@ TEST(NextRun, KeepsTheLinesOfAnArchiveThatNoArchiverTook) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
-    rel::Launch first = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    rel::configure(s);
+    spit(s.path("LOG"), log);
+    Launch first = launch(s.dir(), {"/a", "7", "LOG", "BK"});
     first.env = {c.env};
-    EXPECT_EQ(rel::run(first).exit_code, c.exit_code);
-    const std::string archived = rel::slurp(s.path(rel::archive_name("BK")));
+    EXPECT_EQ(run(first).exit_code, c.exit_code);
+    const std::string archived = slurp(s.path(archive_name("BK")));
     ASSERT_FALSE(archived.empty());
     // The same day, the archiver working again.
-    const auto again = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    const auto again = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
     EXPECT_EQ(again.exit_code, 0) << again.describe();
-    const auto still = rel::text_lines(rel::slurp(s.path(rel::archive_name("BK"))));
-    const auto before = rel::text_lines(archived);
+    const auto still = text_lines(slurp(s.path(archive_name("BK"))));
+    const auto before = text_lines(archived);
     EXPECT_TRUE(still.size() >= before.size() && std::equal(before.begin(), before.end(), still.begin()))
         << before.size() << " lines archived by the first run, " << still.size() << " on disk now";
   }

@@ -11,7 +11,19 @@
 
 namespace {
 
-using rel::Scratch;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::body_line;
+using test_support::day_block;
+using test_support::entry_line_count;
+using test_support::launch;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::text_lines;
+using test_support::work_files_in;
 
 std::string garbage(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -22,7 +34,7 @@ std::string garbage(std::size_t n, unsigned seed) {
 
 std::string days(const std::string& type, std::initializer_list<int> list, int lines = 12) {
   std::string s;
-  for (int d : list) s += rel::day_block(type, d, lines, "entry");
+  for (int d : list) s += day_block(type, d, lines, "entry");
   return s;
 }
 
@@ -104,8 +116,8 @@ std::string cr_only_line_ends(const std::string& type) {
 
 std::string lines_longer_than_the_read_buffer(const std::string& type) {
   const std::string long_text(3 << 20, 'L');
-  return days(type, {10}) + rel::body_line(type, 10, "old " + long_text) + "\r\n" + days(type, {14, 15}) +
-         rel::body_line(type, 15, "kept " + long_text) + "\r\n" + days(type, {22});
+  return days(type, {10}) + body_line(type, 10, "old " + long_text) + "\r\n" + days(type, {14, 15}) +
+         body_line(type, 15, "kept " + long_text) + "\r\n" + days(type, {22});
 }
 
 std::string empty_log(const std::string&) { return ""; }
@@ -136,15 +148,15 @@ const Case kCases[] = {
 void check_case(const Case& c, const std::string& type, bool terminal) {
   SCOPED_TRACE(std::string(c.name) + ", type " + type + (terminal ? ", on a terminal" : ""));
   Scratch s;
-  s.configure(terminal ? "EXPLODING NO\r\n" : "");
+  rel::configure(s, terminal ? "EXPLODING NO\r\n" : "");
   const std::string old_log = c.make(type);
-  rel::spit(s.path("LOG"), old_log);
-  rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", type});
+  spit(s.path("LOG"), old_log);
+  Launch l = launch(s.dir(), {"/a", "7", "LOG", type});
   l.terminal = terminal;
-  const rel::Outcome o = rel::run(l);
+  const Result o = run(l);
   ASSERT_EQ(o.signal, 0) << o.describe();
-  EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
-  const std::string now = rel::slurp(s.path("LOG"));
+  EXPECT_TRUE(work_files_in(s.dir()).empty());
+  const std::string now = slurp(s.path("LOG"));
   if (o.exit_code != 0) {
     // A clear error, and the log as it was.
     EXPECT_NE(o.err.find("Error:"), std::string::npos) << o.describe();
@@ -161,9 +173,9 @@ void check_case(const Case& c, const std::string& type, bool terminal) {
         << o.describe();
     return;
   }
-  const std::string archive = rel::slurp(s.path(rel::archive_name(type)));
-  EXPECT_TRUE(rel::lines_conserved(old_log, archive, now, rel::entry_line_count(type)));
-  const auto lines = rel::text_lines(now);
+  const std::string archive = slurp(s.path(archive_name(type)));
+  EXPECT_TRUE(rel::lines_conserved(old_log, archive, now, entry_line_count(type)));
+  const auto lines = text_lines(now);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("Log trimming"), std::string::npos) << lines.back();
   if (type == "DB") {

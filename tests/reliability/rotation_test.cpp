@@ -18,7 +18,18 @@
 namespace {
 
 using namespace std::chrono;
-using rel::Scratch;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Running;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::big_log;
+using test_support::day_block;
+using test_support::exists;
+using test_support::launch;
+using test_support::slurp;
+using test_support::spit;
+using test_support::work_files_in;
 
 const std::string kFresh = "+ 22 Dec 11:59:59 BINK fresh line\n";
 
@@ -39,10 +50,10 @@ struct Stage {
   bool terminal;
   const char* days;
   // Waits until the run has reached the stage; false if it ended first.
-  std::function<bool(rel::Running&, const Scratch&)> reached;
+  std::function<bool(Running&, const Scratch&)> reached;
 };
 
-bool during_the_copy(rel::Running& r, const Scratch& s) {
+bool during_the_copy(Running& r, const Scratch& s) {
   while (!r.ended_within(microseconds(200))) {
     struct stat st {};
     if (::stat(s.path("TMP1.$$$").c_str(), &st) == 0 && st.st_size > 0) return true;
@@ -52,7 +63,7 @@ bool during_the_copy(rel::Running& r, const Scratch& s) {
 
 // On a terminal the found date flashes for over two seconds once the copy
 // of a small log is done; the rotation comes in the middle of it.
-bool during_the_flash(rel::Running& r, const Scratch&) {
+bool during_the_flash(Running& r, const Scratch&) {
   while (!r.ended_within(milliseconds(5))) {
     if (r.terminal_text().find("Searching for save date") != std::string::npos) {
       return !r.ended_within(milliseconds(700));
@@ -63,7 +74,7 @@ bool during_the_flash(rel::Running& r, const Scratch&) {
 
 std::string small_log() {
   std::string log;
-  for (int day = 10; day <= 22; ++day) log += rel::day_block("BK", day, 40, "entry");
+  for (int day = 10; day <= 22; ++day) log += day_block("BK", day, 40, "entry");
   return log;
 }
 
@@ -75,36 +86,36 @@ TEST(Rotation, ALogRotatedDuringTheRunIsNeverOverwritten) {
     if (stage.terminal) {
       old_log = small_log();
     } else {
-      const std::string big = rel::big_log("BK", "200M");
+      const std::string big = big_log("BK", "200M");
       ASSERT_FALSE(big.empty()) << "the log generator failed";
-      old_log = rel::slurp(big);
+      old_log = slurp(big);
     }
     for (Rotation how : {Rotation::Rename, Rotation::Truncate}) {
       SCOPED_TRACE(std::string(how == Rotation::Rename ? "renamed " : "truncated ") + stage.what);
       Scratch s;
-      s.configure();
-      rel::spit(s.path("LOG"), old_log);
+      rel::configure(s);
+      spit(s.path("LOG"), old_log);
       // An earlier run of the day left lines in the archive file (its
       // archiver failed) before the truncations; they stay as they are.
-      const std::string earlier = how == Rotation::Truncate ? rel::day_block("BK", 1, 30, "taken earlier") : "";
-      if (!earlier.empty()) rel::spit(s.path(rel::archive_name("BK")), earlier);
-      rel::Launch l = rel::launch(s.dir(), {"/a", stage.days, "LOG", "BK"});
+      const std::string earlier = how == Rotation::Truncate ? day_block("BK", 1, 30, "taken earlier") : "";
+      if (!earlier.empty()) spit(s.path(archive_name("BK")), earlier);
+      Launch l = launch(s.dir(), {"/a", stage.days, "LOG", "BK"});
       l.terminal = stage.terminal;
-      rel::Running r(l);
+      Running r(l);
       ASSERT_TRUE(stage.reached(r, s)) << "the run ended before the stage was seen";
       rotate(s, how);
-      const rel::Outcome o = r.finish();
+      const Result o = r.finish();
       EXPECT_EQ(o.exit_code, 12) << o.describe();
-      EXPECT_TRUE(rel::slurp(s.path("LOG")) == kFresh) << "the fresh log was overwritten";
+      EXPECT_TRUE(slurp(s.path("LOG")) == kFresh) << "the fresh log was overwritten";
       if (how == Rotation::Rename) {
-        EXPECT_TRUE(rel::slurp(s.path("LOG.1")) == old_log) << "the rotated log was changed";
+        EXPECT_TRUE(slurp(s.path("LOG.1")) == old_log) << "the rotated log was changed";
       }
       if (earlier.empty()) {
-        EXPECT_FALSE(rel::exists(s.path(rel::archive_name("BK")))) << "the archive file of the run is left";
+        EXPECT_FALSE(exists(s.path(archive_name("BK")))) << "the archive file of the run is left";
       } else {
-        EXPECT_TRUE(rel::slurp(s.path(rel::archive_name("BK"))) == earlier) << "the earlier archive file was changed";
+        EXPECT_TRUE(slurp(s.path(archive_name("BK"))) == earlier) << "the earlier archive file was changed";
       }
-      EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+      EXPECT_TRUE(work_files_in(s.dir()).empty());
     }
   }
 }

@@ -15,26 +15,41 @@
 
 namespace {
 
-using rel::Scratch;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Running;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::big_log;
+using test_support::copy_file;
+using test_support::day_block;
+using test_support::exists;
+using test_support::launch;
+using test_support::mask_memory_figures;
+using test_support::names_in;
+using test_support::run;
+using test_support::slurp;
+using test_support::spit;
+using test_support::work_files_in;
 
 std::string sample_log() {
   std::string s;
-  for (int day = 10; day <= 22; ++day) s += rel::day_block("BK", day, 30, "entry");
+  for (int day = 10; day <= 22; ++day) s += day_block("BK", day, 30, "entry");
   return s;
 }
 
 std::string plain_result(const std::string& log) {
   Scratch s;
-  s.configure();
-  rel::spit(s.path("LOG"), log);
-  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+  rel::configure(s);
+  spit(s.path("LOG"), log);
+  const Result o = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
   EXPECT_EQ(o.exit_code, 0) << o.describe();
-  return rel::mask_memory_figures(rel::slurp(s.path("LOG")));
+  return mask_memory_figures(slurp(s.path("LOG")));
 }
 
 std::vector<std::string> lines_of(const std::string& file) {
   std::vector<std::string> lines;
-  std::string text = rel::slurp(file);
+  std::string text = slurp(file);
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t lf = text.find('\n', at);
@@ -56,22 +71,22 @@ bool pwned(const std::string& dir) {
 }
 
 TEST(WorkFiles, AreCreatedWithMode0600WhateverTheUmask) {
-  const std::string big = rel::big_log("BK", "200M");
+  const std::string big = big_log("BK", "200M");
   ASSERT_FALSE(big.empty());
   Scratch s;
-  s.configure();
-  rel::copy_file(big, s.path("LOG"));
+  rel::configure(s);
+  copy_file(big, s.path("LOG"));
   ::chmod(s.path("LOG").c_str(), 0644);
-  rel::Launch l = rel::launch(s.dir(), {"/a", "100", "LOG", "BK"});
+  Launch l = launch(s.dir(), {"/a", "100", "LOG", "BK"});
   l.umask_value = 0;
   l.env = {{"STUB_WORK_FILES", s.path("work-files.txt")}};
-  rel::Running r(l);
+  Running r(l);
   // The new log while it is written (its name is the first one free).
   bool seen = false;
   struct stat st {};
   while (!seen && !r.ended_within(std::chrono::microseconds(100)))
     seen = ::lstat(s.path("TMP1.$$$").c_str(), &st) == 0;
-  const rel::Outcome o = r.finish();
+  const Result o = r.finish();
   ASSERT_EQ(o.exit_code, 0) << o.describe();
   ASSERT_TRUE(seen) << "the run ended before its new log was seen";
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -82,7 +97,7 @@ TEST(WorkFiles, AreCreatedWithMode0600WhateverTheUmask) {
   // The new log took the log's permission bits at the replacement.
   ASSERT_EQ(::stat(s.path("LOG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+  EXPECT_TRUE(work_files_in(s.dir()).empty());
 }
 
 // What someone else left under the two names the program will try first
@@ -124,7 +139,7 @@ struct Snapshot {
 
 Snapshot snapshot(const std::string& dir) {
   Snapshot snap;
-  snap.names = rel::names_in(dir);
+  snap.names = names_in(dir);
   for (const auto& n : snap.names) {
     struct stat st {};
     ::lstat((dir + "/" + n).c_str(), &st);
@@ -145,19 +160,19 @@ TEST(WorkFiles, ANamePlantedInTheCurrentDirectoryIsPassedOverAndLeftAlone) {
   for (const Planted& p : kPlanted) {
     SCOPED_TRACE(p.what);
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
-    rel::spit(s.path("victim"), "the victim's own text\n");
+    rel::configure(s);
+    spit(s.path("LOG"), log);
+    spit(s.path("victim"), "the victim's own text\n");
     ::chmod(s.path("victim").c_str(), 0644);
     p.plant(s, s.path("TMP1.$$$"), s.path("TMP2.$$$"));
-    const std::vector<std::string> planted = rel::work_files_in(s.dir());
+    const std::vector<std::string> planted = work_files_in(s.dir());
     const Snapshot before = snapshot(s.dir());
-    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    const Result o = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
-    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("LOG"))), want);
-    EXPECT_EQ(rel::slurp(s.path("victim")), "the victim's own text\n");
-    EXPECT_FALSE(rel::exists(s.path("made-through-a-link")));
-    EXPECT_EQ(rel::work_files_in(s.dir()), planted) << "the planted names stay, nothing else is left";
+    EXPECT_EQ(mask_memory_figures(slurp(s.path("LOG"))), want);
+    EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n");
+    EXPECT_FALSE(exists(s.path("made-through-a-link")));
+    EXPECT_EQ(work_files_in(s.dir()), planted) << "the planted names stay, nothing else is left";
     const Snapshot after = snapshot(s.dir());
     for (std::size_t i = 0; i < before.names.size(); ++i) {
       if (before.names[i].rfind("TMP", 0) != 0) continue;
@@ -175,18 +190,18 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
     SCOPED_TRACE(p.what);
     Scratch s;
     if (!s.mount_tmpfs("logs", "size=4m")) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-    s.configure();
-    rel::spit(s.path("logs/LOG"), log);
-    rel::spit(s.path("victim"), "the victim's own text\n");
+    rel::configure(s);
+    spit(s.path("logs/LOG"), log);
+    spit(s.path("victim"), "the victim's own text\n");
     // The two work files take TMP1 and TMP2 here; beside the log the
     // program tries TMP3 first.
     p.plant(s, s.path("logs/TMP3.$$$"), s.path("logs/TMP4.$$$"));
     const Snapshot before = snapshot(s.path("logs"));
-    const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "logs/LOG", "BK"}));
+    const Result o = run(launch(s.dir(), {"/a", "7", "logs/LOG", "BK"}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
-    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path("logs/LOG"))), want);
-    EXPECT_EQ(rel::slurp(s.path("victim")), "the victim's own text\n");
-    EXPECT_FALSE(rel::exists(s.path("made-through-a-link")));
+    EXPECT_EQ(mask_memory_figures(slurp(s.path("logs/LOG"))), want);
+    EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n");
+    EXPECT_FALSE(exists(s.path("made-through-a-link")));
     const Snapshot after = snapshot(s.path("logs"));
     EXPECT_EQ(after.names, before.names);
     for (std::size_t i = 0; i < before.names.size() && i < after.names.size(); ++i) {
@@ -194,7 +209,7 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
         EXPECT_EQ(after.kinds[i], before.kinds[i]) << before.names[i];
       }
     }
-    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }
 
@@ -202,12 +217,12 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
 // it must not make the run write into the file it points at.
 TEST(ArchiveFile, IsNeverWrittenThroughAPlantedSymbolicLink) {
   Scratch s;
-  s.configure();
-  rel::spit(s.path("LOG"), sample_log());
-  rel::spit(s.path("victim"), "the victim's own text\n");
-  ASSERT_EQ(::symlink(s.path("victim").c_str(), s.path(rel::archive_name("BK")).c_str()), 0);
-  const rel::Outcome o = rel::run(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
-  EXPECT_EQ(rel::slurp(s.path("victim")), "the victim's own text\n") << o.describe();
+  rel::configure(s);
+  spit(s.path("LOG"), sample_log());
+  spit(s.path("victim"), "the victim's own text\n");
+  ASSERT_EQ(::symlink(s.path("victim").c_str(), s.path(archive_name("BK")).c_str()), 0);
+  const Result o = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+  EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n") << o.describe();
 }
 
 TEST(Archiver, IsStartedWithoutAShellWhateverTheLogIsCalled) {
@@ -221,16 +236,16 @@ TEST(Archiver, IsStartedWithoutAShellWhateverTheLogIsCalled) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     Scratch s;
-    s.configure();
-    rel::spit(s.path(name), log);
-    rel::Launch l = rel::launch(s.dir(), {"/a", "7", name, "BK"});
+    rel::configure(s);
+    spit(s.path(name), log);
+    Launch l = launch(s.dir(), {"/a", "7", name, "BK"});
     l.env = {{"STUB_ARGS_FILE", s.path("args.txt")}};
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     ASSERT_EQ(o.exit_code, 0) << o.describe();
-    EXPECT_EQ(rel::mask_memory_figures(rel::slurp(s.path(name))), want);
-    EXPECT_EQ(lines_of(s.path("args.txt")), (std::vector<std::string>{"OLDLOG", rel::archive_name("BK")}));
+    EXPECT_EQ(mask_memory_figures(slurp(s.path(name))), want);
+    EXPECT_EQ(lines_of(s.path("args.txt")), (std::vector<std::string>{"OLDLOG", archive_name("BK")}));
     EXPECT_FALSE(pwned(s.dir()));
-    EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+    EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }
 
@@ -258,17 +273,17 @@ TEST(Archiver, GetsTheOptionTextAsSeparateWordsWithNothingInterpreted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archiver_line);
     Scratch s;
-    s.configure();
+    rel::configure(s);
     rel::install_archiver(s.path("bin"), c.program);
-    rel::spit(s.path("LOGWEED.CFG"), "ARCHIVER " + c.archiver_line + "\r\n");
-    rel::spit(s.path("LOG"), log);
-    rel::Launch l = rel::launch(s.dir(), {"/a", "7", "LOG", "BK"});
+    spit(s.path("LOGWEED.CFG"), "ARCHIVER " + c.archiver_line + "\r\n");
+    spit(s.path("LOG"), log);
+    Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
     l.env = {{"STUB_ARGS_FILE", s.path("args.txt")}};
-    const rel::Outcome o = rel::run(l);
+    const Result o = run(l);
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     std::vector<std::string> want = c.words;
     want.push_back("OLDLOG");
-    want.push_back(rel::archive_name("BK"));
+    want.push_back(archive_name("BK"));
     EXPECT_EQ(lines_of(s.path("args.txt")), want);
     EXPECT_FALSE(pwned(s.dir()));
   }

@@ -17,7 +17,19 @@
 namespace {
 
 using namespace std::chrono;
-using rel::Scratch;
+using test_support::Launch;
+using test_support::Result;
+using test_support::Running;
+using test_support::Scratch;
+using test_support::archive_name;
+using test_support::big_log;
+using test_support::dated_line;
+using test_support::day_block;
+using test_support::launch;
+using test_support::slurp;
+using test_support::spit;
+using test_support::text_lines;
+using test_support::work_files_in;
 
 constexpr int kTries = 3;
 
@@ -25,32 +37,32 @@ constexpr int kTries = 3;
 // December: big enough for runs started together to overlap.
 std::string sizable_log(const std::string& tag) {
   std::string log;
-  for (int day = 1; day <= 22; ++day) log += rel::day_block("BK", day, 20000, tag);
+  for (int day = 1; day <= 22; ++day) log += day_block("BK", day, 20000, tag);
   return log;
 }
 
 // Starts every run before any has ended, then waits for them all.
-void run_together(const std::vector<rel::Launch>& launches) {
-  std::vector<std::unique_ptr<rel::Running>> runs;
-  for (const rel::Launch& l : launches) runs.push_back(std::make_unique<rel::Running>(l));
+void run_together(const std::vector<Launch>& launches) {
+  std::vector<std::unique_ptr<Running>> runs;
+  for (const Launch& l : launches) runs.push_back(std::make_unique<Running>(l));
   for (auto& r : runs) {
-    const rel::Outcome o = r->finish();
+    const Result o = r->finish();
     EXPECT_EQ(o.exit_code, 0) << o.describe();
   }
 }
 
 TEST(TakingTurns, RunsSharingALogLoseAndDoubleNoLine) {
   const std::string log = sizable_log("shared");
-  const std::vector<std::string> lines = rel::text_lines(log);
+  const std::vector<std::string> lines = text_lines(log);
   for (int runs : {2, 3}) {
     for (int attempt = 1; attempt <= kTries; ++attempt) {
       SCOPED_TRACE(std::to_string(runs) + " runs, try " + std::to_string(attempt));
       Scratch s;
-      s.configure();
-      rel::spit(s.path("LOG"), log);
-      run_together(std::vector<rel::Launch>(runs, rel::launch(s.dir(), {"/a", "7", "LOG", "BK"})));
-      EXPECT_TRUE(rel::each_line_once(lines, {rel::slurp(s.path("LOG")), rel::slurp(s.path(rel::archive_name("BK")))}));
-      EXPECT_TRUE(rel::work_files_in(s.dir()).empty());
+      rel::configure(s);
+      spit(s.path("LOG"), log);
+      run_together(std::vector<Launch>(runs, launch(s.dir(), {"/a", "7", "LOG", "BK"})));
+      EXPECT_TRUE(rel::each_line_once(lines, {slurp(s.path("LOG")), slurp(s.path(archive_name("BK")))}));
+      EXPECT_TRUE(work_files_in(s.dir()).empty());
     }
   }
 }
@@ -58,23 +70,23 @@ TEST(TakingTurns, RunsSharingALogLoseAndDoubleNoLine) {
 TEST(TakingTurns, RunsOnTwoLogsSharingTheArchiveFileLoseAndDoubleNoLine) {
   // Two mailers' logs of many days, as the generator writes them; the
   // second one's lines told apart by their program name.
-  const std::string generated = rel::big_log("BK", "20M");
+  const std::string generated = big_log("BK", "20M");
   ASSERT_FALSE(generated.empty()) << "the log generator failed";
-  const std::string one = rel::slurp(generated);
+  const std::string one = slurp(generated);
   std::string two = one;
   for (std::size_t at = two.find(" BINK "); at != std::string::npos; at = two.find(" BINK ", at + 6)) two[at + 2] = 'O';
-  std::vector<std::string> lines = rel::text_lines(one);
-  const std::vector<std::string> more = rel::text_lines(two);
+  std::vector<std::string> lines = text_lines(one);
+  const std::vector<std::string> more = text_lines(two);
   lines.insert(lines.end(), more.begin(), more.end());
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     SCOPED_TRACE("try " + std::to_string(attempt));
     Scratch s;
-    s.configure();
-    rel::spit(s.path("binkd.log"), one);
-    rel::spit(s.path("other.log"), two);
-    run_together({rel::launch(s.dir(), {"/a", "7", "binkd.log", "BK"}), rel::launch(s.dir(), {"/a", "7", "other.log", "BK"})});
-    EXPECT_TRUE(rel::each_line_once(lines, {rel::slurp(s.path("binkd.log")), rel::slurp(s.path("other.log")),
-                                            rel::slurp(s.path(rel::archive_name("BK")))}));
+    rel::configure(s);
+    spit(s.path("binkd.log"), one);
+    spit(s.path("other.log"), two);
+    run_together({launch(s.dir(), {"/a", "7", "binkd.log", "BK"}), launch(s.dir(), {"/a", "7", "other.log", "BK"})});
+    EXPECT_TRUE(rel::each_line_once(lines, {slurp(s.path("binkd.log")), slurp(s.path("other.log")),
+                                            slurp(s.path(archive_name("BK")))}));
   }
 }
 
@@ -84,28 +96,28 @@ TEST(TakingTurns, RunsOnTwoLogsSharingTheArchiveFileLoseAndDoubleNoLine) {
 TEST(TakingTurns, ARunWaitsForAHeldLockAndGoesOnWhenItIsLetGo) {
   const std::string log = [] {
     std::string text;
-    for (int day = 10; day <= 22; ++day) text += rel::day_block("BK", day, 40, "entry");
+    for (int day = 10; day <= 22; ++day) text += day_block("BK", day, 40, "entry");
     return text;
   }();
   for (const char* held : {"LOG", "2212126.BK"}) {
     SCOPED_TRACE(held);
     Scratch s;
-    s.configure();
-    rel::spit(s.path("LOG"), log);
+    rel::configure(s);
+    spit(s.path("LOG"), log);
     const int fd = ::open(s.path(held).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    rel::Running r(rel::launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    Running r(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
     EXPECT_FALSE(r.ended_within(milliseconds(800))) << "the run did not wait for the lock";
     const int writer = ::open(s.path("LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    const std::string late = rel::dated_line("BK", 22, "written while the lock was held") + "\r\n";
+    const std::string late = dated_line("BK", 22, "written while the lock was held") + "\r\n";
     EXPECT_EQ(::write(writer, late.data(), late.size()), static_cast<ssize_t>(late.size()));
     ::close(writer);
     ::close(fd);
-    const rel::Outcome o = r.finish();
+    const Result o = r.finish();
     EXPECT_EQ(o.exit_code, 0) << o.describe();
-    EXPECT_TRUE(rel::each_line_once(rel::text_lines(log + late),
-                                    {rel::slurp(s.path("LOG")), rel::slurp(s.path(rel::archive_name("BK")))}));
+    EXPECT_TRUE(rel::each_line_once(text_lines(log + late),
+                                    {slurp(s.path("LOG")), slurp(s.path(archive_name("BK")))}));
   }
 }
 

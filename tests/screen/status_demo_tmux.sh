@@ -34,14 +34,12 @@ capture() {
   tm capture-pane -p -e -t demo > "$work/escapes"
 }
 
-# Polls the pane until a text shows, for at most about 10 seconds.
+captured_shows() { capture && grep -qF -- "$1" "$work/text"; }
+
+# Polls the pane until a text shows, for at most about 10 seconds; the
+# capture that shows it stays in $work.
 wait_for() {
-  local i
-  for i in $(seq 100); do
-    capture
-    grep -qF -- "$1" "$work/text" && return 0
-    sleep 0.1
-  done
+  poll 10 captured_shows "$1" && return 0
   fail "timed out waiting for '$1'"
   echo "--- pane ---"
   cat "$work/text"
@@ -96,8 +94,6 @@ expect_colour() {
   expected=$(printf "$want %.0s" $(seq "$n"))
   [[ "$got " == "$expected" ]] || fail "row $row col $col ($n cells): want $want, got '$got'"
 }
-
-repeat() { local s="" i; for i in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
 
 # --- 80 by 25: the standard screen -------------------------------------------
 start_demo 80 25

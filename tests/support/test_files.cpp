@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -13,14 +14,13 @@ std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string s;
   if (!in) return s;
-  in.seekg(0, std::ios::end);
-  const auto size = in.tellg();
-  in.seekg(0);
-  if (size > 0) {
-    s.resize(static_cast<std::size_t>(size));
-    in.read(s.data(), size);
-    s.resize(static_cast<std::size_t>(in.gcount()));
-  }
+  // Room for the size the file tells, then on to its end: a file may tell
+  // none (/proc) or grow meanwhile.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec) s.reserve(static_cast<std::size_t>(size));
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) s.append(buf, static_cast<std::size_t>(in.gcount()));
   return s;
 }
 
@@ -46,6 +46,18 @@ std::vector<std::string> names_in(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> work_files_in(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& n : names_in(dir)) {
+    if (n.size() > 7 && n.compare(0, 3, "TMP") == 0 && n.compare(n.size() - 4, 4, ".$$$") == 0) found.push_back(n);
+  }
+  return found;
 }
 
 }  // namespace test_support

@@ -15,5 +15,9 @@ void spit(const std::string& path, std::string_view bytes);
 bool exists(const std::string& path);
 // The names in a directory, sorted, less "." and "..".
 std::vector<std::string> names_in(const std::string& dir);
+// Copies a file over whatever stands at `to`.
+void copy_file(const std::string& from, const std::string& to);
+// The program's work files (TMPn.$$$) in a directory, sorted.
+std::vector<std::string> work_files_in(const std::string& dir);
 
 }  // namespace test_support

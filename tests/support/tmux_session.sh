@@ -1,8 +1,9 @@
 # Sourced by the tests that run a program on a real terminal: a tmux server
 # of the test's own on the socket "$tmux_name-PID", driven with tm; a scratch
 # directory $work, removed with the server at exit; fail and $failures for
-# the checks; logweed_command for the command line of a run. Set tmux_name
-# first, and tmux_conf_extra (lines) if needed.
+# the checks; polling the panes until something shows; logweed_command for
+# the command line of a run with the clock pinned. Set tmux_name first, and
+# tmux_conf_extra (lines) if needed.
 export LC_ALL=C.UTF-8 TERM=xterm-256color
 work=$(mktemp -d)
 socket="${tmux_name:?set tmux_name before sourcing}-$$"
@@ -25,21 +26,89 @@ fail() {
   failures=$((failures + 1))
 }
 
+repeat() { local s="" _; for _ in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
+
+# poll SECONDS COMMAND...: runs the command every 0.1 s until it succeeds,
+# for at most about that long; fails when it never does.
+poll() {
+  local tries=$(($1 * 10)) _
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The command that runs in a pane and then stays, showing the command's
+# exit code in the pane title: the title is set through the same terminal,
+# so once it shows, tmux has taken in all that the command wrote.
+reporting_exit() { printf '%s; printf '\''\\033]2;logweed-exit=%%s\\007'\'' $?; sleep 120' "$1"; }
+
+exit_shown() {
+  local title
+  title=$(tm display-message -p -t "$1" '#{pane_title}')
+  [[ $title == logweed-exit=* ]] || return 1
+  exit_code=${title#logweed-exit=}
+}
+
+# wait_for_exit SESSION SECONDS WHAT: polls the title of a pane started with
+# reporting_exit until the command has ended, and sets exit_code.
+wait_for_exit() {
+  poll "$2" exit_shown "$1" && return 0
+  fail "$3: logweed did not end within $2 seconds"
+  tm capture-pane -p -t "$1"
+  return 1
+}
+
+pane_shows() { tm capture-pane -p -t "$1" | grep -qF -- "$2"; }
+
+# wait_for_text SESSION TEXT WHAT: polls the pane until the text shows, for
+# at most about 10 seconds.
+wait_for_text() {
+  poll 10 pane_shows "$1" "$2" && return 0
+  fail "$3: timed out waiting for '$2'"
+  tm capture-pane -p -t "$1"
+  return 1
+}
+
+# shellcheck source=pinned_clock.sh
+. "$(dirname "${BASH_SOURCE[0]}")/pinned_clock.sh"
+
 # The command that runs $logweed in a scratch directory, the clock frozen at
 # $today: logweed_command DIR [ENV-WORD...] -- ARG...; the words before "--"
 # go to env first (TERM=dumb, -u TERM).
 logweed_command() {
   local dir=$1
   shift
-  local envs=""
+  printf "cd '%s' && %s" "$dir" "$(program_command "$dir" "$@")"
+}
+
+# A script that runs the same with the program in its place (exec): an
+# interactive shell whose job it is learns of a stop (Ctrl-Z) only once the
+# program itself has stopped. logweed_script FILE DIR [ENV-WORD...] -- ARG...
+logweed_script() {
+  local file=$1 dir=$2
+  shift 2
+  printf "#!/bin/sh\ncd '%s' || exit\nexec %s\n" "$dir" "$(program_command "$dir" "$@")" > "$file"
+  chmod +x "$file"
+}
+
+# env, the variables and $logweed with its arguments, each word quoted.
+program_command() {
+  local dir=$1
+  shift
+  local cmd="env"
   while [[ $1 != -- ]]; do
-    envs+=" '$1'"
+    cmd+=" '$1'"
     shift
   done
   shift
-  local cmd="cd '$dir' && env$envs PATH='$dir/bin:/usr/bin:/bin' TZ=Europe/Berlin"
-  cmd+=" FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '$today' '$logweed'"
-  local arg
-  for arg in "$@"; do cmd+=" '$arg'"; done
+  cmd+=" PATH='$dir/bin:/usr/bin:/bin' TZ=Europe/Berlin"
+  local word
+  pinned_clock "$today"
+  for word in "${clock_env[@]}"; do cmd+=" '$word'"; done
+  cmd+=" '$logweed'"
+  for word in "$@"; do cmd+=" '$word'"; done
   printf '%s' "$cmd"
 }

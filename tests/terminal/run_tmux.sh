@@ -28,7 +28,8 @@
 #                    comparing (review them before committing them)
 #   CAPTURE_DIR=DIR  keep the raw captures (capture-pane -e) there, e.g. for
 #                    scripts/screenshot.py
-# A missing tmux, faketime or python3 (scripts/deps.sh installs them) fails.
+#   LOGWEED_LIBFAKETIME  the libfaketime that pins the clock (CMake sets it)
+# A missing tmux, libfaketime or python3 (scripts/deps.sh installs them) fails.
 set -u
 
 logweed=${1:?usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog}
@@ -36,7 +37,7 @@ genlog=${2:?usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog}
 here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/golden
 grid=$here/pane_grid.py
-for tool in tmux faketime python3; do
+for tool in tmux python3; do
   command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/deps.sh installs it)"; exit 1; }
 done
 # capture-pane keeps trailing blanks (-N) from tmux 3.1 on; without them the
@@ -56,6 +57,7 @@ tmux_conf_extra='set -g default-shell /bin/sh
 set -g history-limit 100'
 # shellcheck source=../support/tmux_session.sh
 . "$here/../support/tmux_session.sh"
+require_pinned_clock
 
 today="2026-12-22 12:00:00"
 # The archiver: it names its arguments, then numbers its lines; the last one
@@ -89,27 +91,10 @@ start_case() {
   local dir=$1 cols=$2 rows=$3
   shift 3
   tm kill-session -t logweed 2> /dev/null
-  tm new-session -d -s logweed -x "$cols" -y "$rows" \
-    "$(logweed_command "$dir" -- "$@"); printf '\\033]2;logweed-exit=%s\\007' \$?; sleep 120"
+  tm new-session -d -s logweed -x "$cols" -y "$rows" "$(reporting_exit "$(logweed_command "$dir" -- "$@")")"
 }
 
 pane() { tm display-message -p -t logweed "$1"; }
-
-# Polls the pane title until logweed has ended, for at most about 60 seconds.
-wait_for_exit() {
-  local _ title
-  for _ in $(seq 600); do
-    title=$(pane '#{pane_title}')
-    if [[ $title == logweed-exit=* ]]; then
-      exit_code=${title#logweed-exit=}
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "$pic: logweed did not end within 60 seconds"
-  tm capture-pane -p -t logweed
-  return 1
-}
 
 # The picture: as many rows as the pane has, from the first row that went
 # up into the history when the program put the prompt below its display.
@@ -145,7 +130,7 @@ run_case() {
   local want_exit=$4 want_cursor_row=$5
   shift 5
   start_case "$work/$pic" "$cols" "$rows" "$@"
-  wait_for_exit || return 1
+  wait_for_exit logweed 60 "$pic" || return 1
   [[ $exit_code == "$want_exit" ]] || fail "$pic: exit code $exit_code, want $want_exit"
   local size
   size=$(pane '#{pane_width}x#{pane_height}')
@@ -175,8 +160,6 @@ expect_attr() {
   expected=$(printf "$want %.0s" $(seq "$n"))
   [[ "$got " == "$expected" ]] || fail "$pic: row $row col $col ($n cells): want $want, got '$got'"
 }
-
-repeat() { local s="" _; for _ in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
 
 # The sizes that the Statistics window must show, worked out from the log:
 # what the trim keeps is everything from the first line of 15 December on.
@@ -370,8 +353,7 @@ fi
 plain() {
   local dir=$work/$1
   shift
-  (cd "$dir" && env PATH="$dir/bin:/usr/bin:/bin" TZ=Europe/Berlin FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    faketime -f "$today" "$logweed" "$@" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
+  sh -c "$(logweed_command "$dir" -- "$@")" > "$dir/stdout" 2> "$dir/stderr" < /dev/null
 }
 drawn() { grep -qaP '\x1b|[\x{2500}-\x{259F}]' "$1"; }
 

@@ -20,13 +20,12 @@
 #                  the program's last lines, which stay whole
 #
 # Usage: terminal_modes_tmux.sh PATH-TO-logweed
-# Fails when tmux, faketime or an interactive /bin/sh is missing.
+#   LOGWEED_LIBFAKETIME  the libfaketime that pins the clock (CMake sets it)
+# Fails when tmux, libfaketime or an interactive /bin/sh is missing.
 set -u
 
 logweed=${1:?usage: terminal_modes_tmux.sh PATH-TO-logweed}
-for tool in tmux faketime; do
-  command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+command -v tmux > /dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 [[ -x $logweed ]] || { echo "FAIL: no program at $logweed"; exit 1; }
 logweed=$(cd "$(dirname "$logweed")" && pwd)/$(basename "$logweed")
 
@@ -35,6 +34,7 @@ tmux_conf_extra='set -g default-shell /bin/sh
 set -g history-limit 100'
 # shellcheck source=../support/tmux_session.sh
 . "$(dirname "$0")/../support/tmux_session.sh"
+require_pinned_clock
 
 today="2026-12-22 12:00:00"
 
@@ -80,8 +80,7 @@ start_run() {
   tm kill-session -t run 2> /dev/null
   local wait_go=""
   [[ -n ${go:-} ]] && wait_go="while [ ! -e '$go' ]; do sleep 0.05; done; "
-  tm new-session -d -s run -x 80 -y 26 \
-    "$wait_go$(logweed_command "$dir" "$@"); printf '\\033]2;logweed-exit=%s\\007' \$?; sleep 120"
+  tm new-session -d -s run -x 80 -y 26 "$(reporting_exit "$wait_go$(logweed_command "$dir" "$@")")"
 }
 
 pane() { tm display-message -p -t run "$1"; }
@@ -89,32 +88,10 @@ text() { tm capture-pane -p -t run; }
 picture() { tm capture-pane -p -e -N -S - -t run; }
 
 # Polls until logweed has ended, for at most about 30 seconds.
-wait_for_exit() {
-  local _ title
-  for _ in $(seq 300); do
-    title=$(pane '#{pane_title}')
-    if [[ $title == logweed-exit=* ]]; then
-      exit_code=${title#logweed-exit=}
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "$case_name: logweed did not end within 30 seconds"
-  text
-  return 1
-}
+wait_for_run_exit() { wait_for_exit run 30 "$case_name"; }
 
 # Polls until the pane shows a text, for at most about 10 seconds.
-wait_for_text() {
-  local _
-  for _ in $(seq 100); do
-    text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "$case_name: timed out waiting for '$1'"
-  text
-  return 1
-}
+wait_for_run_text() { wait_for_text run "$1" "$case_name"; }
 
 row_text() { text | sed -n "$(($1 + 1))p"; }
 expect_row() {
@@ -122,13 +99,12 @@ expect_row() {
   line=$(row_text "$row")
   [[ ${line:$col:${#want}} == "$want" ]] || fail "$case_name: row $row col $col: want '$want', got '${line:$col:${#want}}'"
 }
-repeat() { local s="" _; for _ in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
 
 # --- keys typed during a run ------------------------------------------------------
 case_name=reference
 make_scratch reference
 start_run "$work/reference" -- 7 BK.LOG BK
-if wait_for_exit; then
+if wait_for_run_exit; then
   [[ $exit_code == 0 ]] || fail "reference: exit code $exit_code"
   picture > "$work/reference.picture"
 fi
@@ -136,10 +112,10 @@ fi
 case_name=keys
 make_scratch keys
 start_run "$work/keys" -- 7 BK.LOG BK
-if wait_for_text "Statistics"; then
+if wait_for_run_text "Statistics"; then
   tm send-keys -t run -l "typed while it runs"
   for _ in $(seq 15); do tm send-keys -t run Enter; done
-  if wait_for_exit; then
+  if wait_for_run_exit; then
     [[ $exit_code == 0 ]] || fail "keys: exit code $exit_code"
     picture > "$work/keys.picture"
     text | grep -qF "typed while" && fail "keys: the typed keys show on the terminal"
@@ -157,7 +133,7 @@ for how in "TERM=dumb" "TERM=" "-u TERM"; do
   make_scratch nodisplay
   # shellcheck disable=SC2086  # "-u TERM" is two words for env
   start_run "$work/nodisplay" $how -- 7 BK.LOG BK
-  if wait_for_exit; then
+  if wait_for_run_exit; then
     [[ $exit_code == 0 ]] || fail "$case_name: exit code $exit_code"
     [[ -z $(text | tr -d ' \n') ]] || fail "$case_name: the pane shows: $(text | grep -v '^ *$' | head -3)"
     [[ $(pane '#{cursor_x} #{cursor_y}') == "0 0" ]] || fail "$case_name: something was written, the cursor moved"
@@ -176,7 +152,7 @@ for how in "LC_ALL=C" "-u LC_ALL LANG=C"; do
   tm pipe-pane -o -t run "cat > '$work/linedrawing/bytes'"
   touch "$go"
   unset go
-  if wait_for_exit; then
+  if wait_for_run_exit; then
     [[ $exit_code == 0 ]] || fail "$case_name: exit code $exit_code"
     bytes=$work/linedrawing/bytes
     LC_ALL=C grep -qaP '\x1b\(0' "$bytes" || fail "$case_name: the line-drawing set is never selected"
@@ -198,18 +174,17 @@ case_name=suspend
 make_scratch suspend "MEMORY 0" "EXPLODING NO"
 tm kill-session -t run 2> /dev/null
 # A short command, so that the shell's "Stopped" line takes one row.
-printf '#!/bin/sh\n%s\n' "$(logweed_command "$work/suspend" -- /a 7 BK.LOG BK)" > "$work/suspend/run"
-chmod +x "$work/suspend/run"
+logweed_script "$work/suspend/run" "$work/suspend" -- /a 7 BK.LOG BK
 tm new-session -d -s run -x 80 -y 25 "cd '$work/suspend' && env PS1='$ ' /bin/sh -i"
-wait_for_text '$'
+wait_for_run_text '$'
 tm send-keys -t run -l "clear; ./run"
 tm send-keys -t run Enter
-if wait_for_text "packer waiting"; then
+if wait_for_run_text "packer waiting"; then
   sleep 0.3
   tm capture-pane -p -e -t run > "$work/suspend.before"
   [[ $(pane '#{cursor_flag}') == 0 ]] || fail "suspend: the cursor shows while the display is up"
   tm send-keys -t run C-z
-  if wait_for_text "Stopped"; then
+  if wait_for_run_text "Stopped"; then
     sleep 0.3
     [[ $(pane '#{cursor_flag}') == 1 ]] || fail "suspend: the cursor is hidden while the program is stopped"
     read -r cursor_y < <(pane '#{cursor_y}')
@@ -217,18 +192,17 @@ if wait_for_text "packer waiting"; then
     text | sed -n 1,22p | grep -q 'Stopped' && fail "suspend: the shell wrote into the display"
     tm send-keys -t run -l "stty -a > '$work/suspend/stty'"
     tm send-keys -t run Enter
-    wait_for_text "stty -a" || fail "suspend: the shell's command line does not echo"
+    wait_for_run_text "stty -a" || fail "suspend: the shell's command line does not echo"
     sleep 0.3
     grep -qw -- '-echo' "$work/suspend/stty" && fail "suspend: the terminal was left without echo"
     tm send-keys -t run -l "fg"
     tm send-keys -t run Enter
     # The whole display again, as it was before Ctrl-Z.
-    for _ in $(seq 50); do
+    drawn_again() {
       tm capture-pane -p -e -t run > "$work/suspend.after"
-      cmp -s "$work/suspend.before" "$work/suspend.after" && break
-      sleep 0.1
-    done
-    cmp -s "$work/suspend.before" "$work/suspend.after" ||
+      cmp -s "$work/suspend.before" "$work/suspend.after"
+    }
+    poll 5 drawn_again ||
       fail "suspend: after fg the display is not drawn whole again: $(tm capture-pane -p -t run | grep -n 'Stopped\|stty\|fg' | head -3)"
     [[ $(pane '#{cursor_flag}') == 0 ]] || fail "suspend: the cursor shows again after fg"
     tm send-keys -t run -l "typed after fg"
@@ -240,7 +214,7 @@ fi
 touch "$work/suspend/release"
 tm send-keys -t run -l 'echo "run-exit=$?"'
 tm send-keys -t run Enter
-if wait_for_text "run-exit="; then
+if wait_for_run_text "run-exit="; then
   text | grep -qF "run-exit=0" || fail "suspend: $(text | grep -o 'run-exit=[0-9]*')"
   [[ $(pane '#{cursor_flag}') == 1 ]] || fail "suspend: the cursor is hidden after the end"
 fi
@@ -248,19 +222,18 @@ fi
 # --- Ctrl-C during the display: the terminal's modes restored too -----------------
 case_name=interrupt
 make_scratch interrupt
-printf '#!/bin/sh\n%s\n' "$(logweed_command "$work/interrupt" -- 7 BK.LOG BK)" > "$work/interrupt/run"
-chmod +x "$work/interrupt/run"
+logweed_script "$work/interrupt/run" "$work/interrupt" -- 7 BK.LOG BK
 tm kill-session -t run 2> /dev/null
 tm new-session -d -s run -x 80 -y 25 "cd '$work/interrupt' && env PS1='$ ' /bin/sh -i"
-wait_for_text '$'
+wait_for_run_text '$'
 tm send-keys -t run -l "clear; ./run"
 tm send-keys -t run Enter
-if wait_for_text "Statistics"; then
+if wait_for_run_text "Statistics"; then
   tm send-keys -t run C-c
   sleep 0.5
   tm send-keys -t run -l 'echo "run-exit=$?"'
   tm send-keys -t run Enter
-  if wait_for_text "run-exit="; then
+  if wait_for_run_text "run-exit="; then
     text | grep -qF "run-exit=130" || fail "interrupt: $(text | grep -o 'run-exit=[0-9]*')"
     [[ $(pane '#{cursor_flag}') == 1 ]] || fail "interrupt: the cursor is hidden after Ctrl-C"
     tm send-keys -t run -l "stty -a > '$work/interrupt/stty'"
@@ -277,7 +250,7 @@ for year in 126 2026; do
   make_scratch "fd$year" "EXPLODING NO"
   fd_log "$year" > "$work/fd$year/FD.LOG"
   start_run "$work/fd$year" -- 7 FD.LOG FD
-  if wait_for_exit; then
+  if wait_for_run_exit; then
     [[ $exit_code == 0 ]] || fail "$case_name: exit code $exit_code"
     line=$(tm capture-pane -p -S - -t run | grep -m1 'Search: ')
     [[ $line == "│ Search: Found at Tue 15 Dec $year"*"Recalc(s): 0"* ]] ||
@@ -297,7 +270,7 @@ prompt_after() {
   tm kill-session -t run 2> /dev/null
   tm new-session -d -s run -x "$cols" -y "$rows" \
     "$(logweed_command "$work/prompt" -- "$@"); e=\$?; printf 'PROMPT\$ '; printf '\\033]2;logweed-exit=%s\\007' \$e; sleep 120"
-  wait_for_exit || return
+  wait_for_run_exit || return
   local all last n
   all=$(tm capture-pane -p -S - -t run)  # less the empty rows below
   last=$(printf '%s\n' "$all" | tail -n 1)

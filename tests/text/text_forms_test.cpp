@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_text.h"
+
 namespace {
 
 TEST(TextForm, PlainLinesAreRecognised) {
@@ -32,15 +34,6 @@ TEST(TextForm, PlainLinesAreRecognised) {
 // start around their 16- and 32-byte steps: where the first byte that keeps
 // a line from being plain is, and how many LFs come before it.
 TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
-  const auto reference = [](const std::string& t, std::size_t from, std::size_t& lines) {
-    lines = 0;
-    for (std::size_t k = from; k < t.size(); ++k) {
-      const bool bad = t[k] == 0x1A || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n'));
-      if (bad) return k;
-      lines += t[k] == '\n';
-    }
-    return t.size();
-  };
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     // Mostly plain lines of both line ends, now and then a stray byte.
@@ -53,7 +46,8 @@ TEST(TextForm, FindIrregularAndItsLineCountAgreeWithAPlainReading) {
     for (std::size_t from = 0; from <= text.size() + 1; from += 1 + random() % 7) {
       std::size_t lines = 0, expected_lines = 0;
       const std::size_t at = text::find_irregular(text, from, lines);
-      ASSERT_EQ(at, reference(text, from, expected_lines)) << "from " << from << " in " << testing::PrintToString(text);
+      ASSERT_EQ(at, reference::first_irregular(text, from, expected_lines))
+          << "from " << from << " in " << testing::PrintToString(text);
       ASSERT_EQ(lines, expected_lines) << "from " << from << " in " << testing::PrintToString(text);
       ASSERT_EQ(text::find_irregular(text, from), at);
     }
@@ -76,23 +70,6 @@ std::string alike_lines(std::mt19937& random, std::size_t length) {
   return text;
 }
 
-// The same read a line at a time.
-text::AlikeRun plain_alike_run(const std::string& t, std::size_t pos, const text::LineStretch& st) {
-  text::AlikeRun run{pos, 0, false};
-  for (std::size_t b = pos;;) {
-    if (b + st.at + 16 > t.size()) return run;
-    if (t.compare(b + st.at, st.size, st.want, st.size) != 0) {
-      run.unlike = true;
-      return run;
-    }
-    const std::size_t lf = t.find('\n', b);
-    if (lf == std::string::npos || !text::is_plain_line(std::string_view(t).substr(b, lf + 1 - b))) return run;
-    b = lf + 1;
-    run.end = b;
-    ++run.lines;
-  }
-}
-
 TEST(TextForm, RunsOfAlikeLinesEndWhereALineAtATimeReadingEndsThem) {
   std::mt19937 random(22);
   for (int round = 0; round < 400; ++round) {
@@ -103,7 +80,7 @@ TEST(TextForm, RunsOfAlikeLinesEndWhereALineAtATimeReadingEndsThem) {
     std::memcpy(date.want, std::string("+ 22 Dec 14:12:40 BINK").c_str() + date.at, date.size);
     for (std::size_t pos = 0; pos < text.size(); pos = text.find('\n', pos) + 1) {
       const text::AlikeRun got = text::skip_alike_lines(text, pos, date);
-      const text::AlikeRun want = plain_alike_run(text, pos, date);
+      const text::AlikeRun want = reference::alike_run(text, pos, date);
       ASSERT_EQ(got.end, want.end) << "round " << round << " from " << pos;
       ASSERT_EQ(got.lines, want.lines) << "round " << round << " from " << pos;
       ASSERT_EQ(got.unlike, want.unlike) << "round " << round << " from " << pos;

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "genlog_options.h"
 #include "log_generator.h"
 #include "calendar/calendar.h"
+#include "support/launcher.h"
+#include "support/scratch.h"
+#include "support/test_files.h"
 #include "trim/date_scan.h"
 #include "trim/log_family.h"
 
@@ -459,22 +459,23 @@ TEST(GenlogProgram, WritesTheGeneratorsBytes) {
   o.ctrl_z = true;
   o.line_ends = LineEnds::Lf;
   const std::string want = generate(o);
-  const std::string dir = ::testing::TempDir();
-  const std::string file = dir + "/genlog-program.log";
-  const std::string args = " --type TS --days 30 --end 2026-12-22 --size 3M --gaps 5 --seed 11 --long-lines 3 --lf --ctrlz";
-  ASSERT_EQ(std::system(("'" + std::string(LOGWEED_GENLOG) + "'" + args + " -o '" + file + "'").c_str()), 0);
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+  const test_support::Scratch scratch;
+  const std::string file = scratch.path("genlog-program.log");
+  const std::vector<std::string> args = {"--type", "TS", "--days", "30", "--end", "2026-12-22", "--size", "3M",
+                                         "--gaps", "5", "--seed", "11", "--long-lines", "3", "--lf", "--ctrlz"};
+  const auto genlog = [&](std::vector<std::string> more) {
+    std::vector<std::string> argv = {LOGWEED_GENLOG};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return test_support::run(test_support::tool(scratch.dir(), argv));
   };
-  EXPECT_TRUE(slurp(file) == want);
-  ASSERT_EQ(std::system(("'" + std::string(LOGWEED_GENLOG) + "'" + args + " > '" + file + ".out'").c_str()), 0);
-  EXPECT_TRUE(slurp(file + ".out") == want);
-  EXPECT_NE(std::system(("'" + std::string(LOGWEED_GENLOG) + "' --type QQ 2>/dev/null").c_str()), 0);
-  std::remove(file.c_str());
-  std::remove((file + ".out").c_str());
+  std::vector<std::string> to_file = args;
+  to_file.insert(to_file.end(), {"-o", file});
+  ASSERT_EQ(genlog(to_file).exit_code, 0);
+  EXPECT_TRUE(test_support::slurp(file) == want);
+  const test_support::Result to_output = genlog(args);
+  ASSERT_EQ(to_output.exit_code, 0);
+  EXPECT_TRUE(to_output.out == want);
+  EXPECT_NE(genlog({"--type", "QQ"}).exit_code, 0);
 }
 
 }  // namespace

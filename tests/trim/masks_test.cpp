@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_masks.h"
+
 namespace {
 
 TEST(Masks, EveryLineThatBeginsPrintableIsOneMaskAsWritten) {
@@ -44,19 +46,6 @@ TEST(Masks, ManyMasksSharingTheirFirstBytes) {
 
 namespace {
 
-// For each place of text (and its end), where the first occurrence of any
-// mask at or behind it begins.
-std::vector<std::size_t> plain_finds(const std::vector<std::string>& masks, std::string_view text) {
-  std::vector<std::size_t> first(text.size() + 1, std::string_view::npos);
-  for (const std::string& m : masks) {
-    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + 1)) {
-      first[at] = std::min(first[at], at);
-    }
-  }
-  for (std::size_t from = text.size(); from-- > 0;) first[from] = std::min(first[from], first[from + 1]);
-  return first;
-}
-
 // Words over a few letters, so that masks and text share many stretches
 // and masks overlap one another.
 std::string random_text(std::mt19937& rng, std::size_t size, std::string_view letters) {
@@ -92,7 +81,7 @@ TEST(Masks, FindGivesTheFirstOccurrenceWhateverTheLayoutAndTheFilter) {
       text.resize(text.size() - drop);
       text += m.substr(0, m.size() - std::min(m.size(), cut(rng) % 4 == 0 ? cut(rng) : std::size_t{0}));
     }
-    const std::vector<std::size_t> want = plain_finds(masks, text);
+    const std::vector<std::size_t> want = reference::first_occurrences(masks, text);
     // Layouts from no sample, from the text itself and from other text:
     // each places the stretches elsewhere.
     const std::string samples[] = {"", random_text(rng, 5000, letters), text + random_text(rng, 5000, "ab ")};
