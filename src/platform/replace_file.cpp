@@ -61,10 +61,9 @@ ReplaceOutcome failed(ReplaceStep step, int error, std::string path) {
 // The rename that replaces the target; from then on the archive file stays
 // whatever ends the run.
 bool rename_over(const std::string& from, const std::string& to, int& error) {
-  hold_stop_signals();
+  const HeldStopSignals held;
   const bool renamed = rename_file(from, to, error);
   if (renamed) forget_archive_file();
-  release_stop_signals();
   return renamed;
 }
 
@@ -91,11 +90,14 @@ int copy_contents(const std::string& from, OutFile& out) {
 // A copy of the finished new file in a new temporary file beside the
 // target, synced and locked; its name, or nothing with the errno met.
 std::optional<std::string> copy_beside(const Replacement& r, int& error) {
-  hold_stop_signals();
-  auto beside = make_temp_file_beside(r.target.path, r.temp_counter);
-  error = beside ? 0 : errno;
-  if (beside) track_work_file(r.beside_slot, beside->name);
-  release_stop_signals();
+  std::optional<TempFile> beside;
+  {
+    // Made and noted together, or a stop could leave it behind.
+    const HeldStopSignals held;
+    beside = make_temp_file_beside(r.target.path, r.temp_counter);
+    error = beside ? 0 : errno;
+    if (beside) track_work_file(r.beside_slot, beside->name);
+  }
   if (!beside) return std::nullopt;
   OutFile out;
   out.adopt(beside->fd);

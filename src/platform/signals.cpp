@@ -63,7 +63,9 @@ void on_stop_signal(int sig) {
   ::_exit(128 + sig);
 }
 
-sigset_t stop_set() {
+}  // namespace
+
+sigset_t stop_signal_set() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -72,12 +74,10 @@ sigset_t stop_set() {
   return set;
 }
 
-}  // namespace
-
 void install_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
-  sa.sa_mask = stop_set();
+  sa.sa_mask = stop_signal_set();
   sa.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
   // An ignored SIGCHLD (inherited from whatever started us) would have the
@@ -89,18 +89,18 @@ void install_stop_signals() {
 
 void track_work_file(int slot, std::string_view path) {
   if (slot < 0 || slot >= kTrackedFiles) return;
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   char* dst = g_stop.paths[slot];
   dst[copy_cut(dst, kPathRoom - 1, path)] = '\0';
 }
 
 void set_terminal_restore(std::string_view bytes) {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   g_stop.restore_len = copy_cut(g_stop.restore, sizeof g_stop.restore, bytes);
 }
 
 void track_archive_file(int fd, std::string_view path, bool created, unsigned long long length) {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   ArchiveFile& a = g_stop.archive;
   a.path[copy_cut(a.path, kPathRoom - 1, path)] = '\0';
   a.fd = fd;
@@ -110,29 +110,19 @@ void track_archive_file(int fd, std::string_view path, bool created, unsigned lo
 }
 
 void forget_archive_file() {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   g_stop.archive.tracked = false;
 }
 
 void put_back_archive_file() {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   put_back_archive();
 }
 
 void track_child(int pid, int pty_master) {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   g_stop.child = pid;
   g_stop.pty_master = pty_master;
-}
-
-void hold_stop_signals() {
-  sigset_t set = stop_set();
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-void release_stop_signals() {
-  sigset_t set = stop_set();
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace platform

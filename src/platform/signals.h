@@ -6,7 +6,10 @@
 // fixed storage, by the code that makes them.
 #pragma once
 
+#include <csignal>
 #include <string_view>
+
+#include "platform/held_signals.h"
 
 namespace platform {
 
@@ -35,9 +38,18 @@ void put_back_archive_file();
 // child is never blocked writing to a terminal nobody reads. pid 0 forgets.
 void track_child(int pid, int pty_master);
 
-// Holds the stop signals back while the log is being replaced, so that the
-// replacement is all or nothing; the signal is acted on when released.
-void hold_stop_signals();
-void release_stop_signals();
+// The stop signals, as a set.
+sigset_t stop_signal_set();
+
+// Holds the stop signals back for a scope, so that what is done in it is
+// all or nothing to a stop: a signal that comes meanwhile is acted on when
+// the scope is left, by a return or a throw alike.
+class HeldStopSignals {
+ public:
+  HeldStopSignals() : held_(stop_signal_set()) {}
+
+ private:
+  HeldSignals held_;
+};
 
 }  // namespace platform

@@ -175,26 +175,30 @@ void open_work_files(RunState& run) {
   } else {
     // A stop signal between making a work file and noting its name would
     // leave the file behind: the two go together.
-    platform::hold_stop_signals();
-    auto new_log = platform::make_temp_file(run.temp_counter);
-    if (new_log) {
-      run.new_log_tmp_name = new_log->name;
-      platform::track_work_file(kSlotNewLog, new_log->name);
-      run.new_log_tmp.adopt(new_log->fd);
+    std::optional<platform::TempFile> new_log;
+    {
+      const platform::HeldStopSignals held;
+      new_log = platform::make_temp_file(run.temp_counter);
+      if (new_log) {
+        run.new_log_tmp_name = new_log->name;
+        platform::track_work_file(kSlotNewLog, new_log->name);
+        run.new_log_tmp.adopt(new_log->fd);
+      }
     }
-    platform::release_stop_signals();
     if (!new_log) stop_with_error(kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
     // An earlier run of the day may have left lines in the archive file
     // that no archiver has taken yet: they stay, and this run's follow.
     if (run.archiving) open_archive(run);
-    platform::hold_stop_signals();
-    auto entries = platform::make_temp_file(run.temp_counter);
-    if (entries) {
-      run.entries_tmp_name = entries->name;
-      platform::track_work_file(kSlotEntries, entries->name);
-      run.entries_tmp.adopt(entries->fd);
+    std::optional<platform::TempFile> entries;
+    {
+      const platform::HeldStopSignals held;
+      entries = platform::make_temp_file(run.temp_counter);
+      if (entries) {
+        run.entries_tmp_name = entries->name;
+        platform::track_work_file(kSlotEntries, entries->name);
+        run.entries_tmp.adopt(entries->fd);
+      }
     }
-    platform::release_stop_signals();
     if (!entries) stop_with_error(kErrTempOpen, file_detail(platform::temp_file_name(run.temp_counter), errno));
   }
   const auto size = platform::file_length(run.log_file.fd());
@@ -420,32 +424,34 @@ void wait_for_a_line_end(int fd) {
 // look before the rename with it), and the directory that took the rename.
 void carry_over_after_rename(RunState& run, const MaskMatcher& masks, const platform::ReplaceTarget& target) {
   constexpr int kPollMs = 2, kQuietMs = 100, kMostMs = 3000;
-  platform::hold_stop_signals();
-  // The new log's own descriptor, or (copied beside the log) a new one.
-  const bool open = run.new_log_tmp.is_open() ? run.new_log_tmp.flush() && platform::set_append(run.new_log_tmp.fd())
-                                              : run.new_log_tmp.open_append(target.path);
-  if (open) {
-    auto size = platform::file_length(run.log_file.fd());
-    for (int quiet = 0, waited = 0; quiet < kQuietMs && waited < kMostMs;) {
-      const auto now = platform::file_length(run.log_file.fd());
-      if (now == size && !log_has_grown(run)) {
-        platform::sleep_ms(kPollMs);
-        quiet += kPollMs;
-        waited += kPollMs;
-        continue;
+  {
+    const platform::HeldStopSignals held;
+    // The new log's own descriptor, or (copied beside the log) a new one.
+    const bool open = run.new_log_tmp.is_open()
+                          ? run.new_log_tmp.flush() && platform::set_append(run.new_log_tmp.fd())
+                          : run.new_log_tmp.open_append(target.path);
+    if (open) {
+      auto size = platform::file_length(run.log_file.fd());
+      for (int quiet = 0, waited = 0; quiet < kQuietMs && waited < kMostMs;) {
+        const auto now = platform::file_length(run.log_file.fd());
+        if (now == size && !log_has_grown(run)) {
+          platform::sleep_ms(kPollMs);
+          quiet += kPollMs;
+          waited += kPollMs;
+          continue;
+        }
+        size = now;
+        quiet = 0;
+        copy_to_end_of_log(run, masks);
+        wait_for_a_line_end(run.new_log_tmp.fd());
+        check_work_file(run, run.new_log_tmp.flush());
       }
-      size = now;
-      quiet = 0;
-      copy_to_end_of_log(run, masks);
-      wait_for_a_line_end(run.new_log_tmp.fd());
-      check_work_file(run, run.new_log_tmp.flush());
+    }
+    if (run.new_log_tmp.is_open()) {
+      check_work_file(run, run.new_log_tmp.sync());
+      check_work_file(run, run.new_log_tmp.close());
     }
   }
-  if (run.new_log_tmp.is_open()) {
-    check_work_file(run, run.new_log_tmp.sync());
-    check_work_file(run, run.new_log_tmp.close());
-  }
-  platform::release_stop_signals();
   // The rename is what makes the new log durable; a directory that cannot
   // be synced (some file systems refuse) has still taken the rename.
   platform::sync_directory_of(target.path);
