@@ -91,7 +91,7 @@ void OutFile::drain(const char* data, std::size_t n) {
     unsynced_ = 0;
 #if defined(__linux__)
     // Only a start: errors (a pipe, a file system that cannot) show at the
-    // fsync that every finished work file gets.
+    // fsync that makes the finished file durable.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     if (unsynced_big_ >= kBackgroundSyncStep) start_background_sync();

@@ -1,7 +1,7 @@
-// The buffered writer of the work files: a log's line goes out as it
+// A buffered writer of a file: a line read from a text file goes out as it
 // stands, its line end (CR LF, a bare LF, or none) with it, less its 0x1A
-// bytes; the program's own lines end as the log's lines do. A large file is
-// made durable bit by bit in the background while it is written.
+// bytes; new text gets the line end the caller names. A large file is made
+// durable bit by bit in the background while it is written.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,7 @@ class OutFile {
   void write_raw(std::string_view bytes);
   // Text: every LF goes out as line_end.
   void write_text(std::string_view text, std::string_view line_end);
-  // A log's line as it stands, less its 0x1A bytes.
+  // A line as it was read, less its 0x1A bytes.
   void write_line(std::string_view raw);
   void put_byte(char c) { write_raw(std::string_view(&c, 1)); }
 

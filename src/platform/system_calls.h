@@ -1,5 +1,5 @@
-// The system calls that move a work file's bytes and put the new log in
-// place, taken through one table so that a test can make one of them fail
+// The system calls that move a file's bytes, make them durable and rename
+// a file, taken through one table so that a test can make one of them fail
 // (a full disk, an I/O error, a rename across file systems, an interrupted
 // call) without root or a mount. Nothing but a test changes the table.
 #pragma once

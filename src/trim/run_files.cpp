@@ -8,7 +8,7 @@ void RunFiles::end() {
   // Buffered lines and all. Once the log is replaced the archive file is
   // closed and forgotten, and stays as written.
   archive_file.abandon();
-  platform::put_back_archive_file();
+  platform::undo_now();
   new_log_tmp.abandon();
   entries_tmp.abandon();
   for (std::string* name : {&new_log_tmp_name, &entries_tmp_name}) {

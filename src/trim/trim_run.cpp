@@ -77,7 +77,7 @@ void write_entries(RunState& run, int phase) {
 }
 
 void drop_archive(RunState& run) {
-  if (!run.dry_run) platform::forget_archive_file();
+  if (!run.dry_run) platform::cancel_undo_at_stop();
   run.archive_file.abandon();
   if (!run.dry_run) platform::remove_file(run.archive_name);
   run.archiving = false;

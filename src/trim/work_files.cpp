@@ -161,7 +161,8 @@ void open_archive(RunState& run) {
     created = true;
   }
   run.archive_base = run.archive_file.bytes_written();
-  platform::track_archive_file(run.archive_lock.fd(), run.archive_name, created, run.archive_base);
+  platform::set_undo_at_stop(
+      {.fd = run.archive_lock.fd(), .length = run.archive_base, .path = run.archive_name, .created = created});
 }
 
 }  // namespace
@@ -397,6 +398,8 @@ void rename_into_place(RunState& run, const platform::ReplaceTarget& target) {
       .new_slot = kSlotNewLog,
       .beside_slot = kSlotBeside,
       .still_the_target = [&run, &target] { return still_the_log(run, target); },
+      // Once the log has its new lines, the archive file keeps what it took.
+      .on_renamed = [] { platform::cancel_undo_at_stop(); },
   });
   if (placed.step == platform::ReplaceStep::Refused)
     stop_with_error(kErrWorkFileWrite,

@@ -4,10 +4,12 @@
 // replacement of a file.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -146,6 +148,7 @@ class Replacing : public FailingCalls {
   void SetUp() override {
     FailingCalls::SetUp();
     asked_ = 0;
+    renamed_ = 0;
     spit(path("old"), "old\n");
     ::chmod(path("old").c_str(), 0640);
     int error = 0;
@@ -162,7 +165,16 @@ class Replacing : public FailingCalls {
                                    .temp_counter = counter_,
                                    .new_slot = 0,
                                    .beside_slot = 2,
-                                   .still_the_target = [this] { return asked_++ < allowed_; }});
+                                   .still_the_target = [this] { return asked_++ < allowed_; },
+                                   .on_renamed = [this] { on_renamed(); }});
+  }
+  // What the hook finds: the target already replaced, a stop held back.
+  void on_renamed() {
+    ++renamed_;
+    replaced_at_hook_ = slurp(path("old")) == "new\n";
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    held_at_hook_ = sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1 && sigismember(&now, SIGHUP) == 1;
   }
   mode_t mode_of(const std::string& name) const {
     struct stat st {};
@@ -176,7 +188,27 @@ class Replacing : public FailingCalls {
   std::uint16_t counter_ = 0;
   int asked_ = 0;
   int allowed_ = 2;
+  int renamed_ = 0;
+  bool replaced_at_hook_ = false;
+  bool held_at_hook_ = false;
 };
+
+TEST_F(Replacing, TheRenamedHookRunsOnceRightAfterTheRenameWithTheStopSignalsHeld) {
+  for (const int rename_error : {0, EXDEV}) {
+    SCOPED_TRACE(rename_error == 0 ? "renamed" : "copied beside first");
+    TearDown();
+    SetUp();
+    g.rename_error = rename_error;
+    ASSERT_TRUE(new_file_.flush());
+    ASSERT_TRUE(replace().done());
+    EXPECT_EQ(renamed_, 1);
+    EXPECT_TRUE(replaced_at_hook_);
+    EXPECT_TRUE(held_at_hook_);
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    EXPECT_EQ(sigismember(&now, SIGTERM), 0) << "released afterwards";
+  }
+}
 
 TEST_F(Replacing, ARenameAcrossFileSystemsCopiesTheNewFileBesideTheTargetFirst) {
   g.rename_error = EXDEV;
@@ -224,6 +256,7 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     EXPECT_EQ(slurp(path("old")), "old\n");
     EXPECT_EQ(mode_of("old"), 0640u);
     EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"new", "old"})) << "no copy left beside the target";
+    EXPECT_EQ(renamed_, 0) << "no hook without a rename";
   }
 }
 
