@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/background_sync.h"
+
 namespace platform {
 
 class OutFile {
@@ -58,22 +60,19 @@ class OutFile {
   void ensure_buffer();
   void drain(const char* data, std::size_t n);
   void start_background_sync();
-  bool finish_background_sync(bool wait);
-  void end_background_syncs();
+  void finish_background_sync();
 
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
-  // A large file is synced bit by bit while it is written, in the
-  // background (the kernel's asynchronous fdatasync, no thread of ours), so
-  // that the disk has made most of it durable by the time the closing fsync
-  // comes; see drain().
+  // A large file is synced bit by bit while it is written, by an
+  // fdatasync in a thread of its own, so that the disk has made most of it
+  // durable by the time the closing fsync comes; see drain().
   std::uint64_t unsynced_ = 0;      // written since the file's write-back was last started
   std::uint64_t unsynced_big_ = 0;  // written since the last background sync was started
-  std::uint64_t aio_ = 0;           // the kernel's context for background syncs; 0 for none yet
-  bool aio_failed_ = false;         // the kernel offers none: the closing fsync does it all
-  bool background_sync_ = false;    // one is under way
+  BackgroundSync background_;
+  bool no_background_ = false;      // no thread could be started: the closing fsync does it all
   int error_ = 0;
   bool counting_ = false;
 };

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::rename}; }
+SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::fdatasync, ::rename}; }
 
-SystemCalls system_calls = {::read, ::pread, ::write, ::fsync, ::rename};
+SystemCalls system_calls = {::read, ::pread, ::write, ::fsync, ::fdatasync, ::rename};
 
 }  // namespace platform

@@ -15,6 +15,7 @@ struct SystemCalls {
   ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t at);
   ssize_t (*write)(int fd, const void* buf, std::size_t n);
   int (*fsync)(int fd);
+  int (*fdatasync)(int fd);
   int (*rename)(const char* from, const char* to);
 };
 

@@ -35,7 +35,16 @@ struct Faults {
   int fsync_error = 0;
   int rename_error = 0;       // for the first rename only
   int renames = 0;
+  bool discard = false;       // writes take everything and keep nothing
+  // The background fdatasync, run on its own thread: read once it is joined.
+  int fdatasync_error = 0;
+  int fdatasyncs = 0;
+  bool fdatasync_elsewhere = false;    // not on the test's thread
+  bool fdatasync_unsignalled = false;  // with every signal the program handles blocked
+  bool fdatasync_done = false;
 } g;
+
+pthread_t g_test_thread;
 
 platform::SystemCalls g_host = platform::host_calls();
 
@@ -53,6 +62,7 @@ ssize_t fake_read(int fd, void* buf, std::size_t n) {
 
 ssize_t fake_write(int fd, const void* buf, std::size_t n) {
   if (interrupt_once()) return -1;
+  if (g.discard) return static_cast<ssize_t>(n);
   if (g.write_room < 0) return g_host.write(fd, buf, n);
   if (g.write_room == 0) {
     errno = g.write_error;
@@ -71,6 +81,24 @@ int fake_fsync(int fd) {
   return g_host.fsync(fd);
 }
 
+// Slow, so that a caller that does not wait for it would find it unfinished.
+int fake_fdatasync(int fd) {
+  ++g.fdatasyncs;
+  g.fdatasync_elsewhere = ::pthread_equal(::pthread_self(), g_test_thread) == 0;
+  sigset_t now;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  g.fdatasync_unsignalled = true;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGCHLD, SIGWINCH})
+    g.fdatasync_unsignalled = g.fdatasync_unsignalled && sigismember(&now, sig) == 1;
+  ::usleep(50 * 1000);
+  g.fdatasync_done = true;
+  if (g.fdatasync_error != 0) {
+    errno = g.fdatasync_error;
+    return -1;
+  }
+  return g_host.fdatasync(fd);
+}
+
 int fake_rename(const char* from, const char* to) {
   if (g.renames++ == 0 && g.rename_error != 0) {
     errno = g.rename_error;
@@ -83,7 +111,8 @@ class FailingCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     g = Faults{};
-    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_rename};
+    g_test_thread = ::pthread_self();
+    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_fdatasync, fake_rename};
     char tmpl[] = "/tmp/lw-failing-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
   }
@@ -118,6 +147,39 @@ TEST_F(FailingCalls, AFailingFsyncFailsTheSyncWithEIO) {
   EXPECT_FALSE(out.sync());
   EXPECT_EQ(out.error(), EIO);
   EXPECT_FALSE(out.close());
+}
+
+// A large file is made durable bit by bit while it is written: an
+// fdatasync on a thread of its own, which never takes a signal, is waited
+// for before the file is synced, closed or abandoned, and its failure fails
+// the file like a failed write.
+TEST_F(FailingCalls, ALargeFileIsSyncedInTheBackgroundAndWaitedForAtItsEnd) {
+  enum class End { Sync, Close, Abandon };
+  const std::string mib(1u << 20, 'x');
+  for (const int error : {0, EIO}) {
+    for (const End end : {End::Sync, End::Close, End::Abandon}) {
+      SCOPED_TRACE(testing::Message() << "fdatasync error " << error << ", end " << static_cast<int>(end));
+      TearDown();
+      SetUp();
+      g.discard = true;
+      g.fdatasync_error = error;
+      platform::OutFile out;
+      ASSERT_TRUE(out.open_truncate(path("new")));
+      for (int i = 0; i < 70; ++i) out.write_raw(mib);
+      bool ok = true;
+      if (end == End::Sync) ok = out.sync();
+      if (end == End::Close) ok = out.close();
+      if (end == End::Abandon) out.abandon();
+      EXPECT_EQ(g.fdatasyncs, 1) << "one started at 64 MiB";
+      EXPECT_TRUE(g.fdatasync_done) << "waited for";
+      EXPECT_TRUE(g.fdatasync_elsewhere);
+      EXPECT_TRUE(g.fdatasync_unsignalled);
+      if (end != End::Abandon) {
+        EXPECT_EQ(ok, error == 0);
+        EXPECT_EQ(out.error(), error);
+      }
+    }
+  }
 }
 
 TEST_F(FailingCalls, InterruptedReadsAndWritesAreRetried) {
