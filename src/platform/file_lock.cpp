@@ -40,7 +40,7 @@ LockOutcome FileLock::acquire(int fd, int wait_ms) {
 
 void FileLock::release() {
   if (fd_ < 0) return;
-  // Other descriptors may share the open file: the lock is let go of first.
+  // Other descriptors may share the open file: the lock is released first.
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;

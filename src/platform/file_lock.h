@@ -1,7 +1,8 @@
-// Taking turns on a file with other runs: an exclusive advisory lock, held
-// on a descriptor of its own, so that it lasts while the file is closed and
-// reopened elsewhere in the program, until released or the program ends.
-// Programs that take no lock (the mailers) are never held up by it.
+// Taking turns on a file with other processes: an exclusive advisory lock
+// (flock), held on a descriptor of its own, so that it lasts while the file
+// is closed and reopened elsewhere in the program, until released or the
+// program ends. Being advisory, it never holds up a program that takes no
+// lock.
 #pragma once
 
 namespace platform {
@@ -16,7 +17,7 @@ class FileLock {
   ~FileLock() { release(); }
 
   // Locks the file open at fd (the lock stays with a duplicate of it),
-  // waiting at most wait_ms for another holder to let go.
+  // waiting at most wait_ms for another holder to release it.
   LockOutcome acquire(int fd, int wait_ms);
   void release();
   bool held() const { return fd_ >= 0; }

@@ -12,7 +12,7 @@ namespace platform {
 
 enum class SearchFor { ReadableFile, Executable };
 
-// Finds a file the way the program has always looked for its files: the name
+// Finds a file the way DOS programs looked for their files: the name
 // where it says (relative names from the current directory), then its file
 // name in each directory of PATH (":" separated), in order. Only regular
 // files count (symbolic links followed); for an executable a file that may

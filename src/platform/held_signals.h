@@ -1,7 +1,10 @@
 // What the signal handlers read is changed with their signals held, so that
-// a handler finds it whole: the guard holds a set for a scope, and the copy
-// puts a text into a handler's fixed buffer, cut to its room.
+// a handler finds it whole: the guard holds a set for a scope and puts the
+// thread's mask back as it was, however the scope is left; the copy puts a
+// text into a handler's fixed buffer, cut to its room.
 #pragma once
+
+#include <pthread.h>
 
 #include <csignal>
 #include <cstddef>
@@ -12,15 +15,15 @@ namespace platform {
 
 class HeldSignals {
  public:
-  explicit HeldSignals(const sigset_t& set) { ::sigprocmask(SIG_BLOCK, &set, &before_); }
+  explicit HeldSignals(const sigset_t& set) { ::pthread_sigmask(SIG_BLOCK, &set, &before_); }
   // A set of one signal.
   explicit HeldSignals(int sig) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
-    ::sigprocmask(SIG_BLOCK, &set, &before_);
+    ::pthread_sigmask(SIG_BLOCK, &set, &before_);
   }
-  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 

@@ -16,7 +16,7 @@ bool InFile::open(const std::string& path) {
   close();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
-  // Logs are read front to back: a larger read-ahead is welcome.
+  // Files are read front to back: a larger read-ahead is welcome.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   cap_ = kIoBufferSize;
   buf_ = std::make_unique<char[]>(cap_);

@@ -1,11 +1,11 @@
-// The buffered reader of a log. A line ends at an LF. DOS ended a text file
-// at its first 0x1A; here a 0x1A ends the file only when nothing but 0x1A
-// bytes follows it, which comes to the same as dropping them all, so a line
-// appended behind an old end byte is not lost.
+// A buffered reader of a text file, line by line. A line ends at an LF. DOS
+// ended a text file at its first 0x1A; here a 0x1A ends the file only when
+// nothing but 0x1A bytes follows it, which comes to the same as dropping
+// them all, so a line appended behind an old end byte is not lost.
 //
 // Lines are handed out raw (as they stand on disk, up to and including the
-// LF) so that the common plain line is copied without a look at its bytes;
-// see line_body() in text/line_form.h for the text form.
+// LF), so that a caller can copy a plain line on without examining its
+// bytes.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +55,7 @@ class InFile {
   // Bytes left unread at the end of the file (a held last piece).
   bool has_unread() const { return begin_ < end_; }
   // Tells the system that the file's bytes before the read position will not
-  // be read again, so that their cached pages are let go of now rather than
+  // be read again, so that their pages leave the page cache now rather than
   // all at once when a replaced file is finally closed.
   void forget_behind();
 

@@ -1,4 +1,4 @@
-// The size of the buffers the log files are read and written through.
+// The size of the buffers files are read and written through.
 #pragma once
 
 #include <cstddef>

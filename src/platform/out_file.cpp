@@ -6,12 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/aio_abi.h>
-#include <sys/syscall.h>
-#include <time.h>
-#endif
-
 #include "platform/io_buffer.h"
 #include "platform/system_calls.h"
 
@@ -26,9 +20,9 @@ constexpr std::size_t kDirectWrite = 64u << 10;
 // that the disk works while the program does and the closing fsync finds
 // little left to wait for.
 constexpr std::uint64_t kWritebackStep = 8u << 20;
-// And every so many bytes it is asked, in the background, to make what was
-// written durable: the disk's own cache then empties while the program
-// works, not all at the end.
+// And every so many bytes an fdatasync in the background makes what was
+// written durable: the file system commits it and the disk's own cache
+// empties while the program works, not all at the end.
 constexpr std::uint64_t kBackgroundSyncStep = 64u << 20;
 
 }  // namespace
@@ -91,77 +85,32 @@ void OutFile::drain(const char* data, std::size_t n) {
     unsynced_ = 0;
 #if defined(__linux__)
     // Only a start: errors (a pipe, a file system that cannot) show at the
-    // fsync that every finished work file gets.
+    // fsync that makes the finished file durable.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     if (unsynced_big_ >= kBackgroundSyncStep) start_background_sync();
   }
 }
 
-// Asks the kernel for an fdatasync that runs while the program goes on; one
-// at a time. Its result is taken when it is done: a failure counts like a
+// Starts an fdatasync that runs while the program goes on; one at a time,
+// so that a slow disk is not handed more. Its result is taken when the next
+// one starts or the file is synced or closed: a failure counts like a
 // failed write.
 void OutFile::start_background_sync() {
-#if defined(__linux__)
-  if (aio_failed_ || error_ != 0) return;
-  if (background_sync_ && !finish_background_sync(false)) return;
-  if (aio_ == 0) {
-    aio_context_t ctx = 0;
-    if (::syscall(SYS_io_setup, 1, &ctx) != 0) {
-      aio_failed_ = true;
-      return;
-    }
-    aio_ = ctx;
-  }
-  iocb request{};
-  request.aio_fildes = static_cast<std::uint32_t>(fd_);
-  request.aio_lio_opcode = IOCB_CMD_FDSYNC;
-  iocb* requests[1] = {&request};
-  if (::syscall(SYS_io_submit, static_cast<aio_context_t>(aio_), 1, requests) != 1) {
-    aio_failed_ = true;
+  if (no_background_ || error_ != 0 || background_.busy()) return;
+  finish_background_sync();
+  if (error_ != 0) return;
+  if (!background_.start(fd_)) {
+    no_background_ = true;
     return;
   }
-  background_sync_ = true;
   unsynced_big_ = 0;
-#endif
 }
 
-// Takes the result of the background sync under way; false while it is
-// still running (when not waiting for it).
-bool OutFile::finish_background_sync(bool wait) {
-#if defined(__linux__)
-  if (!background_sync_) return true;
-  timespec now{0, 0};
-  for (;;) {
-    io_event done{};
-    const long n = ::syscall(SYS_io_getevents, static_cast<aio_context_t>(aio_), wait ? 1 : 0, 1, &done,
-                             wait ? nullptr : &now);
-    if (n == 1) {
-      background_sync_ = false;
-      if (done.res < 0 && error_ == 0) error_ = static_cast<int>(-done.res);
-      return true;
-    }
-    if (n == 0) return false;
-    if (errno != EINTR) {
-      // The request cannot be followed up: the closing fsync decides.
-      background_sync_ = false;
-      return true;
-    }
-  }
-#else
-  (void)wait;
-  return true;
-#endif
-}
-
-void OutFile::end_background_syncs() {
-#if defined(__linux__)
-  finish_background_sync(true);
-  if (aio_ != 0) ::syscall(SYS_io_destroy, static_cast<aio_context_t>(aio_));
-  aio_ = 0;
-  aio_failed_ = false;
-  unsynced_big_ = 0;
-#endif
+// Waits for the background sync under way, if any, and takes its result.
+void OutFile::finish_background_sync() {
+  const int error = background_.finish();
+  if (error != 0 && error_ == 0) error_ = error;
 }
 
 void OutFile::write_raw(std::string_view bytes) {
@@ -221,7 +170,7 @@ bool OutFile::flush() {
 bool OutFile::sync() {
   if (!flush()) return false;
   if (counting_) return true;
-  finish_background_sync(true);
+  finish_background_sync();
   if (error_ == 0 && system_calls.fsync(fd_) != 0) error_ = errno;
   return error_ == 0;
 }
@@ -230,7 +179,9 @@ bool OutFile::close() {
   counting_ = false;
   if (fd_ < 0) return error_ == 0;
   flush();
-  end_background_syncs();
+  finish_background_sync();
+  no_background_ = false;
+  unsynced_big_ = 0;
   // Linux frees the descriptor even when close reports an error; never retry.
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
@@ -240,7 +191,9 @@ bool OutFile::close() {
 
 void OutFile::abandon() {
   counting_ = false;
-  end_background_syncs();
+  finish_background_sync();
+  no_background_ = false;
+  unsynced_big_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   used_ = 0;

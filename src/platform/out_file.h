@@ -1,7 +1,7 @@
-// The buffered writer of the work files: a log's line goes out as it
+// A buffered writer of a file: a line read from a text file goes out as it
 // stands, its line end (CR LF, a bare LF, or none) with it, less its 0x1A
-// bytes; the program's own lines end as the log's lines do. A large file is
-// made durable bit by bit in the background while it is written.
+// bytes; new text gets the line end the caller names. A large file is made
+// durable bit by bit in the background while it is written.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/background_sync.h"
 
 namespace platform {
 
@@ -36,7 +38,7 @@ class OutFile {
   void write_raw(std::string_view bytes);
   // Text: every LF goes out as line_end.
   void write_text(std::string_view text, std::string_view line_end);
-  // A log's line as it stands, less its 0x1A bytes.
+  // A line as it was read, less its 0x1A bytes.
   void write_line(std::string_view raw);
   void put_byte(char c) { write_raw(std::string_view(&c, 1)); }
 
@@ -58,22 +60,19 @@ class OutFile {
   void ensure_buffer();
   void drain(const char* data, std::size_t n);
   void start_background_sync();
-  bool finish_background_sync(bool wait);
-  void end_background_syncs();
+  void finish_background_sync();
 
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
-  // A large file is synced bit by bit while it is written, in the
-  // background (the kernel's asynchronous fdatasync, no thread of ours), so
-  // that the disk has made most of it durable by the time the closing fsync
-  // comes; see drain().
+  // A large file is synced bit by bit while it is written, by an
+  // fdatasync in a thread of its own, so that the disk has made most of it
+  // durable by the time the closing fsync comes; see drain().
   std::uint64_t unsynced_ = 0;      // written since the file's write-back was last started
   std::uint64_t unsynced_big_ = 0;  // written since the last background sync was started
-  std::uint64_t aio_ = 0;           // the kernel's context for background syncs; 0 for none yet
-  bool aio_failed_ = false;         // the kernel offers none: the closing fsync does it all
-  bool background_sync_ = false;    // one is under way
+  BackgroundSync background_;
+  bool no_background_ = false;      // no thread could be started: the closing fsync does it all
   int error_ = 0;
   bool counting_ = false;
 };

@@ -53,18 +53,20 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
 
   std::fflush(nullptr);  // what we printed comes before what the child prints
   std::vector<char*> args = c_arguments(argv);
-  // A stop signal between the start and the note would leave the child
-  // running on its own.
-  hold_stop_signals();
-  int err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-  if (err == ENOEXEC) {
-    std::vector<std::string> shell{"/bin/sh"};
-    shell.insert(shell.end(), argv.begin(), argv.end());
-    std::vector<char*> shell_args = c_arguments(shell);
-    err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
+  int err = 0;
+  {
+    // A stop signal between the start and the note would leave the child
+    // running on its own.
+    const HeldStopSignals held;
+    err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (err == ENOEXEC) {
+      std::vector<std::string> shell{"/bin/sh"};
+      shell.insert(shell.end(), argv.begin(), argv.end());
+      std::vector<char*> shell_args = c_arguments(shell);
+      err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
+    }
+    if (err == 0) track_child(pid, pty_master);
   }
-  if (err == 0) track_child(pid, pty_master);
-  release_stop_signals();
   ::posix_spawnattr_destroy(&attr);
   return err;
 }

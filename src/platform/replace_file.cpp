@@ -58,13 +58,16 @@ ReplaceOutcome failed(ReplaceStep step, int error, std::string path) {
   return outcome;
 }
 
-// The rename that replaces the target; from then on the archive file stays
-// whatever ends the run.
-bool rename_over(const std::string& from, const std::string& to, int& error) {
-  hold_stop_signals();
-  const bool renamed = rename_file(from, to, error);
-  if (renamed) forget_archive_file();
-  release_stop_signals();
+// The rename that gives the target's name to the file at from (kept in a
+// work-file slot). A stop signal comes before it, or after the slot is
+// cleared and the caller's hook has run.
+bool rename_over(const Replacement& r, const std::string& from, int from_slot, int& error) {
+  const HeldStopSignals held;
+  const bool renamed = rename_file(from, r.target.path, error);
+  if (renamed) {
+    track_work_file(from_slot, "");
+    if (r.on_renamed) r.on_renamed();
+  }
   return renamed;
 }
 
@@ -91,11 +94,14 @@ int copy_contents(const std::string& from, OutFile& out) {
 // A copy of the finished new file in a new temporary file beside the
 // target, synced and locked; its name, or nothing with the errno met.
 std::optional<std::string> copy_beside(const Replacement& r, int& error) {
-  hold_stop_signals();
-  auto beside = make_temp_file_beside(r.target.path, r.temp_counter);
-  error = beside ? 0 : errno;
-  if (beside) track_work_file(r.beside_slot, beside->name);
-  release_stop_signals();
+  std::optional<TempFile> beside;
+  {
+    // Made and noted together, or a stop could leave it behind.
+    const HeldStopSignals held;
+    beside = make_temp_file_beside(r.target.path, r.temp_counter);
+    error = beside ? 0 : errno;
+    if (beside) track_work_file(r.beside_slot, beside->name);
+  }
   if (!beside) return std::nullopt;
   OutFile out;
   out.adopt(beside->fd);
@@ -125,10 +131,7 @@ ReplaceOutcome put_in_place(const Replacement& r) {
   const std::string& to = r.target.path;
   if (!r.still_the_target()) return failed(ReplaceStep::Refused, 0, to);
   int error = 0;
-  if (rename_over(r.new_name, to, error)) {
-    track_work_file(r.new_slot, "");
-    return ReplaceOutcome{};
-  }
+  if (rename_over(r, r.new_name, r.new_slot, error)) return ReplaceOutcome{};
   if (!r.new_file.sync() || !r.new_file.close()) return failed(ReplaceStep::NewFile, r.new_file.error(), r.new_name);
   if (error != EXDEV) return failed(ReplaceStep::Rename, error, to);
   r.lock.release();
@@ -137,7 +140,7 @@ ReplaceOutcome put_in_place(const Replacement& r) {
   ReplaceOutcome outcome;
   if (!r.still_the_target()) {
     outcome = failed(ReplaceStep::Refused, 0, to);
-  } else if (!rename_over(*beside, to, error)) {
+  } else if (!rename_over(r, *beside, r.beside_slot, error)) {
     outcome = failed(ReplaceStep::Rename, error, to);
   }
   if (!outcome.done()) remove_file(*beside);

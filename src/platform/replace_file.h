@@ -57,10 +57,13 @@ struct Replacement {
   int beside_slot = 0;
   // Asked right before each rename: false leaves the target as it is.
   std::function<bool()> still_the_target;
+  // Run right after the rename that gives the target's name to the new file
+  // (or its copy), with the stop signals still held: a stop comes before
+  // the rename or after the hook, never between. May be empty.
+  std::function<void()> on_renamed;
 };
 
-// Puts the new file in the target's place; a stop signal cannot come
-// between a rename and the archive file being let go (forget_archive_file).
+// Puts the new file in the target's place.
 // On a copy beside the target the new file is synced and closed, the copy
 // is synced and locked, and a copy that does not take the name is removed.
 ReplaceOutcome put_in_place(const Replacement& r);

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::size_t kPathRoom = 4096;
 
-struct ArchiveFile {
-  bool tracked;
+// The file set_undo_at_stop() names, in fixed storage.
+struct UndoSlot {
+  bool set;
   bool created;
   int fd;
   off_t length;
@@ -26,22 +27,22 @@ struct StopState {
   char paths[kTrackedFiles][kPathRoom];
   char restore[256];
   std::size_t restore_len;
-  ArchiveFile archive;
+  UndoSlot undo;
   volatile sig_atomic_t child;
   volatile sig_atomic_t pty_master;
 };
 StopState g_stop{};
 
 // Safe inside a signal handler: system calls only.
-void put_back_archive() {
-  ArchiveFile& a = g_stop.archive;
-  if (!a.tracked) return;
-  if (a.created) {
-    ::unlink(a.path);
+void undo_file() {
+  UndoSlot& u = g_stop.undo;
+  if (!u.set) return;
+  if (u.created) {
+    ::unlink(u.path);
   } else {
-    [[maybe_unused]] int ignored = ::ftruncate(a.fd, a.length);
+    [[maybe_unused]] int ignored = ::ftruncate(u.fd, u.length);
   }
-  a.tracked = false;
+  u.set = false;
 }
 
 void on_stop_signal(int sig) {
@@ -52,7 +53,7 @@ void on_stop_signal(int sig) {
     while (::waitpid(g_stop.child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  put_back_archive();
+  undo_file();
   for (auto& path : g_stop.paths) {
     if (path[0] != '\0') ::unlink(path);
   }
@@ -63,7 +64,9 @@ void on_stop_signal(int sig) {
   ::_exit(128 + sig);
 }
 
-sigset_t stop_set() {
+}  // namespace
+
+sigset_t stop_signal_set() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -72,16 +75,14 @@ sigset_t stop_set() {
   return set;
 }
 
-}  // namespace
-
 void install_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
-  sa.sa_mask = stop_set();
+  sa.sa_mask = stop_signal_set();
   sa.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-  // An ignored SIGCHLD (inherited from whatever started us) would have the
-  // archiver reaped behind our back, and its result lost.
+  // An ignored SIGCHLD (inherited from whatever started us) would have a
+  // child reaped behind our back, and its result lost.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(SIGCHLD, &dfl, nullptr);
@@ -89,50 +90,42 @@ void install_stop_signals() {
 
 void track_work_file(int slot, std::string_view path) {
   if (slot < 0 || slot >= kTrackedFiles) return;
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   char* dst = g_stop.paths[slot];
-  dst[copy_cut(dst, kPathRoom - 1, path)] = '\0';
+  // A path cut to the room would name another file: such a one is not kept.
+  dst[path.size() < kPathRoom ? copy_cut(dst, kPathRoom - 1, path) : 0] = '\0';
 }
 
 void set_terminal_restore(std::string_view bytes) {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   g_stop.restore_len = copy_cut(g_stop.restore, sizeof g_stop.restore, bytes);
 }
 
-void track_archive_file(int fd, std::string_view path, bool created, unsigned long long length) {
-  const HeldSignals held(stop_set());
-  ArchiveFile& a = g_stop.archive;
-  a.path[copy_cut(a.path, kPathRoom - 1, path)] = '\0';
-  a.fd = fd;
-  a.created = created;
-  a.length = static_cast<off_t>(length);
-  a.tracked = !created || path.size() < kPathRoom;
+void set_undo_at_stop(const UndoAtStop& undo) {
+  const HeldStopSignals held;
+  UndoSlot& u = g_stop.undo;
+  u.path[copy_cut(u.path, kPathRoom - 1, undo.path)] = '\0';
+  u.fd = undo.fd;
+  u.created = undo.created;
+  u.length = static_cast<off_t>(undo.length);
+  // A path cut to the room would name another file.
+  u.set = !undo.created || undo.path.size() < kPathRoom;
 }
 
-void forget_archive_file() {
-  const HeldSignals held(stop_set());
-  g_stop.archive.tracked = false;
+void cancel_undo_at_stop() {
+  const HeldStopSignals held;
+  g_stop.undo.set = false;
 }
 
-void put_back_archive_file() {
-  const HeldSignals held(stop_set());
-  put_back_archive();
+void undo_now() {
+  const HeldStopSignals held;
+  undo_file();
 }
 
 void track_child(int pid, int pty_master) {
-  const HeldSignals held(stop_set());
+  const HeldStopSignals held;
   g_stop.child = pid;
   g_stop.pty_master = pty_master;
-}
-
-void hold_stop_signals() {
-  sigset_t set = stop_set();
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-void release_stop_signals() {
-  sigset_t set = stop_set();
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace {
 int set_lease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
 }  // namespace
 
-SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::rename, set_lease}; }
+SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::fdatasync, ::rename, set_lease}; }
 
 SystemCalls system_calls = host_calls();
 

@@ -1,5 +1,5 @@
-// The system calls that move a work file's bytes and put the new log in
-// place, taken through one table so that a test can make one of them fail
+// The system calls that move a file's bytes, make them durable and rename
+// a file, taken through one table so that a test can make one of them fail
 // (a full disk, an I/O error, a rename across file systems, an interrupted
 // call, a lease refused) without root or a mount. Nothing but a test changes the table.
 #pragma once
@@ -15,6 +15,7 @@ struct SystemCalls {
   ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t at);
   ssize_t (*write)(int fd, const void* buf, std::size_t n);
   int (*fsync)(int fd);
+  int (*fdatasync)(int fd);
   int (*rename)(const char* from, const char* to);
   int (*set_lease)(int fd, int type);  // fcntl(fd, F_SETLEASE, type)
 };

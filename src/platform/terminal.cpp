@@ -39,8 +39,8 @@ void set_modes(const termios& modes) {
   errno = saved_errno;
 }
 
-// Only the foreground job may change the terminal's modes; a run sent to
-// the background leaves them to the shell's job.
+// Only the foreground job may change the terminal's modes; a process sent
+// to the background leaves them to the shell's job.
 bool in_foreground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -107,7 +107,7 @@ void quiet_terminal_input() {
   termios modes{};
   if (::tcgetattr(STDOUT_FILENO, &modes) != 0) return;
   g_modes.original = modes;
-  // Typed keys stay in the input queue, for the shell after the run; only
+  // Typed keys stay in the input queue, for the shell once the program ends; only
   // their echo goes. Ctrl-C and Ctrl-Z still send their signals.
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   g_modes.quiet = modes;

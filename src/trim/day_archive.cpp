@@ -76,7 +76,7 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
   }
   base_ = out_.bytes_written();
   created_ = created;
-  platform::track_archive_file(lock_.fd(), name_, created_, base_);
+  platform::set_undo_at_stop({lock_.fd(), base_, name_, created_});
   tracked_ = true;
 }
 
@@ -85,7 +85,7 @@ void DayArchive::sync_and_close() {
 }
 
 void DayArchive::keep() {
-  if (tracked_) platform::forget_archive_file();
+  if (tracked_) platform::cancel_undo_at_stop();
   tracked_ = false;
 }
 
@@ -97,6 +97,6 @@ void DayArchive::remove_empty() {
 
 void DayArchive::put_back() {
   if (!tracked_) return;
-  platform::put_back_archive_file();
+  platform::undo_now();
   tracked_ = false;
 }

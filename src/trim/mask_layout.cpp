@@ -1,12 +1,11 @@
 #include "trim/mask_layout.h"
 
-#include "trim/key_counts.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -76,13 +75,16 @@ void lay_out_by_beginnings(const std::vector<std::string>& masks, const Groups& 
 // stretch of the masks lies whole in the sample.
 class SamplePlaces {
  public:
-  SamplePlaces(std::string_view sample, const std::vector<std::string>& masks)
-      : threes_(sample.size() / 8), fours_(64) {
-    for (std::size_t i = 0; i + 3 <= sample.size(); ++i) threes_.add(three_bytes(sample.data() + i));
-    threes_.list([this](std::uint32_t key, std::uint32_t count) {
+  SamplePlaces(std::string_view sample, const std::vector<std::string>& masks) {
+    threes_.reserve(sample.size() / 8);
+    for (std::size_t i = 0; i + 3 <= sample.size(); ++i) ++threes_[three_bytes(sample.data() + i)].count;
+    // The runs are numbered in the table's order: what the layout makes of
+    // them does not depend on it.
+    for (auto& [key, run] : threes_) {
+      run.number = static_cast<std::uint32_t>(runs_.size());
       runs_.push_back(key);
-      weight_.push_back(count);
-    });
+      weight_.push_back(run.count);
+    }
     words_ = (runs_.size() + 63) / 64;
     nibble_sets_.assign(kMaskFilterBytes * 2 * 16 * words_, 0);
     for (std::size_t r = 0; r < runs_.size(); ++r) {
@@ -96,14 +98,15 @@ class SamplePlaces {
     std::vector<std::uint64_t> firsts(65536 / 64, 0);
     for (const std::string& m : masks) {
       for (std::size_t o = 0; o + 4 <= m.size(); ++o) {
-        fours_.insert(four_bytes(m.data() + o));
+        fours_.try_emplace(four_bytes(m.data() + o), 0);
         const std::uint32_t pair = four_bytes(m.data() + o) & 0xFFFF;
         firsts[pair / 64] |= std::uint64_t{1} << (pair % 64);
       }
     }
     for (std::size_t i = 0; i + 4 <= sample.size(); ++i) {
       const std::uint32_t key = four_bytes(sample.data() + i);
-      if ((firsts[(key & 0xFFFF) / 64] >> (key % 64) & 1) != 0) fours_.count_more(key);
+      if ((firsts[(key & 0xFFFF) / 64] >> (key % 64) & 1) == 0) continue;
+      if (const auto four = fours_.find(key); four != fours_.end()) ++four->second;
     }
   }
 
@@ -113,18 +116,32 @@ class SamplePlaces {
   const std::uint64_t* set(std::size_t j, int h, unsigned v) const {
     return nibble_sets_.data() + ((j * 2 + static_cast<std::size_t>(h)) * 16 + v) * words_;
   }
-  std::uint64_t count_of_three(const char* p) const { return threes_.count(three_bytes(p)); }
-  // The run of the three bytes at p, or KeyCounts::kNone.
-  std::uint32_t run_of(const char* p) const { return threes_.number(three_bytes(p)); }
-  // Every stretch went in with a count of one.
-  std::uint64_t count_of_four(const char* p) const { return fours_.count(four_bytes(p)) - 1; }
+  std::uint64_t count_of_three(const char* p) const {
+    const auto three = threes_.find(three_bytes(p));
+    return three == threes_.end() ? 0 : three->second.count;
+  }
+  // The run of the three bytes at p, or kNoRun when the sample has none.
+  static constexpr std::uint32_t kNoRun = ~std::uint32_t{0};
+  std::uint32_t run_of(const char* p) const {
+    const auto three = threes_.find(three_bytes(p));
+    return three == threes_.end() ? kNoRun : three->second.number;
+  }
+  // How often a stretch of the masks lies whole in the sample.
+  std::uint64_t count_of_four(const char* p) const {
+    const auto four = fours_.find(four_bytes(p));
+    return four == fours_.end() ? 0 : four->second;
+  }
 
  private:
   std::uint64_t* set(std::size_t j, int h, unsigned v) {
     return nibble_sets_.data() + ((j * 2 + static_cast<std::size_t>(h)) * 16 + v) * words_;
   }
-  KeyCounts threes_;
-  KeyCounts fours_;
+  struct Run {
+    std::uint32_t count = 0;
+    std::uint32_t number = 0;  // its bit in the sets
+  };
+  std::unordered_map<std::uint32_t, Run> threes_;     // by the run's three bytes
+  std::unordered_map<std::uint32_t, std::uint32_t> fours_;  // the masks' stretches, and their counts
   std::vector<std::uint32_t> runs_;
   std::vector<std::uint32_t> weight_;
   std::size_t words_ = 0;
@@ -233,7 +250,7 @@ void lay_out_by_sample(const std::vector<std::string>& masks, const Groups& g, s
       const std::uint64_t whole = m.size() >= 4 ? kWholeStretchCost * places.count_of_four(p) : 0;
       // The stretch's own places come through unless they already do.
       const std::uint32_t run = places.run_of(p);
-      const bool own_covered = run != KeyCounts::kNone && (covered[run / 64] >> (run % 64) & 1) != 0;
+      const bool own_covered = run != SamplePlaces::kNoRun && (covered[run / 64] >> (run % 64) & 1) != 0;
       if (whole + (own_covered ? 0 : threes) > best_cost) continue;
       for (int k = 0; k < g.longer; ++k) {
         const GroupPlaces& group = groups[static_cast<std::size_t>(k)];

@@ -86,37 +86,61 @@ int filter_width() {
 #if defined(__x86_64__)
 namespace {
 
-// The groups that may have a mask beginning at each of sixteen places: the
-// group bits that the low and the high half of each of the three bytes
-// allow, all ANDed. A bit per place. The tables are the filter's, loaded
-// once for a whole search.
-__attribute__((target("ssse3"), always_inline)) inline unsigned candidates_16(const char* p,
-                                                                             const __m128i (&low)[kFilterBytes],
-                                                                             const __m128i (&high)[kFilterBytes]) {
-  const __m128i halves = _mm_set1_epi8(0x0F);
-  __m128i groups = _mm_set1_epi8(-1);
-  for (std::size_t j = 0; j < kFilterBytes; ++j) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-    const __m128i lo = _mm_shuffle_epi8(low[j], _mm_and_si128(v, halves));
-    const __m128i hi = _mm_shuffle_epi8(high[j], _mm_and_si128(_mm_srli_epi16(v, 4), halves));
-    groups = _mm_and_si128(groups, _mm_and_si128(lo, hi));
-  }
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ^ 0xFFFFu;
-}
+// The vector filter at one width: its tables in vector registers, and the
+// groups that may have a mask beginning at each place of a block, a bit
+// per place: the groups that the low and the high half of each of the
+// three bytes there allow (each half looked up with a byte shuffle), all
+// ANDed. Sixteen places at a time with SSSE3, thirty-two with AVX2.
+struct Filter16 {
+  static constexpr std::size_t kBlock = 16;
+  __m128i low[kFilterBytes];
+  __m128i high[kFilterBytes];
 
-// The same for thirty-two places.
-__attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates_32(
-    const char* p, const __m256i (&low)[kFilterBytes], const __m256i (&high)[kFilterBytes]) {
-  const __m256i halves = _mm256_set1_epi8(0x0F);
-  __m256i groups = _mm256_set1_epi8(-1);
-  for (std::size_t j = 0; j < kFilterBytes; ++j) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
-    const __m256i lo = _mm256_shuffle_epi8(low[j], _mm256_and_si256(v, halves));
-    const __m256i hi = _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
-    groups = _mm256_and_si256(groups, _mm256_and_si256(lo, hi));
+  __attribute__((target("ssse3"))) Filter16(const std::uint8_t (&low_half)[kFilterBytes][16],
+                                            const std::uint8_t (&high_half)[kFilterBytes][16]) {
+    for (std::size_t j = 0; j < kFilterBytes; ++j) {
+      low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(low_half[j]));
+      high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(high_half[j]));
+    }
   }
-  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
-}
+  __attribute__((target("ssse3"))) std::uint32_t candidates(const char* p) const {
+    const __m128i halves = _mm_set1_epi8(0x0F);
+    __m128i groups = _mm_set1_epi8(-1);
+    for (std::size_t j = 0; j < kFilterBytes; ++j) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+      const __m128i lo = _mm_shuffle_epi8(low[j], _mm_and_si128(v, halves));
+      const __m128i hi = _mm_shuffle_epi8(high[j], _mm_and_si128(_mm_srli_epi16(v, 4), halves));
+      groups = _mm_and_si128(groups, _mm_and_si128(lo, hi));
+    }
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ^ 0xFFFFu;
+  }
+};
+
+struct Filter32 {
+  static constexpr std::size_t kBlock = 32;
+  __m256i low[kFilterBytes];
+  __m256i high[kFilterBytes];
+
+  // The shuffle looks up within each 16-byte half: both halves hold the table.
+  __attribute__((target("avx2"))) Filter32(const std::uint8_t (&low_half)[kFilterBytes][16],
+                                           const std::uint8_t (&high_half)[kFilterBytes][16]) {
+    for (std::size_t j = 0; j < kFilterBytes; ++j) {
+      low[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low_half[j])));
+      high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high_half[j])));
+    }
+  }
+  __attribute__((target("avx2"))) std::uint32_t candidates(const char* p) const {
+    const __m256i halves = _mm256_set1_epi8(0x0F);
+    __m256i groups = _mm256_set1_epi8(-1);
+    for (std::size_t j = 0; j < kFilterBytes; ++j) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+      const __m256i lo = _mm256_shuffle_epi8(low[j], _mm256_and_si256(v, halves));
+      const __m256i hi = _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
+      groups = _mm256_and_si256(groups, _mm256_and_si256(lo, hi));
+    }
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+  }
+};
 
 }  // namespace
 #endif
@@ -255,22 +279,27 @@ std::size_t MaskMatcher::find_plain(const char* s, std::size_t n, std::size_t fr
 }
 
 #if defined(__x86_64__)
-// The filter over sixteen places at a time; the last places, too few for a
-// block of their own, are the end of a block that overlaps the one before.
-__attribute__((target("ssse3"))) std::size_t MaskMatcher::find_16(const char* s, std::size_t n,
-                                                                   std::size_t from) const {
-  constexpr std::size_t kBlock = 16, kReach = kBlock + kFilterBytes - 1;
-  if (n < kReach) return find_plain(s, n, from, from, Finding{std::string_view::npos, n});
-  __m128i low[kFilterBytes], high[kFilterBytes];
-  for (std::size_t j = 0; j < kFilterBytes; ++j) {
-    low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(low_half_[j]));
-    high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(high_half_[j]));
+// The filter over a block of places at a time; the last places, too few
+// for a block of their own, are the end of a block that overlaps the one
+// before. Text too short for one block goes to the next narrower filter.
+// No vector crosses the template's own calls: each width's entry point
+// below has the template inlined into it, with the instructions it needs.
+template <typename Filter>
+std::size_t MaskMatcher::find_filtered(const char* s, std::size_t n, std::size_t from) const {
+  constexpr std::size_t kBlock = Filter::kBlock, kReach = kBlock + kFilterBytes - 1;
+  if (n < kReach) {
+    if constexpr (kBlock > Filter16::kBlock) {
+      return find_16(s, n, from);
+    } else {
+      return find_plain(s, n, from, from, Finding{std::string_view::npos, n});
+    }
   }
+  const Filter filter(low_half_, high_half_);
   Finding found{std::string_view::npos, n};
   std::size_t i = from;
   while (i < found.limit && i < n - kFilterBytes + 1) {
     const std::size_t block = std::min(i, n - kReach);
-    unsigned bits = candidates_16(s + block, low, high) & (~0u << (i - block));
+    std::uint32_t bits = filter.candidates(s + block) & (~std::uint32_t{0} << (i - block));
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(bits));
       if (at >= found.limit) break;
@@ -281,29 +310,14 @@ __attribute__((target("ssse3"))) std::size_t MaskMatcher::find_16(const char* s,
   return find_plain(s, n, from, i, found);
 }
 
-// The same over thirty-two places at a time.
-__attribute__((target("avx2"))) std::size_t MaskMatcher::find_32(const char* s, std::size_t n,
-                                                                  std::size_t from) const {
-  constexpr std::size_t kBlock = 32, kReach = kBlock + kFilterBytes - 1;
-  if (n < kReach) return find_16(s, n, from);
-  __m256i low[kFilterBytes], high[kFilterBytes];
-  for (std::size_t j = 0; j < kFilterBytes; ++j) {
-    low[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low_half_[j])));
-    high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high_half_[j])));
-  }
-  Finding found{std::string_view::npos, n};
-  std::size_t i = from;
-  while (i < found.limit && i < n - kFilterBytes + 1) {
-    const std::size_t block = std::min(i, n - kReach);
-    std::uint32_t bits = candidates_32(s + block, low, high) & (~std::uint32_t{0} << (i - block));
-    for (; bits != 0; bits &= bits - 1) {
-      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(bits));
-      if (at >= found.limit) break;
-      look_at(s, n, from, at, found);
-    }
-    i = block + kBlock;
-  }
-  return find_plain(s, n, from, i, found);
+__attribute__((target("ssse3"), flatten)) std::size_t MaskMatcher::find_16(const char* s, std::size_t n,
+                                                                            std::size_t from) const {
+  return find_filtered<Filter16>(s, n, from);
+}
+
+__attribute__((target("avx2"), flatten)) std::size_t MaskMatcher::find_32(const char* s, std::size_t n,
+                                                                           std::size_t from) const {
+  return find_filtered<Filter32>(s, n, from);
 }
 #endif
 

@@ -71,6 +71,10 @@ class MaskMatcher {
   void look_at(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding& found) const;
   std::size_t find_plain(const char* text, std::size_t size, std::size_t from, std::size_t place,
                          Finding found) const;
+  // The vector filter, one template over its width, and its entry points
+  // for sixteen and thirty-two places at a time.
+  template <typename Filter>
+  std::size_t find_filtered(const char* text, std::size_t size, std::size_t from) const;
   std::size_t find_16(const char* text, std::size_t size, std::size_t from) const;
   std::size_t find_32(const char* text, std::size_t size, std::size_t from) const;
   bool same_bytes(const char* p, std::size_t room, std::uint32_t id) const;

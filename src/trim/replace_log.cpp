@@ -81,12 +81,16 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
       .new_slot = kNewLogSlot,
       .beside_slot = kBesideSlot,
       .still_the_target = [&r, &target] { return r.log.still_named(target.path); },
+      // From the rename on, the archive's lines are no longer the log's: it
+      // stays as it is, whatever ends the run.
+      .on_renamed = [&r] {
+        if (r.archive) r.archive->keep();
+      },
   });
   if (placed.step == platform::ReplaceStep::Refused)
     stop_with_error(kErrWorkFileWrite, file_in_directory(r.log.name()) +
                                            ": renamed, replaced or cut short by another program during the run");
   if (!placed.done()) stop_with_error(kErrWorkFileWrite, file_detail(placed.path, placed.error));
-  if (r.archive) r.archive->keep();
   // Copied beside the log, the new file stays where it was, to be removed.
   if (!placed.copied_beside) new_log.renamed();
 }

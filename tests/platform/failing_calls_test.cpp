@@ -4,10 +4,13 @@
 // replacement of a file.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -34,7 +37,16 @@ struct Faults {
   int fsync_error = 0;
   int rename_error = 0;       // for the first rename only
   int renames = 0;
+  bool discard = false;       // writes take everything and keep nothing
+  // The background fdatasync, run on its own thread: read once it is joined.
+  int fdatasync_error = 0;
+  int fdatasyncs = 0;
+  bool fdatasync_elsewhere = false;    // not on the test's thread
+  bool fdatasync_unsignalled = false;  // with every signal the program handles blocked
+  bool fdatasync_done = false;
 } g;
+
+pthread_t g_test_thread;
 
 platform::SystemCalls g_host = platform::host_calls();
 
@@ -52,6 +64,7 @@ ssize_t fake_read(int fd, void* buf, std::size_t n) {
 
 ssize_t fake_write(int fd, const void* buf, std::size_t n) {
   if (interrupt_once()) return -1;
+  if (g.discard) return static_cast<ssize_t>(n);
   if (g.write_room < 0) return g_host.write(fd, buf, n);
   if (g.write_room == 0) {
     errno = g.write_error;
@@ -70,6 +83,24 @@ int fake_fsync(int fd) {
   return g_host.fsync(fd);
 }
 
+// Slow, so that a caller that does not wait for it would find it unfinished.
+int fake_fdatasync(int fd) {
+  ++g.fdatasyncs;
+  g.fdatasync_elsewhere = ::pthread_equal(::pthread_self(), g_test_thread) == 0;
+  sigset_t now;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  g.fdatasync_unsignalled = true;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGCHLD, SIGWINCH})
+    g.fdatasync_unsignalled = g.fdatasync_unsignalled && sigismember(&now, sig) == 1;
+  ::usleep(50 * 1000);
+  g.fdatasync_done = true;
+  if (g.fdatasync_error != 0) {
+    errno = g.fdatasync_error;
+    return -1;
+  }
+  return g_host.fdatasync(fd);
+}
+
 int fake_rename(const char* from, const char* to) {
   if (g.renames++ == 0 && g.rename_error != 0) {
     errno = g.rename_error;
@@ -82,7 +113,8 @@ class FailingCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     g = Faults{};
-    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_rename, g_host.set_lease};
+    g_test_thread = ::pthread_self();
+    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_fdatasync, fake_rename, g_host.set_lease};
     scratch_.emplace();
     dir_ = scratch_->dir();
   }
@@ -120,6 +152,39 @@ TEST_F(FailingCalls, AFailingFsyncFailsTheSyncWithEIO) {
   EXPECT_FALSE(out.close());
 }
 
+// A large file is made durable bit by bit while it is written: an
+// fdatasync on a thread of its own, which never takes a signal, is waited
+// for before the file is synced, closed or abandoned, and its failure fails
+// the file like a failed write.
+TEST_F(FailingCalls, ALargeFileIsSyncedInTheBackgroundAndWaitedForAtItsEnd) {
+  enum class End { Sync, Close, Abandon };
+  const std::string mib(1u << 20, 'x');
+  for (const int error : {0, EIO}) {
+    for (const End end : {End::Sync, End::Close, End::Abandon}) {
+      SCOPED_TRACE(testing::Message() << "fdatasync error " << error << ", end " << static_cast<int>(end));
+      TearDown();
+      SetUp();
+      g.discard = true;
+      g.fdatasync_error = error;
+      platform::OutFile out;
+      ASSERT_TRUE(out.open_truncate(path("new")));
+      for (int i = 0; i < 70; ++i) out.write_raw(mib);
+      bool ok = true;
+      if (end == End::Sync) ok = out.sync();
+      if (end == End::Close) ok = out.close();
+      if (end == End::Abandon) out.abandon();
+      EXPECT_EQ(g.fdatasyncs, 1) << "one started at 64 MiB";
+      EXPECT_TRUE(g.fdatasync_done) << "waited for";
+      EXPECT_TRUE(g.fdatasync_elsewhere);
+      EXPECT_TRUE(g.fdatasync_unsignalled);
+      if (end != End::Abandon) {
+        EXPECT_EQ(ok, error == 0);
+        EXPECT_EQ(out.error(), error);
+      }
+    }
+  }
+}
+
 TEST_F(FailingCalls, InterruptedReadsAndWritesAreRetried) {
   g.interrupt = true;
   {
@@ -148,6 +213,7 @@ class Replacing : public FailingCalls {
   void SetUp() override {
     FailingCalls::SetUp();
     asked_ = 0;
+    renamed_ = 0;
     spit(path("old"), "old\n");
     ::chmod(path("old").c_str(), 0640);
     int error = 0;
@@ -164,7 +230,16 @@ class Replacing : public FailingCalls {
                                    .temp_counter = counter_,
                                    .new_slot = 0,
                                    .beside_slot = 2,
-                                   .still_the_target = [this] { return asked_++ < allowed_; }});
+                                   .still_the_target = [this] { return asked_++ < allowed_; },
+                                   .on_renamed = [this] { on_renamed(); }});
+  }
+  // What the hook finds: the target already replaced, a stop held back.
+  void on_renamed() {
+    ++renamed_;
+    replaced_at_hook_ = slurp(path("old")) == "new\n";
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    held_at_hook_ = sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1 && sigismember(&now, SIGHUP) == 1;
   }
   mode_t mode_of(const std::string& name) const {
     struct stat st {};
@@ -178,7 +253,27 @@ class Replacing : public FailingCalls {
   std::uint16_t counter_ = 0;
   int asked_ = 0;
   int allowed_ = 2;
+  int renamed_ = 0;
+  bool replaced_at_hook_ = false;
+  bool held_at_hook_ = false;
 };
+
+TEST_F(Replacing, TheRenamedHookRunsOnceRightAfterTheRenameWithTheStopSignalsHeld) {
+  for (const int rename_error : {0, EXDEV}) {
+    SCOPED_TRACE(rename_error == 0 ? "renamed" : "copied beside first");
+    TearDown();
+    SetUp();
+    g.rename_error = rename_error;
+    ASSERT_TRUE(new_file_.flush());
+    ASSERT_TRUE(replace().done());
+    EXPECT_EQ(renamed_, 1);
+    EXPECT_TRUE(replaced_at_hook_);
+    EXPECT_TRUE(held_at_hook_);
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    EXPECT_EQ(sigismember(&now, SIGTERM), 0) << "released afterwards";
+  }
+}
 
 TEST_F(Replacing, ARenameAcrossFileSystemsCopiesTheNewFileBesideTheTargetFirst) {
   g.rename_error = EXDEV;
@@ -226,6 +321,7 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     EXPECT_EQ(slurp(path("old")), "old\n");
     EXPECT_EQ(mode_of("old"), 0640u);
     EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"new", "old"})) << "no copy left beside the target";
+    EXPECT_EQ(renamed_, 0) << "no hook without a rename";
   }
 }
 

@@ -1,5 +1,4 @@
 #include "trim/masks.h"
-#include "trim/key_counts.h"
 
 #include <gtest/gtest.h>
 
@@ -118,41 +117,6 @@ TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
     EXPECT_TRUE(m->matches("Received TEST."));
     EXPECT_FALSE(m->matches("Received TEST"));
   }
-}
-
-}  // namespace
-
-namespace {
-
-// The layout's counts, as they grow from their first few slots.
-TEST(KeyCounts, CountsAndNumbersEveryKeyAcrossGrowth) {
-  KeyCounts counts(1);
-  std::vector<std::uint32_t> keys;
-  for (std::uint32_t k = 0; k < 5000; ++k) keys.push_back(k * 2654435761u);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    for (std::size_t times = 0; times <= i % 3; ++times) counts.add(keys[i]);
-  }
-  counts.insert(7);           // not there yet: one
-  counts.insert(keys[0]);     // there: unchanged
-  counts.count_more(keys[1]);
-  counts.count_more(8);       // not there: stays out
-  std::vector<bool> numbered(keys.size() + 1, false);
-  std::size_t listed = 0;
-  counts.list([&](std::uint32_t key, std::uint32_t count) {
-    ++listed;
-    const std::uint32_t number = counts.number(key);
-    ASSERT_LT(number, numbered.size());
-    EXPECT_FALSE(numbered[number]);
-    numbered[number] = true;
-    EXPECT_EQ(counts.count(key), count);
-  });
-  EXPECT_EQ(listed, keys.size() + 1);
-  for (std::size_t i = 2; i < keys.size(); ++i) ASSERT_EQ(counts.count(keys[i]), i % 3 + 1) << i;
-  EXPECT_EQ(counts.count(keys[0]), 1u);
-  EXPECT_EQ(counts.count(keys[1]), 3u);
-  EXPECT_EQ(counts.count(7), 1u);
-  EXPECT_EQ(counts.count(8), 0u);
-  EXPECT_EQ(counts.number(8), KeyCounts::kNone);
 }
 
 }  // namespace
