@@ -6,43 +6,18 @@
 #include "core/errors.h"
 #include "platform/file_identity.h"
 #include "platform/fs.h"
-#include "platform/in_file.h"
+#include "platform/replace_file.h"
 #include "platform/signals.h"
-#include "text/line_form.h"
+#include "platform/small_files.h"
+#include "trim/archive_record.h"
 #include "trim/log_source.h"
 
-namespace {
-
-// True when the archive file holds nothing but the log's own first lines:
-// a run that stopped before the log was replaced left them, and they are
-// still in the log, so this run archives them again. Lines the log no
-// longer has (a run of the day that completed, whose archiver may not have
-// taken them) never are.
-bool archive_repeats_log_start(const std::string& archive_name, const std::string& log_name) {
-  platform::InFile archive;
-  platform::InFile log;
-  if (!archive.open(archive_name) || !log.open(log_name)) return false;
-  std::string a_scratch, l_scratch;
-  std::string_view a_raw, l_raw;
-  bool any = false;
-  while (archive.next_line(a_raw)) {
-    if (!log.next_line(l_raw)) return false;
-    bool a_lf = false, l_lf = false;
-    const std::string_view a = text::line_body(a_raw, a_scratch, a_lf);
-    const std::string_view l = text::line_body(l_raw, l_scratch, l_lf);
-    // A run stopped in the middle of writing may have left half a line.
-    if (a_lf ? a != l : l.substr(0, a.size()) != a) return false;
-    any = true;
-  }
-  return any && !archive.failed() && !log.failed();
-}
-
-}  // namespace
 
 DayArchive::~DayArchive() {
   // Buffered lines and all: what this run wrote goes.
   out_.abandon();
   put_back();
+  drop_record();
 }
 
 void DayArchive::count_only(const std::string& name) {
@@ -70,14 +45,67 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
     }
     lock_.release();
   }
-  if (out_.bytes_written() > 0 && archive_repeats_log_start(name_, log.name())) {
-    if (!out_.truncate_to(0)) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
-    created = true;
-  }
+  record_name_ = archive_record_name(name_);
+  put_back_by_record();
   base_ = out_.bytes_written();
-  created_ = created;
+  // What an earlier run left and another put back to nothing counts as
+  // made by this run: at a stop it goes.
+  created_ = created || base_ == 0;
+  note_log(log);
   platform::set_undo_at_stop({lock_.fd(), base_, name_, created_});
   tracked_ = true;
+}
+
+void DayArchive::note_log(const LogSource& log) {
+  platform::FileIdentity id;
+  platform::ReplaceTarget target;
+  int error = 0;
+  if (!platform::identity_of(log.file().fd(), id) || !platform::resolve_target(log.name(), target, error))
+    stop_with_error(kErrArchiveOpen, file_detail(log.name(), errno));
+  record_.archive_length = 0;
+  record_.log_device = id.dev;
+  record_.log_inode = id.ino;
+  record_.log_path = target.path;
+}
+
+// A record left beside the archive file by a run that could not put it
+// back (a kill, a power cut) is acted on, then goes.
+void DayArchive::put_back_by_record() {
+  std::string problem;
+  const auto text = platform::read_own_small_file(record_name_, 64 * 1024, problem);
+  if (!problem.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(record_name_) + ": " + problem);
+  if (!text) return;
+  if (const auto record = parse_record(*text)) {
+    platform::FileIdentity now;
+    const bool never_replaced = platform::identity_of(record->log_path, true, now) &&
+                                now.dev == record->log_device && now.ino == record->log_inode;
+    if (never_replaced && record->archive_length < out_.bytes_written()) {
+      // Durably cut back before the record goes, or a crash in between
+      // would leave those lines doubled.
+      if (!out_.truncate_to(record->archive_length) || !out_.sync())
+        stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
+    }
+  }
+  platform::remove_file(record_name_);
+}
+
+void DayArchive::write(std::string_view bytes) {
+  if (!recorded_ && !counting_ && !bytes.empty()) write_record();
+  out_.write_line(bytes);
+}
+
+void DayArchive::write_record() {
+  record_.archive_length = base_;
+  int error = 0;
+  if (!platform::write_new_file_durably(record_name_, record_text(record_), error))
+    stop_with_error(kErrWorkFileWrite, file_detail(record_name_, error));
+  recorded_ = true;
+}
+
+void DayArchive::drop_record() {
+  if (!recorded_) return;
+  platform::remove_file(record_name_);
+  recorded_ = false;
 }
 
 void DayArchive::sync_and_close() {
@@ -87,6 +115,7 @@ void DayArchive::sync_and_close() {
 void DayArchive::keep() {
   if (tracked_) platform::cancel_undo_at_stop();
   tracked_ = false;
+  drop_record();
 }
 
 void DayArchive::remove_empty() {

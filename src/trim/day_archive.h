@@ -5,7 +5,9 @@
 // share it (two logs of one type): runs take turns through a lock, held to
 // the program's end. Until the log has been replaced, the file is put back
 // as it stood at every end, a stop signal's included: what this run wrote
-// is still in the log.
+// is still in the log. Against an end no program can act on (SIGKILL, a
+// power cut), a durable record beside it (archive_record.h) tells the next
+// run how to put it back.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
+#include "trim/archive_record.h"
 
 class LogSource;
 
@@ -31,8 +34,9 @@ class DayArchive {
   void count_only(const std::string& name);
 
   const std::string& name() const { return name_; }
-  // The log's bytes as they stand, less 0x1A bytes.
-  void write(std::string_view bytes) { out_.write_line(bytes); }
+  // The log's bytes as they stand, less 0x1A bytes. The first ones are
+  // preceded by the durable record; throws error 11 when it cannot be made.
+  void write(std::string_view bytes);
   // The file's whole length, what earlier runs left included.
   std::uint64_t bytes() const { return out_.bytes_written(); }
   // What this run has added.
@@ -51,6 +55,10 @@ class DayArchive {
 
  private:
   void put_back();
+  void note_log(const LogSource& log);
+  void put_back_by_record();
+  void write_record();
+  void drop_record();
 
   std::string name_;
   platform::OutFile out_;
@@ -59,4 +67,7 @@ class DayArchive {
   bool created_ = false;    // this run made it
   bool tracked_ = false;    // put back at an end before the replacement
   bool counting_ = false;   // a dry run: no file
+  std::string record_name_;
+  ArchiveRecord record_;
+  bool recorded_ = false;   // the record is on disk
 };

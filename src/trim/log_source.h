@@ -24,6 +24,7 @@ class LogSource {
   void open(const std::string& name, bool take_turns);
 
   platform::InFile& file() { return file_; }
+  const platform::InFile& file() const { return file_; }
   const std::string& name() const { return name_; }
   // The log's length when it was opened, before anything was read.
   std::int64_t starting_size() const { return starting_size_; }

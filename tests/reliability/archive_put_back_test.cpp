@@ -171,4 +171,63 @@ TEST(ArchivePutBack, TheArchiveFileOfTheDayKeepsItsBytesThroughAStopAndASignal) 
   }
 }
 
+// An earlier run of the day left lines in the archive file (its archiver
+// failed); a run on another log of the type is killed while it archives;
+// then a good run on that log. The kill leaves the archive file longer, but
+// the record beside it tells the next run how long it was: every line of
+// both logs ends up once in its log or in the archive.
+TEST(ArchivePutBack, AKillWhileArchivingBehindAnEarlierArchiveOfTheDayDoublesNoLine) {
+  const std::string big = big_log("BK", "200M");
+  ASSERT_FALSE(big.empty()) << "the log generator failed";
+  Scratch s;
+  rel::configure(s);
+  const std::string first_log = days_of("BK", 10, 22, "first");
+  spit(s.path("FIRST"), first_log);
+  Launch failing = launch(s.dir(), {"/a", "7", "FIRST", "BK"});
+  failing.env = {{"STUB_EXIT", "3"}};
+  ASSERT_EQ(run(failing).exit_code, 11);
+  const std::string archive = s.path(archive_name("BK"));
+  const std::string earlier = slurp(archive);
+  ASSERT_FALSE(earlier.empty());
+
+  copy_file(big, s.path("LOG"));
+  Running r(launch(s.dir(), {"/a", "100", "LOG", "BK"}));
+  bool killed = false;
+  while (!killed && !r.ended_within(microseconds(200))) {
+    struct stat st {};
+    if (::stat(archive.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > earlier.size() + (8 << 20))
+      killed = r.send(SIGKILL);
+  }
+  ASSERT_TRUE(killed) << "the run ended before the archive grew";
+  r.finish();
+  EXPECT_TRUE(exists(archive + ".undo")) << "the killed run left no record";
+
+  const Result good = run(launch(s.dir(), {"/a", "100", "LOG", "BK"}));
+  ASSERT_EQ(good.exit_code, 0) << good.describe();
+  // The same log trimmed alone, for the lines it archives.
+  Scratch plain;
+  rel::configure(plain);
+  copy_file(big, plain.path("LOG"));
+  ASSERT_EQ(run(launch(plain.dir(), {"/a", "100", "LOG", "BK"})).exit_code, 0);
+  EXPECT_TRUE(slurp(archive) == earlier + slurp(plain.path(archive_name("BK"))))
+      << "the archive is not the earlier lines and the log's old part";
+  EXPECT_EQ(fingerprint(s.path("LOG")), fingerprint(plain.path("LOG")));
+  EXPECT_FALSE(exists(archive + ".undo"));
+}
+
+// Two logs of one type that start alike share the day's archive file: the
+// second run's lines are its own, never taken for the first run's.
+TEST(ArchivePutBack, TwoLogsThatStartAlikeEachArchiveTheirOwnLines) {
+  Scratch s;
+  rel::configure(s);
+  const std::string log = days_of("BK", 10, 22, "same");
+  spit(s.path("ONE"), log);
+  spit(s.path("TWO"), log);
+  ASSERT_EQ(run(launch(s.dir(), {"/a", "7", "ONE", "BK"})).exit_code, 0);
+  const std::string once = slurp(s.path(archive_name("BK")));
+  ASSERT_FALSE(once.empty());
+  ASSERT_EQ(run(launch(s.dir(), {"/a", "7", "TWO", "BK"})).exit_code, 0);
+  EXPECT_TRUE(slurp(s.path(archive_name("BK"))) == once + once);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "core/errors.h"
 #include "support/test_files.h"
+#include "platform/file_identity.h"
+#include "trim/archive_record.h"
 #include "trim/day_archive.h"
 #include "trim/kept_copy.h"
 #include "trim/log_source.h"
@@ -97,6 +99,94 @@ TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
     archive.keep();
   }
   EXPECT_EQ(slurp("2212126.DB"), "earlier run\r\n12/19/26 old\r\n");
+}
+
+TEST(ArchiveRecords, ReadBackAsWrittenAndNothingElse) {
+  const ArchiveRecord r{12345, 2049, 987654321, "/var/log/binkd/odd\nname.log"};
+  const std::string text = record_text(r);
+  const auto back = parse_record(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->archive_length, r.archive_length);
+  EXPECT_EQ(back->log_device, r.log_device);
+  EXPECT_EQ(back->log_inode, r.log_inode);
+  EXPECT_EQ(back->log_path, r.log_path);
+  // A record cut short (a crash while it was written) or changed is none.
+  for (std::size_t n = 0; n + 1 < text.size(); ++n) EXPECT_FALSE(parse_record(text.substr(0, n))) << n;
+  std::string bad = text;
+  bad.replace(bad.find("12345"), 5, "12x45");
+  EXPECT_FALSE(parse_record(bad));
+}
+
+// While the run's lines are in the archive file, a record beside it says
+// how long it was and which log they came from; a later run acts on a
+// record it finds by the log it names.
+TEST_F(RunFiles, TheArchiveRecordStandsWhileTheLinesAreTheLogs) {
+  spit("LOG", "12/20/26 a\r\n");
+  LogSource log;
+  log.open("LOG", true);
+  spit("2212126.DB", "earlier\r\n");
+  {
+    DayArchive archive;
+    archive.open("2212126.DB", log);
+    EXPECT_FALSE(test_support::exists("2212126.DB.undo")) << "a record before a line";
+    archive.write("12/19/26 old\r\n");
+    const auto record = parse_record(slurp("2212126.DB.undo"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->archive_length, 9u);
+    EXPECT_EQ(record->log_path, dir_ + "/LOG");
+    archive.sync_and_close();
+    archive.keep();
+    EXPECT_FALSE(test_support::exists("2212126.DB.undo")) << "the record outlived the replacement";
+  }
+  EXPECT_EQ(slurp("2212126.DB"), "earlier\r\n12/19/26 old\r\n");
+}
+
+TEST_F(RunFiles, ARecordLeftByAKilledRunPutsTheArchiveBackWhileItsLogIsTheSameFile) {
+  spit("LOG", "12/20/26 a\r\n");
+  platform::FileIdentity id;
+  ASSERT_TRUE(platform::identity_of("LOG", true, id));
+  struct Case {
+    const char* what;
+    std::uint64_t inode;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the log as it was: its lines go from the archive", id.ino, "earlier\r\n"},
+      {"the log replaced: the lines stay", id.ino + 1, "earlier\r\nkilled run\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit("2212126.DB", "earlier\r\nkilled run\r\n");
+    spit("2212126.DB.undo", record_text({9, id.dev, c.inode, dir_ + "/LOG"}));
+    LogSource log;
+    log.open("LOG", true);
+    {
+      DayArchive archive;
+      archive.open("2212126.DB", log);
+      EXPECT_FALSE(test_support::exists("2212126.DB.undo"));
+      archive.sync_and_close();
+      archive.keep();
+    }
+    EXPECT_EQ(slurp("2212126.DB"), c.want);
+  }
+}
+
+TEST_F(RunFiles, ARecordThatIsNoFileOfTheProgramsOwnIsRefused) {
+  spit("LOG", "12/20/26 a\r\n");
+  spit("2212126.DB", "earlier\r\n");
+  ASSERT_EQ(::symlink("LOG", "2212126.DB.undo"), 0);
+  LogSource log;
+  log.open("LOG", true);
+  DayArchive archive;
+  try {
+    archive.open("2212126.DB", log);
+    FAIL() << "no stop";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.number, kErrArchiveOpen);
+    EXPECT_NE(stop.detail.find("2212126.DB.undo"), std::string::npos) << stop.detail;
+  }
+  EXPECT_EQ(slurp("2212126.DB"), "earlier\r\n");
+  EXPECT_EQ(slurp("LOG"), "12/20/26 a\r\n");
 }
 
 TEST_F(RunFiles, ALogNamedLikeTheDayArchiveIsRefused) {

@@ -1,0 +1,62 @@
+#include "trim/archive_record.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr std::string_view kFirstLine = "logweed archive record 1\n";
+
+// "key value\n" at the front of text; the value, and text moved behind it.
+std::optional<std::string_view> take_field(std::string_view& text, std::string_view key) {
+  if (text.substr(0, key.size()) != key || text.size() <= key.size() || text[key.size()] != ' ') return std::nullopt;
+  const std::size_t lf = text.find('\n');
+  if (lf == std::string_view::npos) return std::nullopt;
+  const std::string_view value = text.substr(key.size() + 1, lf - key.size() - 1);
+  text.remove_prefix(lf + 1);
+  return value;
+}
+
+std::optional<std::uint64_t> number(std::optional<std::string_view> text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, err] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (err != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string archive_record_name(const std::string& archive_name) { return archive_name + ".undo"; }
+
+std::string record_text(const ArchiveRecord& r) {
+  std::string text(kFirstLine);
+  text += "archive-length " + std::to_string(r.archive_length) + "\n";
+  text += "log-device " + std::to_string(r.log_device) + "\n";
+  text += "log-inode " + std::to_string(r.log_inode) + "\n";
+  // A log's name may hold line ends of its own: its length comes first.
+  text += "log-path " + std::to_string(r.log_path.size()) + " " + r.log_path + "\n";
+  return text;
+}
+
+std::optional<ArchiveRecord> parse_record(std::string_view text) {
+  if (text.substr(0, kFirstLine.size()) != kFirstLine) return std::nullopt;
+  text.remove_prefix(kFirstLine.size());
+  ArchiveRecord r;
+  const auto length = number(take_field(text, "archive-length"));
+  const auto device = number(take_field(text, "log-device"));
+  const auto inode = number(take_field(text, "log-inode"));
+  constexpr std::string_view kPathKey = "log-path ";
+  if (!length || !device || !inode || text.substr(0, kPathKey.size()) != kPathKey) return std::nullopt;
+  text.remove_prefix(kPathKey.size());
+  const std::size_t blank = text.find(' ');
+  const auto path_length = number(blank == std::string_view::npos ? std::nullopt : std::optional(text.substr(0, blank)));
+  if (!path_length || *path_length == 0) return std::nullopt;
+  text.remove_prefix(blank + 1);
+  if (text.size() != *path_length + 1 || text.back() != '\n') return std::nullopt;
+  const std::string_view path = text.substr(0, *path_length);
+  r.archive_length = *length;
+  r.log_device = *device;
+  r.log_inode = *inode;
+  r.log_path = std::string(path);
+  return r;
+}
