@@ -29,6 +29,12 @@ std::int64_t monotonic_ms() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+void sleep_us(int microseconds) {
+  timespec req{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000L};
+  while (::nanosleep(&req, &req) != 0 && errno == EINTR) {
+  }
+}
+
 void sleep_ms(int milliseconds) {
   timespec req{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&req, &req) != 0 && errno == EINTR) {

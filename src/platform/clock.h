@@ -23,5 +23,6 @@ std::int64_t monotonic_ms();
 
 // Waits; returns early on no signal.
 void sleep_ms(int milliseconds);
+void sleep_us(int microseconds);
 
 }  // namespace platform

@@ -2,22 +2,46 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/lease.h"
 
-bool read_lines_to_end(platform::InFile& log, const std::function<bool(std::string_view lines)>& take) {
-  bool stopped = false;
+namespace {
+
+// Reads what the log holds now; true when anything was read. stopped is
+// set when take asks to stop.
+bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& stopped) {
+  bool any = false;
   std::string_view lines;
-  // True when anything was read.
-  const auto read_what_is_there = [&] {
-    bool any = false;
-    log.resume();
-    while (!stopped && log.next_lines(lines)) {
-      any = true;
-      stopped = !take(lines);
+  log.resume();
+  while (!stopped && log.next_lines(lines)) {
+    any = true;
+    stopped = !take(lines);
+  }
+  return any;
+}
+
+// A moment for a writer in the middle of the log's last line, while leases
+// tell: granted once no program has the log open for writing. Busy the
+// whole moment (a writer that keeps it open, or writes without pause), the
+// piece is left unread: its writer is alive and will end it.
+enum class Writers { None, Busy, Unknown };
+
+// With None, lease is held: no writer can open the log until it is let go.
+Writers wait_for_no_writer(int fd, platform::Lease& lease) {
+  constexpr int kStepUs = 100, kMostUs = 50 * 1000;
+  for (int waited = 0;; waited += kStepUs) {
+    switch (lease.take(fd, platform::LeaseKind::Read)) {
+      case platform::LeaseOutcome::Granted: return Writers::None;
+      case platform::LeaseOutcome::Refused: return Writers::Unknown;
+      case platform::LeaseOutcome::Busy: break;
     }
-    return any;
-  };
-  log.hold_last_piece(true);
-  read_what_is_there();
+    if (waited >= kMostUs) return Writers::Busy;
+    platform::sleep_us(kStepUs);
+  }
+}
+
+// Without leases: the piece is given a moment while the log grows (up to
+// 50 ms of quiet, 200 ms in all), then taken as it stands.
+void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped) {
   constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
   auto size = platform::file_length(log.fd());
   for (int quiet = 0, polls = 0; !stopped && log.has_unread() && quiet < kQuietPolls && polls < kMostPolls; ++polls) {
@@ -25,13 +49,47 @@ bool read_lines_to_end(platform::InFile& log, const std::function<bool(std::stri
     const auto now = platform::file_length(log.fd());
     const bool grew = now != size;
     size = now;
-    quiet = read_what_is_there() || grew ? 0 : quiet + 1;
+    quiet = read_what_is_there(log, take, stopped) || grew ? 0 : quiet + 1;
   }
-  // A piece still without its line end is taken as it stands.
+}
+
+}  // namespace
+
+bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
+  bool stopped = false;
+  log.hold_last_piece(true);
+  read_what_is_there(log, take, stopped);
   if (!stopped && log.has_unread()) {
-    log.hold_last_piece(false);
-    read_what_is_there();
+    platform::Lease lease;
+    switch (wait_for_no_writer(log.fd(), lease)) {
+      case Writers::None:
+        // Read while the lease holds: no writer can be between the pieces
+        // of a line meanwhile.
+        log.hold_last_piece(false);
+        read_what_is_there(log, take, stopped);
+        break;
+      case Writers::Unknown:
+        wait_for_quiet(log, take, stopped);
+        log.hold_last_piece(false);
+        break;
+      case Writers::Busy:
+        break;
+    }
+    if (!stopped && log.has_unread()) read_what_is_there(log, take, stopped);
   }
   log.hold_last_piece(false);
   return !stopped;
+}
+
+void read_whole_lines(platform::InFile& log, const LinesTaker& take) {
+  bool stopped = false;
+  log.hold_last_piece(true);
+  read_what_is_there(log, take, stopped);
+  log.hold_last_piece(false);
+}
+
+void read_all_lines_now(platform::InFile& log, const LinesTaker& take) {
+  bool stopped = false;
+  log.hold_last_piece(false);
+  read_what_is_there(log, take, stopped);
 }

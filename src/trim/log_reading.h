@@ -1,4 +1,8 @@
 // Reading a log that a mailer may be appending to while the run reads it.
+// Each hands the log's lines from its read position on to take, a piece of
+// whole lines at a time (as InFile::next_lines cuts them), until take
+// returns false; they differ in what they do with a last line that has no
+// line end yet, which may be one a writer is in the middle of.
 #pragma once
 
 #include <functional>
@@ -6,10 +10,20 @@
 
 #include "platform/in_file.h"
 
-// Hands the log's lines from its read position to its end to take, a piece
-// of whole lines at a time (as InFile::next_lines cuts them), until take
-// returns false. A last line without a line end may be one a writer is in
-// the middle of: while the log grows it is given a moment to be finished
-// (up to 50 ms of quiet, 200 ms in all), then handed over as it stands.
-// Returns false when take stopped the reading.
-bool read_lines_to_end(platform::InFile& log, const std::function<bool(std::string_view lines)>& take);
+using LinesTaker = std::function<bool(std::string_view lines)>;
+
+// A last line without a line end is handed over as it stands once no
+// program has the log open for writing (a read lease is granted), after a
+// moment's wait for a writer in the middle of it; a writer that stays past
+// that moment will end the line itself, and it is left unread. Where leases
+// are refused, it is given a moment while the log grows (up to 50 ms of
+// quiet, 200 ms in all), then handed over as it stands. Returns false when
+// take stopped the reading.
+bool read_lines_to_end(platform::InFile& log, const LinesTaker& take);
+
+// Whole lines only: a last line without a line end is left unread.
+void read_whole_lines(platform::InFile& log, const LinesTaker& take);
+
+// Everything at once, a last line without a line end included: for when no
+// writer can be in the middle of one.
+void read_all_lines_now(platform::InFile& log, const LinesTaker& take);

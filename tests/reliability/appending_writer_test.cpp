@@ -228,13 +228,13 @@ TEST(AppendingWriter, ReopeningForEachLineLosesNoLine) {
 // through ten runs on one log: every line it wrote is in the log exactly
 // once and whole. (Those written into the old file around a rename are
 // carried over behind what has reached the new one meanwhile.)
-TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
+void ten_runs_lose_no_line(Style style) {
   std::string log;
   for (int day = 1; day <= 22; ++day) log += day_block("BK", day, 20000, "old");
   Scratch s;
   rel::configure(s);
   spit(s.path("LOG"), log);
-  Writer w(s.path("LOG"), "BK", Style::ReopenEachLine, microseconds(0));
+  Writer w(s.path("LOG"), "BK", style, microseconds(0));
   w.start();
   for (int run = 1; run <= 10; ++run) {
     const Result o = test_support::run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
@@ -245,7 +245,7 @@ TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
   const std::string now = slurp(s.path("LOG"));
   EXPECT_EQ(slurp(s.path(archive_name("BK"))).find("WRIT line"), std::string::npos);
   const Found f = writer_lines_in(now, "BK");
-  EXPECT_TRUE(f.broken.empty()) << ::testing::PrintToString(f.broken);
+  EXPECT_TRUE(f.broken.empty()) << f.broken.size() << " lines cut: " << ::testing::PrintToString(f.broken);
   std::vector<int> sorted = f.numbers;
   std::sort(sorted.begin(), sorted.end());
   std::vector<int> all(static_cast<std::size_t>(written));
@@ -260,13 +260,22 @@ TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
   EXPECT_TRUE(doubled.empty()) << doubled.size() << " lines twice";
   std::printf("[ no pauses ] %d lines written through ten runs, %zu of them around a rename\n", written,
               late.size());
-  RecordProperty("written", written);
-  RecordProperty("late", static_cast<int>(late.size()));
+  ::testing::Test::RecordProperty("written", written);
+  ::testing::Test::RecordProperty("late", static_cast<int>(late.size()));
+}
+
+TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) { ten_runs_lose_no_line(Style::ReopenEachLine); }
+
+// The same writer writing each line in two pieces, 0.3 ms apart: under the
+// leases no line is lost, doubled or cut, the ones carried over included.
+TEST(AppendingWriter, AWriterOfLinesInTwoPiecesLosesAndCutsNoLineInTenRuns) {
+  ten_runs_lose_no_line(Style::TwoWritesEachLine);
 }
 
 // A line written in two pieces is never cut in two: the copy waits for a
-// line a writer is in the middle of. (Whether every line arrives is the
-// test above's business.)
+// line a writer is in the middle of, and the last looks at the old log
+// happen while no writer holds it open. (Whether every line arrives is
+// the tests above's business.)
 TEST(AppendingWriter, ALineWrittenInTwoPiecesStaysWhole) {
   ASSERT_FALSE(big_log("BK", "200M").empty());
   const Race r = race(Style::TwoWritesEachLine);

@@ -145,14 +145,15 @@ TEST_F(AsAnotherUser, ACurrentDirectoryItMayNotWriteStopsBeforeTouchingTheLog) {
 
 TEST_F(AsAnotherUser, ALogDirectoryItMayNotWriteStopsAtTheReplacement) {
   // The log is the user's own and writable, but its directory is root's:
-  // the new log is complete and cannot take the log's name.
+  // the new log is complete and cannot take the log's name. The detail
+  // names the directory that refused it.
   give("work");
   const std::string log = sample_log();
   spit(s_.path("logs/LOG"), log);
   give("logs/LOG");
   const Result o = run_in("work", {"/a", "7", "../logs/LOG", "BK"});
   EXPECT_EQ(o.exit_code, 12) << o.describe();
-  EXPECT_EQ(o.err, stop_lines(kWorkFile, real_path(s_.path("logs/LOG")) + ": Permission denied"));
+  EXPECT_EQ(o.err, stop_lines(kWorkFile, real_path(s_.path("logs")) + ": Permission denied"));
   EXPECT_EQ(slurp(s_.path("logs/LOG")), log);
   EXPECT_TRUE(work_files_in(s_.path("work")).empty());
   EXPECT_EQ(names_in(s_.path("logs")), std::vector<std::string>{"LOG"});

@@ -8,17 +8,32 @@
 //   rename EXDEV NAME         a rename of NAME fails
 //   read EINTR NAME           each read of NAME is interrupted once first
 //   write EINTR NAME          the same for writes
+//   lease EACCES NAME         leases on NAME are refused (another file system, no right)
 //
-// NAME is a file name without its directory. Only this test build reads
+// and, to drive a writer's race with the replacement step by step:
+//
+//   rename LATE NAME          a writer opens the log by name right before the
+//                             rename of NAME and writes a line into the file
+//                             it opened right after it
+//   rename RACE NAME          the same, and a second writer opens the log by
+//                             name right after the rename and writes a line
+//                             in two halves, 20 ms apart
+//
+// NAME is a file name without its directory, or * for every file. Only this test build reads
 // the variable; the program itself has no such switch.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system_calls.h"
@@ -38,12 +53,28 @@ struct Fault {
 std::vector<Fault> g_faults;
 platform::SystemCalls g_host;
 
+// The races a test drives instead of an error.
+constexpr int kLate = -1;
+constexpr int kRace = -2;
+
 int errno_named(const std::string& name) {
   if (name == "ENOSPC") return ENOSPC;
   if (name == "EIO") return EIO;
   if (name == "EXDEV") return EXDEV;
   if (name == "EINTR") return EINTR;
+  if (name == "EACCES") return EACCES;
+  if (name == "LATE") return kLate;
+  if (name == "RACE") return kRace;
   std::abort();
+}
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = g_host.write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -55,9 +86,10 @@ std::string name_of_fd(int fd) {
   return n > 0 ? base_name(std::string(buf, static_cast<std::size_t>(n))) : std::string();
 }
 
+// NAME "*" stands for every file.
 Fault* fault_for(const char* call, const std::string& name) {
   for (Fault& f : g_faults) {
-    if (f.call == call && f.name == name) return &f;
+    if (f.call == call && (f.name == name || f.name == "*")) return &f;
   }
   return nullptr;
 }
@@ -100,13 +132,79 @@ int faulty_fsync(int fd) {
   return g_host.fsync(fd);
 }
 
+// True while an open is waiting for a lease on the file open at fd to be
+// let go: the system lists such a lease as breaking.
+bool lease_breaking(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
+        line.find(inode) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The writers racing the rename; joined at the program's end.
+std::thread g_late_writer;
+std::thread g_half_writer;
+
 int faulty_rename(const char* from, const char* to) {
   Fault* f = fault_for("rename", base_name(from));
+  if (f != nullptr && (f->error == kLate || f->error == kRace)) {
+    // The writer has resolved the log's name to the old file before the
+    // rename; its open of that file may have to wait for a lease the run
+    // holds, as another program's would, so it opens from a thread of its
+    // own and writes once the rename is done.
+    const int resolved = ::open(to, O_PATH | O_CLOEXEC);
+    static std::atomic<bool> renamed{false};
+    static std::atomic<bool> opened{false};
+    g_late_writer = std::thread([resolved] {
+      const std::string path = "/proc/self/fd/" + std::to_string(resolved);
+      const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      opened = true;
+      while (!renamed) ::usleep(100);
+      if (writer >= 0) {
+        write_all(writer, "+ 22 Dec 11:59:59 WRIT late line into the old file\r\n");
+        ::close(writer);
+      }
+      ::close(resolved);
+    });
+    // The rename comes once the writer's open has been made: done, or
+    // waiting for the run's lease on the file to be let go.
+    while (!opened && !lease_breaking(resolved)) ::usleep(100);
+    const int result = g_host.rename(from, to);
+    const int err = errno;
+    renamed = true;
+    if (f->error == kRace) {
+      const std::string path(to);
+      g_half_writer = std::thread([path] {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        write_all(writer, "+ 22 Dec 11:59:59 WRIT a line in");
+        ::usleep(20000);
+        write_all(writer, " two halves\r\n");
+        ::close(writer);
+      });
+    }
+    errno = err;
+    return result;
+  }
   if (f != nullptr && !interrupt(*f)) {
     errno = f->error;
     return -1;
   }
   return g_host.rename(from, to);
+}
+
+int faulty_set_lease(int fd, int type) {
+  Fault* f = fault_for("lease", name_of_fd(fd));
+  if (f != nullptr && f->error == EACCES) {
+    errno = EACCES;
+    return -1;
+  }
+  return g_host.set_lease(fd, type);
 }
 
 void install_faults(const char* spec) {
@@ -125,11 +223,17 @@ void install_faults(const char* spec) {
   platform::system_calls.write = faulty_write;
   platform::system_calls.fsync = faulty_fsync;
   platform::system_calls.rename = faulty_rename;
+  platform::system_calls.set_lease = faulty_set_lease;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* spec = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(spec);
+  // The program ends through exit(): the writer is joined first.
+  std::atexit([] {
+    if (g_half_writer.joinable()) g_half_writer.join();
+    if (g_late_writer.joinable()) g_late_writer.join();
+  });
   return logweed_main(argc, argv);
 }
