@@ -10,23 +10,6 @@
 
 namespace {
 
-// A line at a time, each line searched for its LF.
-void BM_InFileNextLine(benchmark::State& state) {
-  const std::string& path = bench::binkley_log_file();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    platform::InFile in;
-    in.open(path);
-    std::string_view raw;
-    std::size_t lines = 0;
-    while (in.next_line(raw)) ++lines;
-    benchmark::DoNotOptimize(lines);
-    bytes += in.position();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-}
-BENCHMARK(BM_InFileNextLine)->Unit(benchmark::kMillisecond);
-
 // A buffer of lines at a time, checked for plain lines and counted
 // in the same pass: what the copy does between two lines a mask drops.
 void BM_InFileNextLinesClean(benchmark::State& state) {

@@ -4,9 +4,9 @@
 // the end was met, and the writer: a log's line as it stands less its 0x1A
 // bytes, the program's text with either line end, and the line end that the
 // program's lines take from the log's last line. The first input byte may
-// put the rest across the 1 MiB read buffer's edge, behind short lines or
-// one long line, so that refills and the buffer's growth are reached (one
-// input in four: those cost a megabyte each). The vector search for the
+// put the rest across the read buffer's edge, behind short lines or one
+// long line, so that refills and lines longer than the buffer (handed out
+// in pieces) are reached (one input in four: those cost a megabyte each). The vector search for the
 // first byte that keeps a line from being plain, with its LF count, is
 // held against a byte-by-byte reading from many starts.
 #include <sys/mman.h>
@@ -94,23 +94,59 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// The reader's pieces split into lines, the pieces of a line longer than
+// the buffer put back together; each piece checked for what it says of
+// itself.
+class LinesOf {
+ public:
+  explicit LinesOf(platform::InFile& in) : in_(in) {}
+  bool next(std::string& raw, std::uint64_t& start) {
+    raw.clear();
+    bool open = false;
+    for (;;) {
+      if (pos_ >= piece_.size()) {
+        if (!in_.next_lines(piece_)) return open;
+        check(in_.piece_begins_inside_line() == open, "a piece begins inside a line only behind one that ended so");
+        check(piece_.size() <= platform::kIoBufferSize, "no piece is longer than the buffer");
+        offset_ = in_.line_start();
+        pos_ = 0;
+      }
+      const std::size_t lf = piece_.find('\n', pos_);
+      const std::size_t end = lf == std::string_view::npos ? piece_.size() : lf + 1;
+      if (!open) start = offset_ + pos_;
+      raw.append(piece_.substr(pos_, end - pos_));
+      pos_ = end;
+      if (lf != std::string_view::npos) return true;
+      if (!in_.piece_ends_inside_line()) return true;
+      open = true;
+    }
+  }
+
+ private:
+  platform::InFile& in_;
+  std::string_view piece_;
+  std::size_t pos_ = 0;
+  std::uint64_t offset_ = 0;
+};
+
 // Lines that start before detail_from are the filler's: compared as bytes only.
 void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, std::size_t from,
                       std::uint64_t detail_from = 0) {
   std::string scratch;
-  std::string_view raw;
+  std::string raw;
+  std::uint64_t start = 0;
+  LinesOf lines(in);
   for (std::size_t i = from; i < want.size(); ++i) {
-    check(in.next_line(raw), "a line for every line");
+    check(lines.next(raw, start), "a line for every line");
     check(raw == want[i].raw, "the line as it stands on disk");
-    check(in.line_start() == want[i].start, "where the line starts");
-    check(in.position() == want[i].start + raw.size(), "the position right behind it");
+    check(start == want[i].start, "where the line starts");
     if (want[i].start + raw.size() < detail_from) continue;
     bool has_lf = false;
     check(text::line_body(raw, scratch, has_lf) == reference_body(raw), "the text form");
     check(has_lf == (raw.back() == '\n'), "whether it ended in LF");
     check(text::is_plain_line(raw) == reference_plain_line(raw), "the plain-line test");
   }
-  check(!in.next_line(raw), "no line past the last");
+  check(!lines.next(raw, start), "no line past the last");
   check(!in.failed(), "no read error");
 }
 

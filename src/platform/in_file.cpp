@@ -23,6 +23,7 @@ bool InFile::open(const std::string& path) {
   begin_ = end_ = 0;
   buf_offset_ = line_start_ = 0;
   eof_ = false;
+  begins_inside_ = ends_inside_ = false;
   error_ = 0;
   return true;
 }
@@ -41,12 +42,7 @@ bool InFile::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == cap_) {  // one line fills the buffer: make room for the rest of it
-    auto bigger = std::make_unique<char[]>(cap_ * 2);
-    std::memcpy(bigger.get(), buf_.get(), end_);
-    buf_ = std::move(bigger);
-    cap_ *= 2;
-  }
+  if (end_ == cap_) return true;  // a line longer than the buffer: handed out in pieces
   for (;;) {
     const ssize_t n = system_calls.read(fd_, buf_.get() + end_, cap_ - end_);
     if (n > 0) {
@@ -64,39 +60,27 @@ bool InFile::fill() {
   }
 }
 
-bool InFile::next_line(std::string_view& raw) {
-  std::size_t scan_from = begin_;
-  for (;;) {
-    const char* base = buf_.get();
-    const void* lf = std::memchr(base + scan_from, '\n', end_ - scan_from);
-    if (lf != nullptr) {
-      const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
-      raw = std::string_view(base + begin_, stop - begin_);
-      line_start_ = buf_offset_ + begin_;
-      begin_ = stop;
-      return true;
-    }
-    const std::size_t scanned = end_ - begin_;
-    if (!fill()) break;
-    scan_from = begin_ + scanned;
-  }
-  return take_last_piece(raw);
+void InFile::hand_out(std::string_view& block, std::size_t stop, bool ends_inside) {
+  block = std::string_view(buf_.get() + begin_, stop - begin_);
+  line_start_ = buf_offset_ + begin_;
+  begins_inside_ = ends_inside_;  // the piece before ended inside this line
+  ends_inside_ = ends_inside;
+  begin_ = stop;
 }
 
 // At the end of the file: what is left behind the last LF.
 bool InFile::take_last_piece(std::string_view& raw) {
   if (begin_ == end_ || hold_last_piece_) return false;
-  // A last piece of nothing but CR and 0x1A bytes holds no text: no line.
-  bool text = false;
+  // A last piece of nothing but CR and 0x1A bytes holds no text: no line,
+  // unless it ends a longer line begun in the pieces before.
+  bool text = ends_inside_;
   for (std::size_t i = begin_; i < end_ && !text; ++i) text = buf_[i] != '\r' && buf_[i] != 0x1A;
   if (!text) {
     line_start_ = buf_offset_ + begin_;
     begin_ = end_;
     return false;
   }
-  raw = std::string_view(buf_.get() + begin_, end_ - begin_);
-  line_start_ = buf_offset_ + begin_;
-  begin_ = end_;
+  hand_out(raw, end_, false);
   return true;
 }
 
@@ -106,16 +90,29 @@ bool InFile::next_lines(std::string_view& block) {
       const char* base = buf_.get();
       const void* lf = ::memrchr(base + begin_, '\n', end_ - begin_);
       if (lf != nullptr) {
-        const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
-        block = std::string_view(base + begin_, stop - begin_);
-        line_start_ = buf_offset_ + begin_;
-        begin_ = stop;
+        hand_out(block, static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1, false);
+        return true;
+      }
+      // No line end in a full buffer: the line goes on beyond it.
+      if (begin_ == 0 && end_ == cap_) {
+        hand_out(block, end_, true);
         return true;
       }
     }
     if (!fill()) break;
   }
   return take_last_piece(block);
+}
+
+std::size_t InFile::read_at(std::uint64_t offset, char* buf, std::size_t n) const {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = system_calls.pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
 }
 
 void InFile::forget_behind() {
@@ -128,6 +125,8 @@ void InFile::forget_behind() {
 
 bool InFile::seek(std::uint64_t offset) {
   if (fd_ < 0) return false;
+  // Offsets are line starts: no piece goes on across them.
+  begins_inside_ = ends_inside_ = false;
   if (offset >= buf_offset_ && offset <= buf_offset_ + end_) {
     begin_ = static_cast<std::size_t>(offset - buf_offset_);
     return true;

@@ -5,7 +5,9 @@
 //
 // Lines are handed out raw (as they stand on disk, up to and including the
 // LF), so that a caller can copy a plain line on without examining its
-// bytes.
+// bytes. The buffer never grows: a line longer than it is handed out in
+// pieces, each as much of the line as the buffer holds, so that memory
+// stays the same whatever the lines.
 #pragma once
 
 #include <cstddef>
@@ -29,18 +31,24 @@ class InFile {
   int fd() const { return fd_; }
   void close();
 
-  // The next line as it stands on disk, up to and including its LF (a last
-  // line may have none). The view stays valid until the next call. False at
-  // the end of the file or on a read error (see failed()).
-  bool next_line(std::string_view& raw);
   // Every whole line buffered from the read position on, as one piece that
-  // ends with an LF; at the end of the file, the last line that has none.
-  // Lets a caller go through a run of lines without a call per line.
-  // line_start() is where the piece begins; the view stays valid until the
-  // next read. False as next_line().
+  // ends with an LF; of a line longer than the buffer, as much as the buffer
+  // holds; at the end of the file, the last line that has no LF. Lets a
+  // caller go through a run of lines without a call per line. line_start()
+  // is where the piece begins; the view stays valid until the next read.
+  // False at the end of the file or on a read error (see failed()).
   bool next_lines(std::string_view& block);
-  // File offset where the line last returned begins.
+  // The piece last handed out begins inside a line: the rest of a line
+  // longer than the buffer. Its first line is that line's continuation.
+  bool piece_begins_inside_line() const { return begins_inside_; }
+  // The piece last handed out ends inside a line that goes on in the file:
+  // its last bytes (behind its last LF, if any) begin a longer line.
+  bool piece_ends_inside_line() const { return ends_inside_; }
+  // File offset where the piece last returned begins.
   std::uint64_t line_start() const { return line_start_; }
+  // Reads bytes at a file offset, without moving the read position; how
+  // many were read (0 at the end of the file or on an error).
+  std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n) const;
   // File offset right behind the line last returned.
   std::uint64_t position() const { return buf_offset_ + begin_; }
   // Moves the read position to a file offset; false on failure.
@@ -62,6 +70,7 @@ class InFile {
  private:
   bool fill();
   bool take_last_piece(std::string_view& raw);
+  void hand_out(std::string_view& block, std::size_t stop, bool ends_inside);
 
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
@@ -72,6 +81,8 @@ class InFile {
   std::uint64_t line_start_ = 0;
   bool eof_ = false;
   bool hold_last_piece_ = false;
+  bool begins_inside_ = false;
+  bool ends_inside_ = false;
   int error_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,14 +21,21 @@ std::size_t line_start_of(std::string_view text, std::size_t pos, std::size_t at
   return lf == nullptr ? pos : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
 }
 
+// The text bytes of a piece of a line: its bytes less CR and 0x1A.
+std::int64_t text_size(std::string_view bytes) {
+  std::int64_t n = 0;
+  for (const char c : bytes) n += c != '\r' && c != 0x1A ? 1 : 0;
+  return n;
+}
+
 std::int64_t masked_size(std::string_view body, bool has_lf) {
   return static_cast<std::int64_t>(body.size() + (has_lf ? 1 : 0));
 }
 
 }  // namespace
 
-KeptCopy::KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end)
-    : new_log_(kNewLogSlot), masks_(std::move(masks)), line_end_(line_end) {}
+KeptCopy::KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end, const platform::InFile& log)
+    : new_log_(kNewLogSlot), log_(log), masks_(std::move(masks)), line_end_(line_end) {}
 
 void KeptCopy::copy_line(std::string_view raw) {
   std::string scratch;
@@ -50,7 +58,80 @@ void KeptCopy::drop_plain_line(std::string_view raw) {
   ++counts_.lines_masked;
 }
 
-void KeptCopy::copy(std::string_view lines) {
+void KeptCopy::copy(const LinePiece& piece) {
+  std::string_view bytes = piece.bytes;
+  std::uint64_t offset = piece.offset;
+  if (piece.begins_inside_line && long_.open) {
+    const std::size_t lf = bytes.find('\n');
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    go_on_with_long_line(bytes.substr(0, end), lf != std::string_view::npos || !piece.ends_inside_line);
+    // The whole piece was more of the same line.
+    if (lf == std::string_view::npos) return;
+    bytes.remove_prefix(end);
+    offset += end;
+  }
+  if (!piece.ends_inside_line) {
+    copy_lines(bytes);
+    return;
+  }
+  // What follows the last line end begins a line that goes on.
+  const std::size_t last_lf = bytes.rfind('\n');
+  const std::size_t tail = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  copy_lines(bytes.substr(0, tail));
+  begin_long_line(bytes.substr(tail), offset + tail);
+}
+
+// The masks are looked for in the whole line before its first piece goes
+// out: read ahead from the file in pieces of its own, a mask's length less
+// one of each piece's text carried over to the next.
+bool KeptCopy::long_line_masked(std::uint64_t offset) const {
+  if (!masks_ || masks_->empty()) return false;
+  const std::size_t keep = masks_->longest() - 1;
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto buf = std::make_unique<char[]>(kPiece);
+  std::string text;
+  for (std::uint64_t at = offset;;) {
+    const std::size_t n = log_.read_at(at, buf.get(), kPiece);
+    if (n == 0) return false;
+    std::string_view chunk(buf.get(), n);
+    const std::size_t lf = chunk.find('\n');
+    if (lf != std::string_view::npos) chunk = chunk.substr(0, lf);
+    for (const char c : chunk) {
+      if (c != '\r' && c != 0x1A) text.push_back(c);
+    }
+    if (masks_->find(text, 0) != std::string::npos) return true;
+    if (lf != std::string_view::npos) return false;
+    text.erase(0, text.size() - std::min(keep, text.size()));
+    at += n;
+  }
+}
+
+void KeptCopy::begin_long_line(std::string_view first, std::uint64_t offset) {
+  long_ = LongLine{true, long_line_masked(offset), 0};
+  if (long_.masked) {
+    long_.text_bytes = text_size(first);
+    return;
+  }
+  ++counts_.lines_kept;
+  new_log_.out().write_line(first);
+}
+
+void KeptCopy::go_on_with_long_line(std::string_view piece, bool ends) {
+  const bool has_lf = !piece.empty() && piece.back() == '\n';
+  if (long_.masked) {
+    long_.text_bytes += text_size(has_lf ? piece.substr(0, piece.size() - 1) : piece);
+    if (ends) {
+      counts_.bytes_masked += long_.text_bytes + (has_lf ? 1 : 0);
+      ++counts_.lines_masked;
+    }
+  } else {
+    new_log_.out().write_line(piece);
+    if (ends && !has_lf) new_log_.out().write_raw(line_end_);
+  }
+  if (ends) long_ = LongLine{};
+}
+
+void KeptCopy::copy_lines(std::string_view lines) {
   const bool masking = masks_ && !masks_->empty();
   // A mask that holds a line end could lie across two lines: such masks are
   // looked for line by line.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/in_file.h"
+#include "trim/log_reading.h"
 #include "trim/masks.h"
 #include "trim/work_file.h"
 
@@ -22,8 +24,10 @@ struct KeptCounts {
 class KeptCopy {
  public:
   // masks: what masks drop (none: masking off). line_end: how the program's
-  // own lines end, given to a last line that has none.
-  KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end);
+  // own lines end, given to a last line that has none. log: the log the
+  // lines come from, read ahead to learn whether a line longer than the
+  // read buffer holds a mask before its first piece is written.
+  KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end, const platform::InFile& log);
   KeptCopy(const KeptCopy&) = delete;
   KeptCopy& operator=(const KeptCopy&) = delete;
 
@@ -33,9 +37,11 @@ class KeptCopy {
   bool masking() const { return masks_.has_value(); }
   std::string_view line_end() const { return line_end_; }
 
-  // Lines as InFile::next_lines hands them out: whole lines, or a last
-  // line without a line end.
-  void copy(std::string_view lines);
+  // Lines as the log's reader hands them out: whole lines, a last line
+  // without a line end, or pieces of a line longer than the read buffer.
+  void copy(const LinePiece& piece);
+  // Whole lines, a last one without a line end included.
+  void copy(std::string_view lines) { copy(LinePiece{lines, 0, false, false}); }
   // One line as the log holds it.
   void copy_line(std::string_view raw);
 
@@ -45,8 +51,21 @@ class KeptCopy {
 
  private:
   void drop_plain_line(std::string_view raw);
+  void copy_lines(std::string_view lines);
+  void begin_long_line(std::string_view first, std::uint64_t offset);
+  void go_on_with_long_line(std::string_view piece, bool ends);
+  bool long_line_masked(std::uint64_t offset) const;
+
+  // A line longer than the read buffer, in pieces.
+  struct LongLine {
+    bool open = false;
+    bool masked = false;
+    std::int64_t text_bytes = 0;  // of a masked one, for the masked count
+  };
 
   WorkFile new_log_;
+  const platform::InFile& log_;
+  LongLine long_;
   const std::optional<MaskMatcher> masks_;
   const std::string_view line_end_;
   KeptCounts counts_;

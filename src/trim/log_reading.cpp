@@ -14,7 +14,7 @@ bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& sto
   log.resume();
   while (!stopped && log.next_lines(lines)) {
     any = true;
-    stopped = !take(lines);
+    stopped = !take({lines, log.line_start(), log.piece_begins_inside_line(), log.piece_ends_inside_line()});
   }
   return any;
 }

@@ -5,12 +5,25 @@
 // line end yet, which may be one a writer is in the middle of.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "platform/in_file.h"
 
-using LinesTaker = std::function<bool(std::string_view lines)>;
+// A piece of the log's lines as InFile::next_lines cuts it: whole lines, or
+// as much of a line longer than the read buffer as the buffer holds.
+struct LinePiece {
+  std::string_view bytes;
+  std::uint64_t offset = 0;         // where it begins in the log
+  bool begins_inside_line = false;  // its first bytes go on with a line begun before
+  bool ends_inside_line = false;    // its last bytes begin a line that goes on
+
+  // From at on, at a line start.
+  LinePiece from(std::size_t at) const { return {bytes.substr(at), offset + at, false, ends_inside_line}; }
+};
+
+using LinesTaker = std::function<bool(const LinePiece& piece)>;
 
 // A last line without a line end is handed over as it stands once no
 // program has the log open for writing (a read lease is granted), after a

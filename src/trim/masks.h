@@ -36,6 +36,13 @@ class MaskMatcher {
   // lies whole in text); npos when there is none.
   std::size_t find(std::string_view text, std::size_t from) const;
   std::size_t count() const { return masks_.size(); }
+  // The length of the longest mask: how much of a text must be kept to
+  // find a mask across the cut between two pieces of it.
+  std::size_t longest() const {
+    std::size_t n = 0;
+    for (const std::string& m : masks_) n = m.size() > n ? m.size() : n;
+    return n;
+  }
   bool empty() const { return masks_.empty(); }
   // No mask holds an LF, a CR or a 0x1A, so that a mask found in a run of
   // clean CR LF lines lies within one line's text.

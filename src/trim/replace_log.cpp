@@ -79,8 +79,8 @@ enum class LastLine {
 
 // Copies what the log holds from the read position on into the new log.
 void copy_appended_lines(const Replacement& r, LastLine last) {
-  const auto copy = [&r](std::string_view lines) {
-    r.kept.copy(lines);
+  const auto copy = [&r](const LinePiece& piece) {
+    r.kept.copy(piece);
     return true;
   };
   switch (last) {
@@ -271,8 +271,8 @@ void replace_log(const Replacement& r) {
   const platform::ReplaceTarget target = resolve_log(r.log);
   platform::take_mode_and_owner(out.fd(), target);
   // What a mailer appended while the run worked belongs to the kept part.
-  read_whole_lines(r.log.file(), [&r](std::string_view lines) {
-    r.kept.copy(lines);
+  read_whole_lines(r.log.file(), [&r](const LinePiece& piece) {
+    r.kept.copy(piece);
     return true;
   });
   r.log.check_read();

@@ -29,8 +29,13 @@ bool SaveDateFeed::scan_line(std::string_view body) {
   return rule_.is_cut(fields);
 }
 
-std::size_t SaveDateFeed::feed(std::string_view block) {
+std::size_t SaveDateFeed::feed(std::string_view block, bool begins_inside_line) {
   text::LineWalker lines(block);
+  if (begins_inside_line) {
+    const std::size_t lf = block.find('\n');
+    if (lf == std::string_view::npos) return std::string_view::npos;
+    lines.resume_at(lf + 1);
+  }
   std::size_t pos = 0;
   std::size_t end = 0;
   bool plain = false;

@@ -28,7 +28,10 @@ class SaveDateFeed {
   SaveDateFeed& operator=(const SaveDateFeed&) = delete;
 
   // The next piece of lines; where the cut line begins in it, or npos.
-  std::size_t feed(std::string_view block);
+  // begins_inside_line: its first bytes go on with a line begun in the
+  // piece before (a line longer than the read buffer), already dated by
+  // its start.
+  std::size_t feed(std::string_view block, bool begins_inside_line = false);
 
  private:
   // Passes over the plain lines behind a dated line that hold its date.

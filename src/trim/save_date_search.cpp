@@ -23,11 +23,22 @@ namespace {
   FamilyGuess guess(today);
   log.rewind();
   std::string scratch;
-  std::string_view raw;
-  while (log.file().next_line(raw)) {
-    bool has_lf = false;
-    guess.line(text::line_body(raw, scratch, has_lf));
-  }
+  read_all_lines_now(log.file(), [&](const LinePiece& piece) {
+    // Each line by its start; a line's later pieces carry no date.
+    std::size_t pos = 0;
+    if (piece.begins_inside_line) {
+      const std::size_t lf = piece.bytes.find('\n');
+      pos = lf == std::string_view::npos ? piece.bytes.size() : lf + 1;
+    }
+    while (pos < piece.bytes.size()) {
+      const std::size_t lf = piece.bytes.find('\n', pos);
+      const std::size_t end = lf == std::string_view::npos ? piece.bytes.size() : lf + 1;
+      bool has_lf = false;
+      guess.line(text::line_body(piece.bytes.substr(pos, end - pos), scratch, has_lf));
+      pos = end;
+    }
+    return true;
+  });
   log.check_read();
   stop_with_error(kErrWrongType, wrong_type_detail(log.name(), type, guess));
 }
@@ -57,13 +68,13 @@ SearchResult search_save_date(LogSource& log, const LogFamily& family, const Sea
   });
   std::optional<SearchResult> found;
   bool any_line = false;
-  read_lines_to_end(log.file(), [&](std::string_view lines) {
+  read_lines_to_end(log.file(), [&](const LinePiece& piece) {
     any_line = true;
-    const std::size_t cut = feed.feed(lines);
-    if (archive) archive->write(lines.substr(0, cut));
+    const std::size_t cut = feed.feed(piece.bytes, piece.begins_inside_line);
+    if (archive) archive->write(piece.bytes.substr(0, cut));
     if (cut == std::string_view::npos) return true;
-    found = SearchResult{log.file().line_start() + cut, rule.date(), rule.found_save_date(), rule.recalculations()};
-    kept.copy(lines.substr(cut));
+    found = SearchResult{piece.offset + cut, rule.date(), rule.found_save_date(), rule.recalculations()};
+    kept.copy(piece.from(cut));
     return false;
   });
   log.check_read();

@@ -1,5 +1,6 @@
 #include "trim/trim_run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -50,10 +51,10 @@ void write_end_entries(const Settings& s, const RunCounters& counts, WorkFile& e
 // place: its cached pages are dropped on the way, while the disk still
 // writes, instead of all at once at the end.
 void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache) {
-  read_lines_to_end(log.file(), [&](std::string_view lines) {
+  read_lines_to_end(log.file(), [&](const LinePiece& piece) {
     display.writing(kept.bytes());
     if (drop_cache) log.file().forget_behind();
-    kept.copy(lines);
+    kept.copy(piece);
     return true;
   });
   log.check_read();
@@ -63,8 +64,16 @@ void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool dr
 long long lines_before(LogSource& log, std::uint64_t offset) {
   log.rewind();
   long long n = 0;
-  std::string_view raw;
-  while (log.file().position() < offset && log.file().next_line(raw)) ++n;
+  read_all_lines_now(log.file(), [&n, offset](const LinePiece& piece) {
+    const std::string_view before = piece.bytes.substr(0, offset > piece.offset ? offset - piece.offset : 0);
+    n += static_cast<long long>(std::count(before.begin(), before.end(), '\n'));
+    // A last line without a line end before the cut counts too.
+    if (piece.offset + piece.bytes.size() >= offset) {
+      if (!before.empty() && before.back() != '\n' && !piece.ends_inside_line) ++n;
+      return false;
+    }
+    return true;
+  });
   return n;
 }
 
@@ -75,7 +84,8 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   TempNames names;
   LogSource log;
   log.open(s.log_file_name, !s.dry_run);
-  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file().fd()), log.line_end());
+  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file().fd()), log.line_end(),
+                log.file());
   const MaskingMode masking = masking_of(s, kept);
   WorkFile entries(kEntriesSlot);
   std::optional<DayArchive> archive;

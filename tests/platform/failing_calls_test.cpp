@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/file_lock.h"
+#include "support/raw_lines.h"
 #include "platform/in_file.h"
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
@@ -198,12 +199,10 @@ TEST_F(FailingCalls, InterruptedReadsAndWritesAreRetried) {
   EXPECT_EQ(slurp(path("new")), kText + "\nlast\n");
   platform::InFile in;
   ASSERT_TRUE(in.open(path("new")));
-  std::string_view raw;
-  ASSERT_TRUE(in.next_line(raw));
-  EXPECT_EQ(raw.size(), kText.size() + 1);
-  ASSERT_TRUE(in.next_line(raw));
-  EXPECT_EQ(raw, "last\n");
-  EXPECT_FALSE(in.next_line(raw));
+  const std::vector<std::string> lines = test_support::raw_lines(in);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), kText.size() + 1);
+  EXPECT_EQ(lines[1], "last\n");
   EXPECT_FALSE(in.failed());
 }
 

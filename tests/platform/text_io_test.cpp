@@ -3,6 +3,7 @@
 #include "platform/io_buffer.h"
 #include "text/line_form.h"
 #include "platform/out_file.h"
+#include "support/raw_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,8 @@ std::vector<std::string> text_lines(const std::string& path) {
   platform::InFile in;
   EXPECT_TRUE(in.open(path));
   std::vector<std::string> out;
-  std::string_view raw;
   std::string scratch;
-  while (in.next_line(raw)) {
+  for (const std::string& raw : test_support::raw_lines(in)) {
     bool lf = false;
     std::string line(text::line_body(raw, scratch, lf));
     if (lf) line += '\n';
@@ -70,12 +70,29 @@ TEST_F(TextIo, ReadsLinesInTextMode) {
   }
 }
 
-TEST_F(TextIo, LineLongerThanTheBufferComesWhole) {
+// A line longer than the buffer comes in pieces no longer than it, which
+// say where they begin and end, and put together make the line whole.
+TEST_F(TextIo, ALineLongerThanTheBufferComesInPiecesThatMakeItWhole) {
   const std::string big(platform::kIoBufferSize * 3 + 17, 'x');
-  const auto lines = text_lines(write("big", "head\n" + big + "\r\ntail\n"));
+  const std::string path = write("big", "head\n" + big + "\r\ntail\n");
+  const auto lines = text_lines(path);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], big + "\n");
   EXPECT_EQ(lines[2], "tail\n");
+  platform::InFile in;
+  ASSERT_TRUE(in.open(path));
+  std::string_view piece;
+  int pieces = 0, inside = 0;
+  while (in.next_lines(piece)) {
+    ++pieces;
+    EXPECT_LE(piece.size(), platform::kIoBufferSize);
+    inside += in.piece_ends_inside_line() ? 1 : 0;
+    if (in.piece_begins_inside_line()) {
+      EXPECT_EQ(piece.substr(0, 1), "x");
+    }
+  }
+  EXPECT_GE(pieces, 4);
+  EXPECT_GE(inside, 3);
 }
 
 TEST_F(TextIo, SeekAndOffsetsNameLineStarts) {
@@ -83,13 +100,14 @@ TEST_F(TextIo, SeekAndOffsetsNameLineStarts) {
   platform::InFile in;
   ASSERT_TRUE(in.open(path));
   std::string_view raw;
-  ASSERT_TRUE(in.next_line(raw));
-  ASSERT_TRUE(in.next_line(raw));
+  ASSERT_TRUE(in.seek(5));
+  ASSERT_TRUE(in.next_lines(raw));
   EXPECT_EQ(in.line_start(), 5u);
-  EXPECT_EQ(in.position(), 10u);
+  EXPECT_EQ(raw, "two\r\nthree\r\n");
+  EXPECT_EQ(in.position(), 17u);
   ASSERT_TRUE(in.seek(0));
-  ASSERT_TRUE(in.next_line(raw));
-  EXPECT_EQ(raw, "one\r\n");
+  ASSERT_TRUE(in.next_lines(raw));
+  EXPECT_EQ(raw.substr(0, 5), "one\r\n");
 }
 
 TEST_F(TextIo, WriterEndsTextLinesAsAskedAndCountsWhatItWrites) {

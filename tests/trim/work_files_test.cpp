@@ -12,7 +12,9 @@
 #include "platform/file_identity.h"
 #include "trim/archive_record.h"
 #include "trim/day_archive.h"
+#include "platform/io_buffer.h"
 #include "trim/kept_copy.h"
+#include "trim/log_reading.h"
 #include "trim/log_source.h"
 #include "trim/work_file.h"
 
@@ -221,9 +223,10 @@ TEST_F(RunFiles, TheKeptCopyMasksAndCountsWhateverTheLinesAre) {
       {"a masked last line without a line end", "a\r\nDROP", "a\r\n", 1, 1, 4},
   };
   TempNames names;
+  platform::InFile no_log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KeptCopy kept(MaskMatcher({"DROP"}), "\r\n");
+    KeptCopy kept(MaskMatcher({"DROP"}), "\r\n", no_log);
     kept.new_log().create(names);
     kept.copy(c.lines);
     ASSERT_TRUE(kept.new_log().out().flush());
@@ -233,6 +236,33 @@ TEST_F(RunFiles, TheKeptCopyMasksAndCountsWhateverTheLinesAre) {
     EXPECT_EQ(kept.counts().lines_masked, c.masked);
     EXPECT_EQ(kept.counts().bytes_masked, c.masked_bytes);
   }
+}
+
+// Lines longer than the read buffer come in pieces: a mask is looked for in
+// the whole line before any of it goes out, across the cuts between the
+// pieces too, and a kept one goes out whole.
+TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
+  const std::string filler(platform::kIoBufferSize * 2 + 100, 'x');
+  // The mask straddles the end of the first piece of the second line.
+  const std::string straddling = std::string(platform::kIoBufferSize - 40, 'y') + "DROP" + filler;
+  const std::string log = "short kept\n" + filler + " kept\r\n" + straddling + "\n" + filler + "DR\rOP\n" +
+                          "last " + filler;
+  spit("LOG", log);
+  platform::InFile in;
+  ASSERT_TRUE(in.open("LOG"));
+  TempNames names;
+  KeptCopy kept(MaskMatcher({"DROP"}), "\r\n", in);
+  kept.new_log().create(names);
+  read_all_lines_now(in, [&kept](const LinePiece& piece) {
+    kept.copy(piece);
+    return true;
+  });
+  ASSERT_TRUE(kept.new_log().out().flush());
+  EXPECT_TRUE(slurp(kept.new_log().name()) == "short kept\n" + filler + " kept\r\n" + "last " + filler + "\r\n");
+  EXPECT_EQ(kept.counts().lines_kept, 3);
+  EXPECT_EQ(kept.counts().lines_masked, 2);
+  EXPECT_EQ(kept.counts().bytes_masked,
+            static_cast<std::int64_t>(straddling.size() + 1 + filler.size() + 4 + 1));
 }
 
 }  // namespace
