@@ -7,6 +7,7 @@
 #include "platform/file_identity.h"
 #include "platform/fs.h"
 #include "platform/in_file.h"
+#include "platform/replace_file.h"
 #include "platform/signals.h"
 #include "text/line_form.h"
 #include "trim/log_source.h"
@@ -93,6 +94,14 @@ void DayArchive::remove_empty() {
   keep();
   out_.abandon();
   if (!counting_) platform::remove_file(name_);
+}
+
+int DayArchive::remove_packed() {
+  keep();
+  out_.abandon();
+  if (!platform::remove_file(name_)) return errno;
+  platform::sync_directory_of(name_);
+  return 0;
 }
 
 void DayArchive::put_back() {
