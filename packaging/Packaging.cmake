@@ -28,10 +28,11 @@ its lines, and keeps the log's name and permission bits (and its owner
 and group, when run as root or as the log's owner in its group).
 
 The trimmed-off lines can be written to a date-named file and packed by
-an archiver such as zip, 7-Zip or arj. Masks drop unwanted lines from
+an archiver such as zip, 7-Zip or arj, or appended to one compressed file
+by gzip or xz. Masks drop unwanted lines from
 the kept part, and the program adds its own entries to the log in the
 log's own format. Examples for cron and systemd timers are included.")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zip | p7zip-full | arj")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zip | p7zip-full | arj | xz-utils")
 
 # dpkg-shlibdeps (package dpkg-dev) computes the library dependencies;
 # without it the two libraries the binary links are named by hand.

@@ -94,6 +94,7 @@ check "the manual page has its sections" \
   bash -c 'for s in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES "SEE ALSO"; do
              grep -qx "$s" "$1" || { echo "missing section $s"; exit 1; }; done' _ "$work/man.txt"
 for f in README.md RELIABILITY.md PERFORMANCE.md CHANGELOG.md DEVELOPING.md doc/status-screen.svg examples/LOGWEED.CFG.zip examples/LOGWEED.CFG.7z examples/LOGWEED.CFG.arj \
+         examples/LOGWEED.CFG.gz examples/LOGWEED.CFG.xz \
          examples/LOGWEED.MSK examples/logweed.service examples/logweed.timer examples/logweed.cron \
          examples/demo/BINKD.LOG; do
   check "installed $docs/$f" test -s "$docs/$f"

@@ -1,11 +1,18 @@
 #include "archive/launch_archiver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "archive/compressed_archive.h"
+#include "archive/stream_compressor.h"
 #include "core/settings.h"
-#include "screen/toolkit.h"
+#include "platform/appended_file.h"
+#include "platform/fs.h"
+#include "platform/in_file.h"
 #include "platform/memory.h"
+#include "platform/replace_file.h"
 #include "screen/toolkit.h"
 
 namespace {
@@ -38,7 +45,7 @@ std::string_view base_name(std::string_view path) {
 // DOS caught the child's console output with the fast console interrupt and
 // put it into the window; here the child writes to a pseudo-terminal of the
 // window's interior size, and we put what it writes into the window.
-platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>& args) {
+platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>& args, platform::ChildStreams streams) {
   screen_refresh(tk, true);
   const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen_cols - 2};
   const platform::SpawnResult result =
@@ -49,7 +56,7 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
           write_to_window(tk, output);
           screen_refresh(tk);
         }
-      });
+      }, streams);
   place_cursor(tk, 23, 0);
   screen_refresh(tk, true);
   return result;
@@ -60,15 +67,53 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
 // the archiver as a plain one, under the two memory messages. The display is
 // given up first, so that the program's end leaves the prompt below the
 // archiver's output instead of drawing over it.
-platform::SpawnResult run_swapped(Toolkit& tk, const Settings& settings, const std::vector<std::string>& args,
-                                  std::uint64_t available) {
+void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
   screen_clear(tk, kInteriorAttr);
   toolkit_shutdown(tk);  // draws the cleared screen, cursor at the top-left
   std::fputs(memory_messages(settings.archiver_memory, available).c_str(), stdout);
-  const platform::SpawnResult result = platform::run_program(args);
-  std::fputs("\n\n", stdout);
-  std::fflush(stdout);
-  return result;
+}
+
+enum class Way { Window, Swapped, Plain };
+
+platform::SpawnResult run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
+                                platform::ChildStreams streams) {
+  if (way == Way::Window) return run_in_window(tk, args, streams);
+  // Swapped, the child has the terminal; without one (cron, a pipe) the
+  // archiver's own output passes through unchanged.
+  return platform::run_program(args, streams);
+}
+
+// The compressor reads the day's archive file and appends one member to
+// the compressed archive; once that is on disk the day's file goes. Returns
+// what went wrong, or nothing.
+std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
+                           const RemoveArchiveFile& remove_archive_file) {
+  const std::string prefix = "LogWeed Shell Error: ";
+  platform::InFile input;
+  if (!input.open(settings.archive_name))
+    return prefix + "cannot open " + settings.archive_name + ": " + std::strerror(errno);
+  // A new compressed archive is no more readable than the day's file or
+  // the log whose lines it takes, and belongs to the log's owner and group.
+  platform::ReplaceTarget like;
+  if (!platform::facts_of(input.fd(), like))
+    return prefix + "cannot look at " + settings.archive_name + ": " + std::strerror(errno);
+  platform::ReplaceTarget log;
+  int log_error = 0;
+  if (platform::resolve_target(settings.log_file_name, log, log_error)) {
+    like.mode &= log.mode;
+    like.uid = log.uid;
+    like.gid = log.gid;
+  }
+  CompressedArchive packed;
+  std::string failure;
+  if (!packed.open(compressed_archive_name(settings.archive_name, compressor), like, failure))
+    return prefix + failure;
+  const platform::SpawnResult result = run_child(
+      tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input.fd(), packed.fd()});
+  if (!result.succeeded()) return shell_error_text(settings.archiver_path, result);
+  if (!packed.keep_member(std::string(compressor.program), settings.archive_name, remove_archive_file, failure))
+    return prefix + failure;
+  return {};
 }
 
 // Where DOS wrote the shell error, at row 4, column 20 of the window; it
@@ -84,15 +129,7 @@ void show_in_window(Toolkit& tk, const std::string& text) {
 std::vector<std::string> archiver_arguments(std::string_view path, std::string_view options,
                                             std::string_view archive_name) {
   std::vector<std::string> args{std::string(path)};
-  std::size_t at = 0;
-  while (at < options.size()) {
-    const std::size_t start = options.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    std::size_t end = options.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = options.size();
-    args.emplace_back(options.substr(start, end - start));
-    at = end;
-  }
+  for (std::string& word : option_words(options)) args.push_back(std::move(word));
   args.emplace_back("OLDLOG");
   args.emplace_back(archive_name);
   return args;
@@ -110,7 +147,21 @@ std::string shell_error_text(std::string_view path, const platform::SpawnResult&
     return text;
   }
   if (!result.started()) {
-    text.append("cannot start ").append(path).append(": ").append(std::strerror(result.start_error));
+    text.append("cannot start ").append(path).append(": ");
+    // The system says "No such file or directory" of a script whose
+    // interpreter is missing, though the script is there.
+    std::string interpreter =
+        result.start_error == ENOENT ? platform::script_interpreter(std::string(path)) : std::string();
+    const std::string reason = interpreter.empty() ? std::string() : platform::not_regular_file_reason(interpreter);
+    if (reason.empty()) {
+      text.append(std::strerror(result.start_error));
+      return text;
+    }
+    const bool cr = interpreter.back() == '\r';
+    if (cr) interpreter.pop_back();
+    text.append("its interpreter ").append(interpreter).append(", named on its #! line, ");
+    text.append(reason == std::strerror(ENOENT) ? "is missing" : reason);
+    if (cr) text.append(" (the line ends in CR LF, and the CR counts as part of the name)");
     return text;
   }
   text.append(base_name(path));
@@ -136,29 +187,48 @@ void open_archiving_window(Toolkit& tk, std::uint64_t required, std::uint64_t av
   write_to_window(tk, memory_messages(required, available));
 }
 
-int launch_archiver(Toolkit& tk, const Settings& settings) {
+std::string archiver_command_text(const Settings& settings) {
+  const auto compressor = stream_compressor_of(settings.archiver_path);
+  std::string cmd;
+  const std::vector<std::string> words =
+      compressor ? compressor_arguments(settings.archiver_path, settings.archiver_options)
+                 : archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name);
+  for (const std::string& word : words) {
+    if (!cmd.empty()) cmd += ' ';
+    cmd += word;
+  }
+  if (compressor) {
+    cmd.append(", reading ").append(settings.archive_name).append(", appending to ");
+    cmd.append(compressed_archive_name(settings.archive_name, *compressor));
+    cmd.append(", then removing ").append(settings.archive_name);
+  }
+  return cmd;
+}
+
+int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file) {
   if (!settings.archiving) return 0;
   // Measured once: the same figure decides the way and is reported.
   const std::uint64_t available = platform::free_memory();
-  const std::vector<std::string> args =
-      archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name);
   const bool direct = enough_memory_beside(available, settings.archiver_memory);
-  const bool in_window = direct && tk.terminal;
-  platform::SpawnResult result;
-  if (in_window) {
-    open_archiving_window(tk, settings.archiver_memory, available);
-    result = run_in_window(tk, args);
-  } else if (tk.terminal) {
-    result = run_swapped(tk, settings, args, available);
-  } else {
-    // Nothing is drawn (cron, a pipe): the archiver's own output passes
-    // through unchanged, and nothing of the program's own is written.
-    result = platform::run_program(args);
-  }
-  if (result.succeeded()) return 0;
+  const Way way = !tk.terminal ? Way::Plain : direct ? Way::Window : Way::Swapped;
+  if (way == Way::Window) open_archiving_window(tk, settings.archiver_memory, available);
+  if (way == Way::Swapped) swap_out(tk, settings, available);
 
-  const std::string error = shell_error_text(settings.archiver_path, result);
-  if (in_window) {
+  std::string error;
+  if (const auto compressor = stream_compressor_of(settings.archiver_path)) {
+    error = run_compressor(tk, way, settings, *compressor, remove_archive_file);
+  } else {
+    const platform::SpawnResult result = run_child(
+        tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name), {});
+    error = shell_error_text(settings.archiver_path, result);
+  }
+  if (way == Way::Swapped) {
+    std::fputs("\n\n", stdout);
+    std::fflush(stdout);
+  }
+  if (error.empty()) return 0;
+
+  if (way == Way::Window) {
     show_in_window(tk, error);
   } else {
     std::fprintf(stderr, "%s\n", error.c_str());

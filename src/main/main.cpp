@@ -88,7 +88,9 @@ std::string only_db_detail(std::string_view type) {
   settings.save_date = shift_date(settings.today, settings.days_to_keep);
 
   StatusDisplay display(tk, settings.live_counter);
-  const TrimResult result = trim_log(settings, display, [&tk, &settings] { return launch_archiver(tk, settings); });
+  const TrimResult result = trim_log(settings, display, [&tk, &settings](const RemoveArchiveFile& remove) {
+    return launch_archiver(tk, settings, remove);
+  });
   if (!result.dry_run_report.empty()) {
     // The report goes below the display, on a terminal left as usual.
     toolkit_shutdown(tk);

@@ -72,6 +72,23 @@ std::optional<std::uint64_t> file_length(int fd) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+namespace {
+
+// getcwd fails once the current directory has been removed; Linux still
+// knows its last name, and marks it "(deleted)".
+std::string deleted_current_directory() {
+  std::string name(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/cwd", name.data(), name.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= name.size() || name[0] != '/') return "the deleted current directory";
+  name.resize(static_cast<std::size_t>(n));
+  constexpr std::string_view kMark = " (deleted)";
+  if (name.size() > kMark.size() && name.compare(name.size() - kMark.size(), kMark.size(), kMark) == 0)
+    name.resize(name.size() - kMark.size());
+  return "the deleted directory " + name;
+}
+
+}  // namespace
+
 std::string not_regular_file_reason(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
@@ -82,6 +99,7 @@ std::string not_regular_file_reason(const std::string& path) {
 std::string current_directory() {
   std::string dir(4096, '\0');
   while (::getcwd(dir.data(), dir.size()) == nullptr) {
+    if (errno == ENOENT) return deleted_current_directory();
     if (errno != ERANGE) return ".";
     dir.resize(dir.size() * 2);
   }

@@ -27,7 +27,8 @@ bool is_regular_file(const std::string& path);
 // at, or what it is instead; empty for a regular file.
 std::string not_regular_file_reason(const std::string& path);
 
-// The absolute path of the current directory; "." when it cannot be told.
+// The absolute path of the current directory, for messages: "the deleted
+// directory /last/name" once it has been removed, "." when it cannot be told.
 std::string current_directory();
 
 // Length on disk in bytes.

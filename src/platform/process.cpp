@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -135,6 +136,16 @@ bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result
 
 void set_close_on_exec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
+// The child's standard input and output, where the caller gives them. A
+// dup2 onto the standard descriptor clears its close-on-exec flag.
+int add_streams(posix_spawn_file_actions_t& actions, ChildStreams streams) {
+  if (streams.input >= 0) {
+    if (int err = ::posix_spawn_file_actions_adddup2(&actions, streams.input, STDIN_FILENO); err != 0) return err;
+  }
+  if (streams.output >= 0) return ::posix_spawn_file_actions_adddup2(&actions, streams.output, STDOUT_FILENO);
+  return 0;
+}
+
 }  // namespace
 
 int spawn_result_from_wait_status(int status) {
@@ -149,18 +160,19 @@ std::string signal_description(int signal) {
   return text != nullptr ? text : "signal " + std::to_string(signal);
 }
 
-SpawnResult run_program(const std::vector<std::string>& argv) {
+SpawnResult run_program(const std::vector<std::string>& argv, ChildStreams streams) {
   posix_spawn_file_actions_t actions;
   if (int err = ::posix_spawn_file_actions_init(&actions); err != 0) return {-1, err};
   pid_t pid = 0;
-  const int err = spawn_child(argv, actions, pid);
+  int err = add_streams(actions, streams);
+  if (err == 0) err = spawn_child(argv, actions, pid);
   ::posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return {-1, err};
   return wait_for_child(pid);
 }
 
 SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                               const OutputSink& sink) {
+                               const OutputSink& sink, ChildStreams streams) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(size.rows);
   ws.ws_col = static_cast<unsigned short>(size.cols);
@@ -178,6 +190,7 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
   if (err == 0) {
     err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
     if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+    if (err == 0) err = add_streams(actions, streams);
     if (err == 0) err = spawn_child(argv, actions, pid, master);
     ::posix_spawn_file_actions_destroy(&actions);
   }
@@ -197,6 +210,28 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
   ::close(master);
   if (!reaped) result = wait_for_child(pid);
   return result;
+}
+
+std::string script_interpreter(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  // The kernel reads no more than this of the line either.
+  char head[256];
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, head, sizeof head);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 2 || head[0] != '#' || head[1] != '!') return {};
+  const std::string_view line(head + 2, static_cast<std::size_t>(n) - 2);
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  std::size_t end = line.find_first_of(" \t\n", start);
+  if (end == std::string_view::npos) {
+    if (static_cast<std::size_t>(n) == sizeof head) return {};  // a name cut short by the read
+    end = line.size();
+  }
+  return std::string(line.substr(start, end - start));
 }
 
 }  // namespace platform

@@ -37,12 +37,19 @@ int spawn_result_from_wait_status(int status);
 // The system's name for a signal ("Killed" for SIGKILL).
 std::string signal_description(int signal);
 
+// Open descriptors a child gets as its standard input and output in place
+// of the program's own; -1 leaves the program's own.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+};
+
 // Runs argv[0] (a path; no PATH search) with the program's own standard
-// input, output and error. Output streams are flushed first. A file the
-// system refuses to run as a program (a script without a "#!" line) is run
-// as /bin/sh FILE ARGS..., as execvp does. While the child runs, a stop
-// signal is passed on to it and waited out (see track_child).
-SpawnResult run_program(const std::vector<std::string>& argv);
+// input, output and error, or the streams given. Output streams are flushed
+// first. A file the system refuses to run as a program (a script without a
+// "#!" line) is run as /bin/sh FILE ARGS..., as execvp does. While the child
+// runs, a stop signal is passed on to it and waited out (see track_child).
+SpawnResult run_program(const std::vector<std::string>& argv, ChildStreams streams = {});
 
 // Called with each piece of the child's output as it arrives; an empty piece
 // says the child has been quiet for a moment (a good time to show the output).
@@ -57,7 +64,15 @@ struct PtySize {
 // of the given size (standard input stays the program's own), hands what it
 // writes to sink, and returns once the child has ended and its output has
 // been drained. The terminal adds CR before each LF, as a terminal does.
+// Streams given take the place of standard input, and of standard output
+// (then only standard error is on the terminal).
 SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                               const OutputSink& sink);
+                               const OutputSink& sink, ChildStreams streams = {});
+
+// The interpreter that the "#!" line of the file at path names, as the
+// system reads it (up to a blank, a tab or the LF; a CR before the LF is
+// part of the name); empty when the file cannot be read or does not start
+// with such a line.
+std::string script_interpreter(const std::string& path);
 
 }  // namespace platform

@@ -124,6 +124,14 @@ void DayArchive::remove_empty() {
   if (!counting_) platform::remove_file(name_);
 }
 
+int DayArchive::remove_packed() {
+  keep();
+  out_.abandon();
+  if (!platform::remove_file(name_)) return errno;
+  platform::sync_directory_of(name_);
+  return 0;
+}
+
 void DayArchive::put_back() {
   if (!tracked_) return;
   platform::undo_now();

@@ -52,6 +52,9 @@ class DayArchive {
   void keep();
   // The file holds nothing at all: closed and removed.
   void remove_empty();
+  // A stream compressor has its lines on disk: the file is removed, so that
+  // a later run of the day starts a new one. Returns 0 or the errno.
+  int remove_packed();
 
  private:
   void put_back();

@@ -4,21 +4,6 @@
 #include "calendar/calendar.h"
 #include "platform/format.h"
 
-namespace {
-
-// The archiver's command line, word for word as the real run would start it.
-std::string archiver_command(const Settings& settings) {
-  std::string cmd;
-  for (const std::string& word :
-       archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name)) {
-    if (!cmd.empty()) cmd += ' ';
-    cmd += word;
-  }
-  return cmd;
-}
-
-}  // namespace
-
 std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
   using platform::format;
   const CalDate& save = f.found.save_date;
@@ -36,7 +21,7 @@ std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
   if (f.archive_kept) {
     out += format("Would archive: %lld lines, %llu bytes into %s.\n", f.lines_before,
                   static_cast<unsigned long long>(f.archive_bytes), settings.archive_name.c_str());
-    out += format("Would run: %s\n", archiver_command(settings).c_str());
+    out += format("Would run: %s\n", archiver_command_text(settings).c_str());
   } else if (settings.archiving) {
     out += "Would archive: nothing (no line stands before the save date); no archiver would run.\n";
   } else {

@@ -135,6 +135,8 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   platform::FileLock new_log_lock;
   replace_log({log, kept, entries, archive ? &*archive : nullptr, s.log_type, names, new_log_lock});
   display.closed();
-  if (archive) return {run_archiver(), {}};
+  // The archiver runs with the locks held; the day's file goes only once a
+  // stream compressor has its lines safely in the compressed archive.
+  if (archive) return {run_archiver([&archive] { return archive->remove_packed(); }), {}};
   return {};
 }

@@ -18,8 +18,9 @@ struct TrimResult {
 };
 
 // Runs the archiver over the day's archive file; returns the exit code the
-// program ends with.
-using ArchiverLaunch = std::function<int()>;
+// program ends with. A stream compressor that has packed the file removes
+// it through the function given (0, or the errno of the failure).
+using ArchiverLaunch = std::function<int(const std::function<int()>& remove_archive_file)>;
 
 // The run's own stops are thrown (core/errors.h): every file is as it was
 // when one reaches the caller, the work files removed and the archive file

@@ -3,12 +3,14 @@
 // Usage: archive_demo ARCHIVER_PATH OPTIONS ARCHIVE_NAME MEMORY
 // It holds the picture until a line is typed, then ends with the exit code
 // that the launch asked for.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "archive/launch_archiver.h"
 #include "core/settings.h"
+#include "platform/fs.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
   cursor_hide(screen);
   draw_status_screen(screen, run, run.masking, 4096);
   place_cursor(screen, 23, 0);  // where the log replacement leaves it
-  const int code = launch_archiver(screen, run);
+  const int code = launch_archiver(screen, run, [&run] { return platform::remove_file(run.archive_name) ? 0 : errno; });
 
   std::getchar();
   toolkit_shutdown(screen);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "archive/launch_archiver.h"
 #include "core/settings.h"
+#include "platform/fs.h"
 #include "screen/toolkit.h"
 #include "support/launcher.h"
 #include "support/scratch.h"
@@ -76,17 +78,23 @@ class ArchiveRun : public ::testing::Test {
 
   // An archiver made of a shell script, for the ways an archiver can end.
   std::string write_script(const std::string& name, const std::string& body) {
+    return write_file(name, "#!/bin/sh\n" + body + "\n");
+  }
+  // An executable file of any content.
+  std::string write_file(const std::string& name, const std::string& content) {
     const std::filesystem::path path = dir_ / name;
-    test_support::spit(path, "#!/bin/sh\n" + body + "\n");
+    test_support::spit(path, content);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path.string();
   }
 
   test_support::Result launch() {
-    return capture_output([this] { return launch_archiver(screen_, run_); }, dir_);
+    return capture_output([this] { return launch_archiver(screen_, run_, remove_archive_file_); }, dir_);
   }
 
   test_support::Scratch scratch_;
+  // As the trim run's own: the day's file removed by name.
+  RemoveArchiveFile remove_archive_file_ = [this] { return platform::remove_file(run_.archive_name) ? 0 : errno; };
   std::filesystem::path dir_;
   std::filesystem::path old_dir_;
   Settings run_;

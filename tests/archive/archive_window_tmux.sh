@@ -139,6 +139,30 @@ fi
 touch "$work/go-swapping"
 finish_demo swapping 0
 
+# A stream compressor in the window: its standard error (zstd -v's banner)
+# shows there, its output goes into OLDLOG.BK.zst, and the day's file goes.
+if command -v zstd >/dev/null 2>&1; then
+  mkdir "$work/compressor"
+  printf '+ 24 Dec 21:02:11 BINK Begin\r\n: 24 Dec 21:02:14 BINK done\r\n' >"$work/compressor/221226.BK"
+  cp "$work/compressor/221226.BK" "$work/expected"
+  tm new-session -d -s compressor -x 80 -y 25 -c "$work/compressor" \
+    "'$demo' \"$(command -v zstd)\" -v 221226.BK 0; echo \$? >'$work/compressor.rc'; sleep 600"
+  # zstd's lines scroll the window's rows; they are looked for anywhere in it.
+  pane_has() { pane "$1" | grep -Eq -- "$2"; }
+  if poll 10 pane_has compressor '^│/\*stdin\*\\ +: *[0-9.]+% +\( +59 B => +[0-9]+ B, /\*stdout\*\\\) +│$'; then
+    pane_has compressor '^│\*\*\* Zstandard CLI .* +│$' || fail "compressor: zstd's banner is not in the window"
+  else
+    fail "compressor: zstd's summary line never showed in the window"
+    pane compressor
+  fi
+  finish_demo compressor 0
+  [ -e "$work/compressor/221226.BK" ] && fail "compressor: the day's file is still there"
+  zstd -dcq "$work/compressor/OLDLOG.BK.zst" | cmp -s - "$work/expected" ||
+    fail "compressor: OLDLOG.BK.zst does not hold the day's file"
+else
+  fail "zstd is not installed (scripts/deps.sh installs it)"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <utility>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -190,6 +193,13 @@ TEST_F(ArchiveRun, FailedArchiverIsReportedOnStandardErrorAndTheArchiveFileStays
        "LogWeed Shell Error: killed was ended by signal 9 (Killed)\n"},
       {"removed after configuration", write_script("removed", "exit 0"),
        "LogWeed Shell Error: cannot start " + removed + ": No such file or directory\n"},
+      {"interpreter missing", write_file("python", "#!/nonexistent/python3 -u\nprint()\n"),
+       "LogWeed Shell Error: cannot start " + (dir_ / "python").string() +
+           ": its interpreter /nonexistent/python3, named on its #! line, is missing\n"},
+      {"#! line ending in CR LF", write_file("dos", "#!/bin/sh\r\nexit 0\r\n"),
+       "LogWeed Shell Error: cannot start " + (dir_ / "dos").string() +
+           ": its interpreter /bin/sh, named on its #! line, is missing"
+           " (the line ends in CR LF, and the CR counts as part of the name)\n"},
   };
   std::filesystem::remove(removed);
   for (std::uint64_t memory : {std::uint64_t{0}, std::uint64_t{18446744073709551615u}}) {
@@ -211,6 +221,129 @@ TEST_F(ArchiveRun, SucceedingArchiverReportsNothing) {
   EXPECT_EQ(output.exit_code, 0);
   EXPECT_EQ(output.err, "");
   EXPECT_EQ(read_file(kArchiveName), kArchiveText);
+}
+
+// A stand-in for a stream compressor: a script named like one.
+class CompressorRun : public ArchiveRun {
+ protected:
+  void SetUp() override {
+    ArchiveRun::SetUp();
+    std::filesystem::create_directory(dir_ / "bin");
+  }
+  std::string compressor(const std::string& body) {
+    run_.archiver_path = write_script("bin/gzip", body);
+    return run_.archiver_path;
+  }
+};
+
+TEST_F(CompressorRun, ReadsTheArchiveFileAppendsToOldlogAndTheArchiveFileGoes) {
+  compressor("echo \"$@\" >&2; cat");
+  run_.archiver_options = "-9  --rsyncable";
+  test_support::spit("OLDLOG.BK.gz", "earlier member|");
+  const auto output = launch();
+  EXPECT_EQ(output.exit_code, 0) << output.err;
+  EXPECT_EQ(output.out, "") << "nothing goes to standard output but into the archive";
+  EXPECT_EQ(output.err, "-9 --rsyncable -c\n") << "its standard error is the program's own";
+  EXPECT_EQ(read_file("OLDLOG.BK.gz"), "earlier member|" + kArchiveText);
+  EXPECT_FALSE(std::filesystem::exists(kArchiveName));
+}
+
+TEST_F(CompressorRun, ANewCompressedArchiveTakesTheArchiveFilesPermissionBitsWhateverTheUmask) {
+  compressor("cat");
+  for (const auto& [umask_value, mode] : {std::pair{0000u, 0640u}, std::pair{0077u, 0644u}, std::pair{0000u, 0600u}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "umask " << umask_value << ", archive file " << mode);
+    test_support::spit(kArchiveName, kArchiveText);
+    ::chmod(kArchiveName.c_str(), mode);
+    std::filesystem::remove("OLDLOG.BK.gz");
+    const mode_t old = ::umask(umask_value);
+    const auto output = launch();
+    ::umask(old);
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    struct stat st {};
+    ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  // An existing one keeps its own.
+  ::chmod("OLDLOG.BK.gz", 0604);
+  test_support::spit(kArchiveName, kArchiveText);
+  ::chmod(kArchiveName.c_str(), 0600);
+  ASSERT_EQ(launch().exit_code, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST_F(CompressorRun, AFailedCompressorLeavesTheCompressedArchiveAndTheArchiveFileAsTheyWere) {
+  const std::string gzip = (dir_ / "bin/gzip").string();
+  struct Case {
+    const char* what;
+    std::string body;  // the script, from its #! line
+    std::string err;
+  };
+  const Case cases[] = {
+      {"exit 3 after its output", "#!/bin/sh\ncat; exit 3\n", "LogWeed Shell Error: gzip exited with code 3\n"},
+      {"killed halfway", "#!/bin/sh\nhead -c 20; kill -KILL $$\n",
+       "LogWeed Shell Error: gzip was ended by signal 9 (Killed)\n"},
+      {"wrote nothing", "#!/bin/sh\nexit 0\n", "LogWeed Shell Error: gzip wrote nothing to OLDLOG.BK.gz\n"},
+      {"interpreter missing", "#!/nonexistent/sh\ncat\n",
+       "LogWeed Shell Error: cannot start " + gzip +
+           ": its interpreter /nonexistent/sh, named on its #! line, is missing\n"},
+  };
+  for (const bool earlier : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (earlier ? ", after an earlier member" : ", first member"));
+      write_file("bin/gzip", c.body);
+      run_.archiver_path = gzip;
+      std::filesystem::remove("OLDLOG.BK.gz");
+      if (earlier) test_support::spit("OLDLOG.BK.gz", "earlier member|");
+      const auto output = launch();
+      EXPECT_EQ(output.exit_code, kArchiverFailedExit);
+      EXPECT_EQ(output.err, c.err);
+      EXPECT_EQ(read_file(kArchiveName), kArchiveText) << "the archive file stays for the next run";
+      if (earlier) {
+        EXPECT_EQ(read_file("OLDLOG.BK.gz"), "earlier member|");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists("OLDLOG.BK.gz")) << "made by this run, so removed";
+      }
+    }
+  }
+}
+
+TEST_F(CompressorRun, AnArchiveFileThatCannotBeRemovedTakesItsMemberBack) {
+  compressor("cat");
+  test_support::spit("OLDLOG.BK.gz", "earlier member|");
+  remove_archive_file_ = [] { return EACCES; };
+  const auto output = launch();
+  EXPECT_EQ(output.exit_code, kArchiverFailedExit);
+  EXPECT_EQ(output.err, "LogWeed Shell Error: cannot remove 221226.BK once packed: Permission denied; "
+                        "OLDLOG.BK.gz is as it was\n");
+  EXPECT_EQ(read_file("OLDLOG.BK.gz"), "earlier member|") << "its lines would be packed twice";
+  EXPECT_EQ(read_file(kArchiveName), kArchiveText);
+}
+
+TEST_F(CompressorRun, ACompressedArchiveThatIsNoRegularFileIsRefusedBeforeTheCompressorRuns) {
+  compressor("touch ran; cat");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"symbolic link", [] { std::filesystem::create_symlink("elsewhere", "OLDLOG.BK.gz"); }, "it is a symbolic link"},
+      {"FIFO", [] { ::mkfifo("OLDLOG.BK.gz", 0600); }, "it is not a regular file"},
+      {"directory", [] { std::filesystem::create_directory("OLDLOG.BK.gz"); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const auto output = launch();
+    EXPECT_EQ(output.exit_code, kArchiverFailedExit);
+    EXPECT_EQ(output.err, std::string("LogWeed Shell Error: cannot open OLDLOG.BK.gz: ") + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists("ran"));
+    EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+    EXPECT_EQ(read_file(kArchiveName), kArchiveText);
+    std::filesystem::remove("OLDLOG.BK.gz");
+  }
 }
 
 }  // namespace

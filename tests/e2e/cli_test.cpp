@@ -264,6 +264,24 @@ TEST_F(Cli, ErrorStopsWriteTheirLineAndADetailLineToStandardErrorAlone) {
   }
 }
 
+// A run left in a directory that has since been removed (a shell still in
+// it): the detail line names the directory as the system still knows it,
+// and says it is gone, instead of "in .".
+TEST_F(Cli, ADeletedCurrentDirectoryIsNamedAsDeleted) {
+  test_support::configure_packer(scratch_, "bin");  // LOGWEED.CFG along PATH
+  write("work/logx/binkd.log", "+ 21 Dec 10:00:00 BINK hello\r\n");
+  fs::create_directory(at("work/gone"));
+  test_support::Launch l = test_support::launch(at("work").string(), {});
+  l.program = "/bin/sh";
+  l.args = {"-c", "cd gone && rmdir ../gone && exec \"$0\" 7 ../logx/binkd.log BK", test_support::logweed_binary()};
+  l.path_dirs = {at("bin").string()};
+  const Result r = test_support::run(l);
+  EXPECT_EQ(r.exit_code, 3) << r.describe();
+  EXPECT_EQ(r.err, "Error: Could not open temporary file.\nlogweed: TMP1.$$$ in the deleted directory " +
+                       at("work/gone").string() + ": No such file or directory\n");
+  EXPECT_EQ(slurp(at("work/logx/binkd.log")), "+ 21 Dec 10:00:00 BINK hello\r\n");
+}
+
 TEST_F(Cli, UnreadableLog) {
   configure();
   write("work/my.log", "01/05/126 10:00 hello\n", fs::perms::none);

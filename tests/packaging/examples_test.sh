@@ -77,6 +77,41 @@ try_archiver zip zip "-q" OLDLOG.zip
 try_archiver 7z 7z "a -bso0 -bsp0" OLDLOG.7z
 try_archiver arj arj "a -i" OLDLOG.arj
 
+# 2b. Each compressor example appends one member a run to OLDLOG.BK.gz
+# (.xz) and removes the day's file; two runs on one day and one the next
+# give back every trimmed line once, in log order.
+try_compressor() {  # try_compressor CFG-SUFFIX PROGRAM OPTION-WORDS PACKED READER
+  local suffix=$1 program=$2 options=$3 packed=$4 reader=$5
+  require_tool "$program"
+  local site=$scratch/$suffix
+  mkdir -p "$site/bin"
+  cp "$demo_log" "$site/BINKD.LOG"
+  cp "$examples/LOGWEED.CFG.$suffix" "$site/LOGWEED.CFG"
+
+  run_logweed "$site" "$when" --dry-run /a 14 BINKD.LOG BK
+  check_eq "CFG.$suffix: the dry run exits 0" 0 "$rc"
+  check_eq "CFG.$suffix: the compressor command line" \
+    "Would run: $(command -v "$program") $options -c, reading $archive, appending to $packed, then removing $archive" \
+    "$(grep '^Would run: ' "$scratch/out")"
+
+  local run days at
+  for run in "14 $when" "7 2026-12-20 23:40:00" "3 2026-12-21 23:30:00"; do
+    days=${run%% *}
+    at=${run#* }
+    run_logweed "$site" "$at" /a "$days" BINKD.LOG BK
+    check_eq "CFG.$suffix, $days days at $at: the trim exits 0" 0 "$rc"
+    check_eq "CFG.$suffix, $days days at $at: nothing on standard output" "" "$(cat "$scratch/out")"
+    check_eq "CFG.$suffix, $days days at $at: nothing on standard error" "" "$(cat "$scratch/err")"
+    check_eq "CFG.$suffix, $days days at $at: no day file is left" "" \
+      "$(cd "$site" && find . -maxdepth 1 -name '[0-9]*.BK' | sort)"
+  done
+  # 3 days on 21 December keep 18 December on.
+  check_eq "CFG.$suffix: $packed holds the lines before 18 Dec, in order" \
+    "$(head -n "$(lines_before "18 Dec")" "$demo_log")" "$("$reader" "$site/$packed" | tr -d '\r')"
+}
+try_compressor gz gzip "-9" OLDLOG.BK.gz zcat
+try_compressor xz xz "-6" OLDLOG.BK.xz xzcat
+
 # 3. The example masks: keeping 20 days keeps 30 November on, where the
 # example log holds lines that each mask names.
 site=$scratch/masks

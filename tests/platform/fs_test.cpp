@@ -80,4 +80,20 @@ TEST(CurrentDirectory, IsTheAbsolutePathOfTheProcesssDirectory) {
   std::free(real);
 }
 
+TEST(CurrentDirectory, ARemovedOneIsNamedAsDeleted) {
+  const test_support::Scratch scratch;
+  char* real = ::realpath(scratch.dir().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string gone = std::string(real) + "/gone";
+  std::free(real);
+  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  const std::string named = platform::current_directory();
+  ASSERT_EQ(::fchdir(back), 0);
+  ::close(back);
+  EXPECT_EQ(named, "the deleted directory " + gone);
+}
+
 }  // namespace

@@ -240,4 +240,71 @@ TEST_F(ProcessTest, AChildReapedElsewhereIsNoSuccess) {
   EXPECT_EQ(result.wait_error, ECHILD);
 }
 
+// Standard input and output given to the child: it reads the one file and
+// writes the other; on a pty only its standard error reaches the terminal.
+TEST_F(ScratchDir, GivenStreamsAreTheChildsStandardInputAndOutput) {
+  const std::string text = "line one\r\n\x1a line two\n";
+  test_support::spit(dir_ / "in", text);
+  for (Way way : kWays) {
+    SCOPED_TRACE(way);
+    const int input = ::open((dir_ / "in").c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    const std::vector<std::string> argv = sh("cat; test -t 1 && echo stdout-is-a-terminal >&2; echo noted >&2");
+    Captured ran;
+    if (way == Way::Inheriting) {
+      // Standard error inherited: sent away so that the test's own stays clean.
+      const int err = ::open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      std::fflush(stderr);
+      const int saved = ::dup(STDERR_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      ran.result = platform::run_program(argv, {input, output});
+      ::dup2(saved, STDERR_FILENO);
+      ::close(saved);
+      ::close(err);
+      EXPECT_EQ(test_support::slurp(dir_ / "err"), "noted\n");
+    } else {
+      ran.result = platform::run_program_on_pty(
+          argv, {}, [&ran](std::string_view piece) { ran.output.append(piece); }, {input, output});
+      EXPECT_EQ(ran.output, "noted\r\n");
+    }
+    EXPECT_EQ(ran.result.value, 0);
+    EXPECT_EQ(test_support::slurp(dir_ / "out"), text);
+    // Ours stay open and as they were.
+    EXPECT_EQ(::fcntl(input, F_GETFD), FD_CLOEXEC);
+    EXPECT_EQ(::lseek(input, 0, SEEK_CUR), static_cast<off_t>(text.size())) << "the child read through our descriptor";
+    ::close(input);
+    ::close(output);
+  }
+  expect_no_children_left();
+}
+
+TEST_F(ScratchDir, ScriptInterpreterIsTheFirstWordOfTheHashBangLine) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string interpreter;
+  };
+  const Case cases[] = {
+      {"plain", "#!/bin/sh\necho hi\n", "/bin/sh"},
+      {"blank and an argument", "#! /usr/bin/env python3\n", "/usr/bin/env"},
+      {"tab and CR", "#!\t/opt/perl/bin/perl -w\r\n", "/opt/perl/bin/perl"},
+      {"no line end", "#!/usr/local/bin/tclsh", "/usr/local/bin/tclsh"},
+      // The system takes the CR for part of the name, as we do.
+      {"CR LF line end", "#!/bin/sh\r\n", "/bin/sh\r"},
+      {"no #! line", "echo hi\n", ""},
+      {"a # comment", "# !/bin/sh\n", ""},
+      {"#! alone", "#!\n", ""},
+      {"empty file", "", ""},
+      {"a name longer than the kernel reads", "#!/" + std::string(300, 'x') + "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::spit(dir_ / "script", c.content);
+    EXPECT_EQ(platform::script_interpreter((dir_ / "script").string()), c.interpreter);
+  }
+  EXPECT_EQ(platform::script_interpreter((dir_ / "missing").string()), "");
+}
+
 }  // namespace

@@ -1,0 +1,93 @@
+#include "archive/compressed_archive.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/appended_file.h"
+#include "platform/file_identity.h"
+#include "platform/fs.h"
+#include "platform/signals.h"
+
+namespace {
+
+// As long as a run waits for the log's lock.
+constexpr int kLockWaitMs = 10 * 60 * 1000;
+
+std::string open_reason(int err) {
+  if (err == ELOOP) return "it is a symbolic link";
+  if (err == ENXIO || err == EINVAL) return "it is not a regular file";
+  return std::strerror(err);
+}
+
+}  // namespace
+
+CompressedArchive::~CompressedArchive() {
+  if (tracked_) platform::undo_now();
+  out_.abandon();
+}
+
+bool CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like, std::string& failure) {
+  name_ = name;
+  for (;;) {
+    bool created = false;
+    const int fd = platform::open_appended_file(name_, like, created);
+    if (fd < 0) {
+      failure = "cannot open " + name_ + ": " + open_reason(errno);
+      return false;
+    }
+    out_.adopt(fd);  // closed with it, at a retry or at the end
+    const platform::LockOutcome locked = lock_.acquire(fd, kLockWaitMs);
+    if (locked == platform::LockOutcome::TimedOut) {
+      failure = name_ + ": another run has held its lock for 10 minutes";
+      return false;
+    }
+    if (locked != platform::LockOutcome::Locked) {
+      failure = "cannot lock " + name_ + ": " + std::strerror(errno);
+      return false;
+    }
+    // The last holder may have removed it (a failed run that had made it).
+    if (!platform::names_file(name_, false, fd)) {
+      lock_.release();
+      continue;
+    }
+    // Measured under the lock: another run may have added to it meanwhile,
+    // and then it is no longer this run's own to remove.
+    const auto length = platform::file_length(fd);
+    if (!length) {
+      failure = "cannot measure " + name_ + ": " + std::strerror(errno);
+      return false;
+    }
+    base_ = *length;
+    created_ = created && base_ == 0;
+    break;
+  }
+  platform::set_undo_at_stop({out_.fd(), base_, name_, created_});
+  tracked_ = true;
+  return true;
+}
+
+bool CompressedArchive::keep_member(const std::string& compressor, const std::string& source,
+                                    const std::function<int()>& remove_source, std::string& failure) {
+  const auto length = platform::file_length(out_.fd());
+  if (!length || *length <= base_) {
+    failure = compressor + " wrote nothing to " + name_;
+    return false;
+  }
+  if (!out_.sync()) {
+    failure = "cannot write " + name_ + " to disk: " + std::strerror(out_.error());
+    return false;
+  }
+  // A new name is durable only once its directory is.
+  if (created_) platform::sync_directory_of(name_);
+  {
+    const platform::HeldStopSignals held;
+    if (const int err = remove_source(); err != 0) {
+      failure = "cannot remove " + source + " once packed: " + std::strerror(err) + "; " + name_ + " is as it was";
+      return false;
+    }
+    platform::cancel_undo_at_stop();
+    tracked_ = false;
+  }
+  out_.close();
+  return true;
+}
