@@ -55,6 +55,22 @@ void LogSource::rewind() {
   if (!file_.seek(0)) stop_with_error(kErrLogOpen, file_detail(name_, errno));
 }
 
+bool LogSource::changed_meanwhile() const {
+  platform::FileIdentity read;
+  platform::FileIdentity named;
+  const bool same = platform::identity_of(file_.fd(), read) && platform::identity_of(name_, true, named) &&
+                    named == read;
+  return !same || read.size < file_.position();
+}
+
+void LogSource::check_unchanged() const {
+  if (changed_meanwhile()) stop_with_error(kErrWorkFileWrite, changed_meanwhile_detail());
+}
+
+std::string LogSource::changed_meanwhile_detail() const {
+  return file_in_directory(name_) + ": renamed, replaced or cut short by another program during the run";
+}
+
 bool LogSource::still_named(const std::string& target) const {
   platform::FileIdentity read;
   platform::FileIdentity named;

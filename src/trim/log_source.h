@@ -42,6 +42,13 @@ class LogSource {
   // replaced or cut it short meanwhile. target is the file the name leads
   // to once symbolic links are followed.
   bool still_named(const std::string& target) const;
+  // Another program renamed, replaced or cut short the log since it was
+  // opened: its name stands for another file now, or the file is shorter
+  // than what was read of it.
+  bool changed_meanwhile() const;
+  // Throws error 11 when it has: the run must not act on what it read.
+  void check_unchanged() const;
+  std::string changed_meanwhile_detail() const;
 
  private:
   std::string name_;

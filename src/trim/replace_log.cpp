@@ -149,9 +149,7 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
             if (r.archive) r.archive->keep();
           },
   });
-  if (placed.step == platform::ReplaceStep::Refused)
-    stop_with_error(kErrWorkFileWrite, file_in_directory(r.log.name()) +
-                                           ": renamed, replaced or cut short by another program during the run");
+  if (placed.step == platform::ReplaceStep::Refused) stop_with_error(kErrWorkFileWrite, r.log.changed_meanwhile_detail());
   if (!placed.done()) stop_with_error(kErrWorkFileWrite, rename_failure(placed));
   // Copied beside the log, the new file stays where it was, to be removed.
   if (!placed.copied_beside) file.renamed();

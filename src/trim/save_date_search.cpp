@@ -79,6 +79,8 @@ SearchResult search_save_date(LogSource& log, const LogFamily& family, const Sea
   });
   log.check_read();
   if (!found) {
+    // A log emptied or rotated meanwhile would be judged by what was left.
+    log.check_unchanged();
     if (any_line && !rule.any_dated()) stop_for_wrong_type(log, terms.log_type, terms.today);
     stop_without_cut(rule, family, terms, display);
   }

@@ -53,6 +53,16 @@ struct Stage {
   std::function<bool(Running&, const Scratch&)> reached;
 };
 
+// While the search reads the old part of the log into the archive file,
+// far from the cut.
+bool during_the_search(Running& r, const Scratch& s) {
+  while (!r.ended_within(microseconds(200))) {
+    struct stat st {};
+    if (::stat(s.path(archive_name("BK")).c_str(), &st) == 0 && st.st_size > (1 << 20)) return true;
+  }
+  return false;
+}
+
 bool during_the_copy(Running& r, const Scratch& s) {
   while (!r.ended_within(microseconds(200))) {
     struct stat st {};
@@ -79,7 +89,8 @@ std::string small_log() {
 }
 
 TEST(Rotation, ALogRotatedDuringTheRunIsNeverOverwritten) {
-  const Stage stages[] = {{"during the copy", false, "100", during_the_copy},
+  const Stage stages[] = {{"during the search", false, "100", during_the_search},
+                         {"during the copy", false, "100", during_the_copy},
                          {"during the flash pause", true, "7", during_the_flash}};
   for (const Stage& stage : stages) {
     std::string old_log;
