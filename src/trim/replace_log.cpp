@@ -152,7 +152,7 @@ void replace_log(const Replacement& r) {
   if (r.archive) r.archive->sync_and_close();
   platform::OutFile& out = r.kept.new_log().out();
   const platform::ReplaceTarget target = resolve_log(r.log);
-  platform::take_mode_and_owner(out.fd(), target);
+  platform::take_attributes(out.fd(), target);
   // Lines a mailer appends meanwhile are carried over; the long sync of the
   // kept part comes first, and the looks for more follow it, so that the
   // last one stands right before the rename.
