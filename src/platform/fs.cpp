@@ -23,13 +23,6 @@ bool is_candidate(const std::string& path, SearchFor what) {
   return what != SearchFor::Executable || ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string absolute_of(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  return p.lexically_normal().string();
-}
-
 // The places a search tries, in order.
 std::vector<std::string> candidates(std::string_view name, SearchFor what) {
   std::vector<std::string> places;
@@ -74,7 +67,7 @@ std::string not_a_file(mode_t mode) {
 
 std::optional<std::string> path_search(std::string_view name, SearchFor what) {
   for (const std::string& place : candidates(name, what)) {
-    if (is_candidate(place, what)) return absolute_of(place);
+    if (is_candidate(place, what)) return absolute_path(place);
   }
   return std::nullopt;
 }
@@ -124,6 +117,15 @@ std::string current_directory() {
   }
   dir.resize(std::strlen(dir.c_str()));
   return dir;
+}
+
+std::string absolute_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string text = p.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 std::string temp_file_name(std::uint16_t counter) {

@@ -43,6 +43,9 @@ std::string not_regular_file_reason(const std::string& path);
 
 // The absolute path of the current directory; "." when it cannot be told.
 std::string current_directory();
+// A path made absolute from the current directory, "." and ".." taken out
+// by their names (no link is followed).
+std::string absolute_path(const std::string& path);
 
 // Length on disk in bytes.
 std::optional<std::uint64_t> file_length(const std::string& path);

@@ -37,7 +37,9 @@ void refuse_unkeepable_owner(const std::string& name, const platform::Ownership&
   const std::string owner = platform::user_name(log.uid);
   const std::string group = platform::group_name(log.gid);
   std::string detail = name + ": owned by " + owner + ":" + group;
-  if (log.uid != user) {
+  if (log.uid == 0) {
+    detail += "; run logweed as root";
+  } else if (log.uid != user) {
     detail += "; run logweed as " + owner + " or root";
   } else {
     detail += " and this run is not in group " + group + "; run logweed as root, or as " + owner + " in group " + group;

@@ -45,10 +45,7 @@ void refuse_shared_directories(const std::string& log_name) {
   const std::string current = platform::current_directory();
   refuse_shared(".", current, log_name);
   const std::string log_directory = platform::directory_of(log_name);
-  if (log_directory != ".") {
-    const bool absolute = log_directory.front() == '/';
-    refuse_shared(log_directory, absolute ? log_directory : current + "/" + log_directory, log_name);
-  }
+  if (log_directory != ".") refuse_shared(log_directory, platform::absolute_path(log_directory), log_name);
   // The target's directory is where the new log takes the name.
   platform::ReplaceTarget target;
   int error = 0;
