@@ -59,7 +59,7 @@ int copy_kept_attributes(const std::string& from, int to) {
     const std::string name = names.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? names.size() : end + 1;
     if (!is_kept_attribute(name)) continue;
-    // One that went meanwhile is not missed.
+    // One removed since the listing is passed over.
     if (!read_value(from, name, value)) {
       if (errno != ENODATA && first_error == 0) first_error = errno;
       continue;
