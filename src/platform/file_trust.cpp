@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -103,6 +104,39 @@ OtherWriters other_writers_of(const Ownership& directory) {
   if ((directory.mode & S_IWGRP) != 0 && directory.gid != 0)
     return {OtherWriters::Kind::Group, group_name(directory.gid)};
   return {};
+}
+
+OtherWriters acl_writers_in(std::string_view acl) {
+  // The attribute's form: a 4-byte version, then entries of a 2-byte tag,
+  // a 2-byte permission set and a 4-byte id, little-endian.
+  constexpr std::size_t kHeader = 4, kEntry = 8;
+  constexpr unsigned kNamedUser = 0x02, kNamedGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+  const auto number = [&acl](std::size_t at, std::size_t bytes) {
+    unsigned value = 0;
+    for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(acl[at + i]);
+    return value;
+  };
+  bool mask_writes = true;  // a list without a mask has no named entries
+  OtherWriters named;
+  for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
+    const unsigned tag = number(at, 2), perm = number(at + 2, 2), id = number(at + 4, 4);
+    if (tag == kMask) mask_writes = (perm & kWrite) != 0;
+    if ((perm & kWrite) == 0 || id == 0 || named.kind != OtherWriters::Kind::None) continue;
+    if (tag == kNamedUser) named = {OtherWriters::Kind::Owner, user_name(id)};
+    if (tag == kNamedGroup) named = {OtherWriters::Kind::Group, group_name(id)};
+  }
+  return mask_writes ? named : OtherWriters{};
+}
+
+std::optional<OtherWriters> other_writers_of_directory(const std::string& path) {
+  Ownership o;
+  if (!ownership_of(path, true, o)) return std::nullopt;
+  const OtherWriters writers = other_writers_of(o);
+  if (writers.kind != OtherWriters::Kind::None || (o.mode & S_ISVTX) != 0) return writers;
+  char acl[4096];
+  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
+  if (n <= 0) return writers;
+  return acl_writers_in(std::string_view(acl, static_cast<std::size_t>(n)));
 }
 
 bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const std::vector<unsigned>& groups) {

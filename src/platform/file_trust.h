@@ -5,7 +5,9 @@
 // the file may be used.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -43,6 +45,14 @@ struct OtherWriters {
   std::string name;  // the owner's or the group's name
 };
 OtherWriters other_writers_of(const Ownership& directory);
+// The same for what an access control list (the system.posix_acl_access
+// attribute's bytes) adds: a named user or group other than root's with
+// write permission that the list's mask lets through.
+OtherWriters acl_writers_in(std::string_view acl);
+// Both for the directory at path (links followed): its mode and owner,
+// then its access control list, where it is not sticky. Nothing when it
+// cannot be looked at.
+std::optional<OtherWriters> other_writers_of_directory(const std::string& path);
 
 // True when a process running as user in groups may give a file of its own
 // this owner and group: root may; another user only its own uid, and a

@@ -30,11 +30,10 @@ std::string writers_text(const platform::OtherWriters& writers) {
 }
 
 void refuse_shared(const std::string& directory, const std::string& shown, const std::string& log_name) {
-  platform::Ownership o;
   // One that cannot be looked at stops the run where it is used.
-  if (!platform::ownership_of(directory, true, o)) return;
-  const platform::OtherWriters writers = platform::other_writers_of(o);
-  if (writers.kind == platform::OtherWriters::Kind::None) return;
+  const auto found = platform::other_writers_of_directory(directory);
+  if (!found || found->kind == platform::OtherWriters::Kind::None) return;
+  const platform::OtherWriters& writers = *found;
   stop_with_error(kErrUntrusted, shown + ": " + writers_text(writers) + "; " + run_as_instead(writers, log_name));
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -76,6 +77,58 @@ TEST(OtherWritersOf, AnotherOwnerAGroupOtherThanRootsOrEveryoneUnlessSticky) {
     EXPECT_EQ(w.kind, c.kind) << c.dir.uid << " " << c.dir.gid << " " << std::oct << c.dir.mode;
     EXPECT_EQ(w.name, c.name) << c.dir.uid << " " << c.dir.gid << " " << std::oct << c.dir.mode;
   }
+}
+
+// An access control list as the attribute holds it: version 2, then the
+// entries (tag, permissions, id).
+std::string acl_bytes(const std::vector<std::array<unsigned, 3>>& entries) {
+  std::string bytes;
+  const auto put = [&bytes](unsigned value, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+TEST(AclWritersIn, ANamedUserOrGroupOtherThanRootsThatTheMaskLetsWrite) {
+  constexpr unsigned kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOthers = 0x20;
+  constexpr unsigned kNone = 0xFFFFFFFF;
+  const unsigned nobody = 65534;
+  struct Case {
+    const char* what;
+    std::vector<std::array<unsigned, 3>> entries;
+    OtherWriters::Kind kind;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"the base entries alone", {{kUserObj, 7, kNone}, {kGroupObj, 5, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::None, ""},
+      {"a named user who may write",
+       {{kUserObj, 7, kNone}, {kNamedUser, 7, nobody}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::Owner, platform::user_name(nobody)},
+      {"a named group that may write",
+       {{kUserObj, 7, kNone}, {kGroupObj, 5, kNone}, {kNamedGroup, 3, nobody}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::Group, platform::group_name(nobody)},
+      {"a named user the mask keeps from writing",
+       {{kUserObj, 7, kNone}, {kNamedUser, 7, nobody}, {kGroupObj, 5, kNone}, {kMask, 5, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::None, ""},
+      {"a named user who may only read",
+       {{kUserObj, 7, kNone}, {kNamedUser, 5, nobody}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::None, ""},
+      {"root named", {{kUserObj, 7, kNone}, {kNamedUser, 7, 0}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::None, ""},
+  };
+  for (const Case& c : cases) {
+    const OtherWriters w = platform::acl_writers_in(acl_bytes(c.entries));
+    EXPECT_EQ(w.kind, c.kind) << c.what;
+    EXPECT_EQ(w.name, c.name) << c.what;
+  }
+  EXPECT_EQ(platform::acl_writers_in("").kind, OtherWriters::Kind::None);
 }
 
 TEST(UserAndGroupNames, AreTheSystemsOrTheNumber) {

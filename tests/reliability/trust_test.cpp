@@ -178,6 +178,13 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
        [](const Site& s, const Identity&) {
          return s.at("logs") + ": writable by group nogroup; run logweed as nobody";
        }},
+      {"a log directory of root's whose access list lets the mailer's user write",
+       [](Site& s, const Identity&) {
+         const Result acl = test_support::run(test_support::tool(s.at(""), {"setfacl", "-m", "u:nobody:rwx", s.at("logs")}));
+         ASSERT_EQ(acl.exit_code, 0) << acl.describe();
+       },
+       trim, kUntrusted, 13,
+       [](const Site& s, const Identity&) { return s.at("logs") + ": writable by nobody; run logweed as nobody"; }},
       {"a log directory every user may write, not sticky", [](Site& s, const Identity&) { s.mode("logs", 0777); }, trim,
        kUntrusted, 13,
        [](const Site& s, const Identity&) { return s.at("logs") + ": writable by others; let root alone write it"; }},
