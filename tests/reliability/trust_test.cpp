@@ -357,6 +357,19 @@ TEST_F(AsRoot, RootsOwnFilesAndAStickyDirectoryStillTrim) {
     EXPECT_EQ(slurp(site.at("logs/" + archive_name("BK"))), plain.archive);
     EXPECT_TRUE(work_files_in(site.at("logs")).empty());
   }
+  // A program named like the archiver in the current directory is passed
+  // over for the one along PATH.
+  {
+    Site site;
+    spit(site.at("logs/packer"), "#!/bin/sh\ntouch pwned\n");
+    site.mode("logs/packer", 0755);
+    Launch l = site.launch({"/a", "7", "binkd.log", "BK"});
+    l.env = {{"STUB_ARGS_FILE", site.at("args.txt")}};
+    const Result o = run_with_limit(l);
+    ASSERT_EQ(o.exit_code, 0) << o.describe();
+    EXPECT_EQ(slurp(site.at("args.txt")), "OLDLOG\n" + archive_name("BK") + "\n") << "the stand-in along PATH ran";
+    EXPECT_FALSE(test_support::exists(site.at("logs/pwned")));
+  }
   // Root's mask file is used: the masked lines leave the kept part.
   Site site;
   spit(site.at("bin/LOGWEED.MSK"), "entry line 3\r\n");
