@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 and BBS tools write (binkd, BinkleyTerm, D'Bridge, FrontDoor,
 RemoteAccess, TosScan, FileMgr, Tick and EzyCom) and drops everything
 older. Unlike logrotate, it trims inside the one file, by the dates in
-its lines, and keeps the log's name and permission bits (and its owner
-and group, when run as root or as the log's owner in its group).
+its lines, and keeps the log's name, permission bits, owner and group,
+access control list and user attributes. It uses no file and works in
+no directory that another user could have changed.
 
 The trimmed-off lines can be written to a date-named file and packed by
 an archiver such as zip, 7-Zip or arj, or appended to one compressed file

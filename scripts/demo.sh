@@ -11,6 +11,9 @@ cmake --build build --target logweed >/dev/null
 bin="$PWD/build/src/main/logweed"
 
 work="$PWD/build/demo"
+# The copies are made writable by nobody but their owner, whatever the
+# shell's umask: logweed uses no LOGWEED.CFG that its group may write.
+umask 022
 rm -rf "$work"
 mkdir -p "$work"
 cp examples/demo/BINKD.LOG examples/demo/LOGWEED.CFG examples/demo/LOGWEED.MSK "$work"

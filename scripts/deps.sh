@@ -13,7 +13,7 @@ build=(cmake ninja-build g++)
 case ${1:-test} in
   demo) packages=("${build[@]}" faketime zip unzip) ;;
   test) packages=("${build[@]}" libgtest-dev libgmock-dev faketime tmux zip unzip p7zip-full arj python3
-                  man-db groff-base gzip pigz xz-utils zstd bzip2 lzip) ;;
+                  man-db groff-base gzip pigz xz-utils zstd bzip2 lzip acl attr) ;;
   fuzz) packages=(cmake ninja-build clang libclang-rt-14-dev) ;;
   bench) packages=("${build[@]}" libbenchmark-dev faketime tmux mawk strace time python3) ;;
   *) echo "usage: $0 [demo | test | fuzz | bench]" >&2; exit 64 ;;

@@ -5,6 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=${LOGWEED_JOBS:-$(nproc)}
+# logweed uses no archiver or LOGWEED.CFG that its group may write: the
+# stand-in archiver the build makes, and the files the tests make, must
+# not be, whatever the caller's umask (002 for a Debian user with a group
+# of their own).
+umask 022
 
 # The faketime wrapper leaves its semaphore and shared memory behind when it
 # is killed (the kill tests do that); a later wrapper that is given the same

@@ -6,6 +6,7 @@
 
 #include "core/error_detail.h"
 #include "core/settings.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 
 namespace {
@@ -21,12 +22,24 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Names the program that was looked for, or says that the line names none.
+// Names the program that was looked for, or says that the line names none,
+// and what was found of that name instead.
 std::string archiver_missing_detail(const std::string& program, const std::string& config) {
   if (program.empty()) return "the ARCHIVER line of " + config + " names no program";
-  const char* where = program.find('/') != std::string::npos ? " not found where it says or along PATH"
-                                                              : " not found in the current directory or along PATH";
-  return "ARCHIVER program \"" + program + "\"" + where;
+  const std::string named = "ARCHIVER program \"" + program + "\"";
+  const auto passed_over = platform::first_passed_over(program);
+  if (program.find('/') != std::string::npos) {
+    if (passed_over && passed_over->path == program) return named + " " + passed_over->reason;
+    std::string text = named + " not found where it says or along PATH";
+    if (passed_over) text += " (" + passed_over->path + " " + passed_over->reason + ")";
+    return text;
+  }
+  std::string text = named + " not found along PATH";
+  if (passed_over) text += " (" + passed_over->path + " " + passed_over->reason + ")";
+  // Looked for along PATH alone: a program another user put in the current
+  // directory must not be started by a name alone.
+  if (platform::is_regular_file(program)) text += "; the current directory is not searched: name it ./" + program;
+  return text;
 }
 
 }  // namespace
@@ -94,9 +107,12 @@ ArchiverSetting split_archiver_value(std::string_view value) {
 std::optional<ErrorStop> read_config(Settings& settings) {
   const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
   if (!path) return ErrorStop{kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
-  const auto text = platform::read_whole_file(*path);
-  if (!text) return ErrorStop{kErrNoConfig, file_detail(*path, errno)};
-  const std::vector<std::string> lines = config_lines(*text);
+  // It names the program that is started: only a file that no other user
+  // could have put there or changed is read.
+  const platform::TrustedText read = platform::read_trusted_file(*path);
+  if (!read.untrusted.empty()) return ErrorStop{kErrUntrusted, found_file(*path) + ": " + read.untrusted};
+  if (read.error != 0) return ErrorStop{kErrNoConfig, file_detail(*path, read.error)};
+  const std::vector<std::string> lines = config_lines(read.text);
 
   const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
   if (!archiver) return ErrorStop{kErrNoArchiver, "no ARCHIVER line in " + *path};
@@ -104,6 +120,8 @@ std::optional<ErrorStop> read_config(Settings& settings) {
   const ArchiverSetting setting = split_archiver_value(*archiver);
   const auto program = platform::path_search(setting.program, platform::SearchFor::Executable);
   if (!program) return ErrorStop{kErrNoArchiverProgram, archiver_missing_detail(setting.program, *path)};
+  const std::string untrusted = platform::untrusted_path_reason(*program);
+  if (!untrusted.empty()) return ErrorStop{kErrUntrusted, "ARCHIVER program " + *program + ": " + untrusted};
   settings.archiver_path = *program;
   settings.archiver_options = setting.options;
 

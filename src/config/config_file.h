@@ -39,5 +39,6 @@ struct ArchiverSetting {
 ArchiverSetting split_archiver_value(std::string_view value);
 
 // Finds and reads LOGWEED.CFG (current directory, then PATH) into the
-// settings; or gives the stop for a missing file or archiver.
+// settings; or gives the stop for a missing file or archiver, or for a
+// LOGWEED.CFG or archiver program that another user owns or may write.
 std::optional<ErrorStop> read_config(Settings& settings);

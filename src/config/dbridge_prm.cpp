@@ -5,6 +5,7 @@
 
 #include "core/error_detail.h"
 #include "core/settings.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 
 namespace {
@@ -105,9 +106,13 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
 
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
   if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
-  const auto text = platform::read_whole_file("DBRIDGE.PRM");
-  if (!text) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", errno)};
-  const DbridgeParams params = parse_dbridge_prm(*text);
+  // It names the log to replace: only a file no other user could have put
+  // there or changed is read.
+  const platform::TrustedText read = platform::read_trusted_file("DBRIDGE.PRM");
+  if (!read.untrusted.empty())
+    return ErrorStop{kErrUntrusted, file_in_directory("DBRIDGE.PRM") + ": " + read.untrusted};
+  if (read.error != 0) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error)};
+  const DbridgeParams params = parse_dbridge_prm(read.text);
   if (!params.days_fault.empty()) {
     return ErrorStop{kErrDbridgePrmOpen, file_in_directory("DBRIDGE.PRM") + ": " + params.days_fault};
   }

@@ -24,7 +24,7 @@ struct DbridgeParams {
 DbridgeParams parse_dbridge_prm(std::string_view text);
 
 // Reads DBRIDGE.PRM from the current directory into the settings, or gives
-// the stop for a file that is missing, cannot be read, or holds no days to
-// keep that can be used.
+// the stop for a file that is missing, cannot be read, holds no days to
+// keep that can be used, or is another user's or writable by others.
 struct Settings;
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings);

@@ -11,6 +11,13 @@ std::string file_in_directory(std::string_view name) {
   return text;
 }
 
+std::string found_file(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return file_in_directory(path);
+  std::string text(path.substr(slash + 1));
+  return text.append(" in ").append(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+}
+
 std::string file_detail(std::string_view name, int err) {
   std::string text = file_in_directory(name);
   if (err != 0) text.append(": ").append(std::strerror(err));

@@ -7,6 +7,9 @@
 #include <string_view>
 
 std::string file_in_directory(std::string_view name);
+// A file a search found, by its name and the directory it was found in:
+// "LOGWEED.MSK in /var/log/binkd" for /var/log/binkd/LOGWEED.MSK.
+std::string found_file(std::string_view path);
 // With the reason for error number err, when not 0.
 std::string file_detail(std::string_view name, int err);
 // For a name that is no regular file: the reason stat gives, or what the

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kErrorTable = {
+constexpr std::array<std::string_view, 13> kErrorTable = {
     "Error: The log file specified doesn't exist.",
     "Error: Could not open log file.",
     "Error: Could not open temporary file.",
@@ -17,6 +17,7 @@ constexpr std::array<std::string_view, 12> kErrorTable = {
     "Error: Can only speedcut DB log setups!",
     "Error: Could not open DBRIDGE.PRM file!",
     "Error: Could not write a work file; the log is unchanged.",
+    "Error: Not using a file that others may change.",
 };
 
 }  // namespace

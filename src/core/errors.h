@@ -20,6 +20,7 @@ enum ErrorNumber : int {
   kErrOnlyDb = 9,
   kErrDbridgePrmOpen = 10,
   kErrWorkFileWrite = 11,
+  kErrUntrusted = 12,
 };
 
 std::string_view error_message(int n);

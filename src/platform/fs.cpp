@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/system_calls.h"
 
@@ -22,33 +23,62 @@ bool is_candidate(const std::string& path, SearchFor what) {
   return what != SearchFor::Executable || ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string absolute_of(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  return p.lexically_normal().string();
+// The places a search tries, in order.
+std::vector<std::string> candidates(std::string_view name, SearchFor what) {
+  std::vector<std::string> places;
+  if (name.empty() || name.find_first_of("*?") != std::string_view::npos) return places;
+  if (name.back() == '/') return places;
+  const bool bare = name.find('/') == std::string_view::npos;
+  const bool program = what == SearchFor::Executable;
+  if (!(program && bare)) places.emplace_back(name);
+
+  const std::string_view file = name.substr(name.rfind('/') + 1);  // npos + 1 == 0
+  const char* path_env = std::getenv("PATH");
+  if (path_env == nullptr) return places;
+  std::string_view dirs(path_env);
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    // An empty entry is the current directory, and a relative one lies
+    // below it: no place to look for a program.
+    if (program && (dir.empty() || dir.front() != '/')) {
+      dir.clear();
+    } else if (dir.empty()) {
+      dir = ".";
+    }
+    if (!dir.empty()) places.push_back(dir + "/" + std::string(file));
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return places;
+}
+
+// Why an existing name is no file to append to.
+std::string not_a_file(mode_t mode) {
+  if (S_ISLNK(mode)) return "is a symbolic link, not followed";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a file";
+  if (S_ISSOCK(mode)) return "is a socket, not a file";
+  if (S_ISCHR(mode)) return "is a character device, not a file";
+  if (S_ISBLK(mode)) return "is a block device, not a file";
+  return "is not a regular file";
 }
 
 }  // namespace
 
 std::optional<std::string> path_search(std::string_view name, SearchFor what) {
-  if (name.empty() || name.find_first_of("*?") != std::string_view::npos) return std::nullopt;
-  if (name.back() == '/') return std::nullopt;
-  const std::string where(name);
-  if (is_candidate(where, what)) return absolute_of(where);
+  for (const std::string& place : candidates(name, what)) {
+    if (is_candidate(place, what)) return absolute_path(place);
+  }
+  return std::nullopt;
+}
 
-  const std::string_view file = name.substr(name.rfind('/') + 1);  // npos + 1 == 0
-  const char* path_env = std::getenv("PATH");
-  if (path_env == nullptr) return std::nullopt;
-  std::string_view dirs(path_env);
-  while (true) {
-    const std::size_t colon = dirs.find(':');
-    std::string dir(dirs.substr(0, colon));
-    if (dir.empty()) dir = ".";  // an empty entry is the current directory
-    std::string candidate = dir + "/" + std::string(file);
-    if (is_candidate(candidate, what)) return absolute_of(candidate);
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
+std::optional<PassedOver> first_passed_over(std::string_view name) {
+  for (const std::string& place : candidates(name, SearchFor::Executable)) {
+    struct stat st {};
+    if (::stat(place.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) return PassedOver{place, "is a directory"};
+    if (!S_ISREG(st.st_mode)) return PassedOver{place, "is not a regular file"};
+    if (::access(place.c_str(), X_OK) != 0) return PassedOver{place, "is not executable"};
   }
   return std::nullopt;
 }
@@ -107,6 +137,15 @@ std::string current_directory() {
   return dir;
 }
 
+std::string absolute_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string text = p.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 std::string temp_file_name(std::uint16_t counter) {
   char name[32];
   std::snprintf(name, sizeof name, "TMP%u.$$$", static_cast<unsigned>(counter));
@@ -128,6 +167,74 @@ std::optional<char> last_byte(int fd) {
 bool set_append(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_APPEND) == 0;
+}
+
+AppendOpen open_own_append(const std::string& path, const FileLike& like) {
+  AppendOpen result;
+  // A name removed between the looks is looked at again; one that keeps
+  // changing gives up.
+  for (int tries = 0; tries < 100; ++tries) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (::fchown(fd, like.uid, like.gid) != 0) {
+        [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), like.gid);
+      }
+      ::fchmod(fd, like.mode & 0777);  // exactly, whatever the umask
+      result.fd = fd;
+      result.created = true;
+      return result;
+    }
+    if (errno != EEXIST) break;
+    // Looked at before the open, so that no device or FIFO is opened at all.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      result.refused = not_a_file(st.st_mode);
+      return result;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      if (errno == ELOOP) {
+        result.refused = not_a_file(S_IFLNK);
+        return result;
+      }
+      break;
+    }
+    // What was opened decides, not what was looked at before.
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      break;
+    }
+    const unsigned owner = static_cast<unsigned>(st.st_uid);
+    if (!S_ISREG(st.st_mode)) {
+      result.refused = not_a_file(st.st_mode);
+    } else if (owner != static_cast<unsigned>(::geteuid()) && owner != 0 && owner != like.uid) {
+      result.refused = "owned by uid " + std::to_string(owner);
+    }
+    if (!result.refused.empty()) {
+      ::close(fd);
+      return result;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const unsigned bits = static_cast<unsigned>(st.st_mode) & 07777;
+    if ((bits & 0777 & ~like.mode) != 0) ::fchmod(fd, bits & (07000 | like.mode));
+    result.fd = fd;
+    result.length = static_cast<std::uint64_t>(st.st_size);
+    return result;
+  }
+  result.error = errno;
+  return result;
 }
 
 bool rename_file(const std::string& from, const std::string& to, int& error) {

@@ -18,7 +18,21 @@ enum class SearchFor { ReadableFile, Executable };
 // files count (symbolic links followed); for an executable a file that may
 // not be executed is passed over. Names with a wildcard ("*" or "?") or with
 // no file name part are never found. Returns an absolute path.
+//
+// An executable named without a "/" is looked for along PATH alone, and
+// only in its absolute directories, as a shell does; never in the current
+// directory (an empty or relative PATH entry included), so that a program
+// of that name put there is not started. "./zip" names the one there.
 std::optional<std::string> path_search(std::string_view name, SearchFor what);
+
+// For an executable path_search did not find: the first file of that name
+// it passed over, and why ("is a directory", "is not executable", "is not
+// a regular file"). Nothing when it met no file of that name at all.
+struct PassedOver {
+  std::string path;    // as the search tried it
+  std::string reason;
+};
+std::optional<PassedOver> first_passed_over(std::string_view name);
 
 // True for a regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
@@ -30,6 +44,9 @@ std::string not_regular_file_reason(const std::string& path);
 // The absolute path of the current directory, for messages: "the deleted
 // directory /last/name" once it has been removed, "." when it cannot be told.
 std::string current_directory();
+// A path made absolute from the current directory, "." and ".." taken out
+// by their names (no link is followed).
+std::string absolute_path(const std::string& path);
 
 // Length on disk in bytes.
 std::optional<std::uint64_t> file_length(const std::string& path);
@@ -42,6 +59,28 @@ std::optional<char> last_byte(int fd);
 
 // Makes every write through fd go to the file's end.
 bool set_append(int fd);
+
+// A file the program appends to and makes itself when it is missing, such
+// as an archive of the lines it removes. A new one is created exclusively
+// with exactly the permission bits of like (whatever the umask), and given
+// its owner and group where the program may. An existing one is used only
+// when it is a regular file owned by the running user, root or like's
+// owner, opened without following a symbolic link and without blocking (a
+// FIFO under the name would hold the program at the open); its permission
+// bits are narrowed to like's, never widened.
+struct FileLike {
+  unsigned mode = 0600;  // permission bits
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
+struct AppendOpen {
+  int fd = -1;  // open for appending; -1 when not opened
+  std::uint64_t length = 0;
+  bool created = false;
+  int error = 0;        // the errno that kept it from being opened
+  std::string refused;  // or why the file there is not used
+};
+AppendOpen open_own_append(const std::string& path, const FileLike& like);
 
 // Renames in one step; on failure false, with the system's reason in error.
 bool rename_file(const std::string& from, const std::string& to, int& error);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_attributes.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "platform/system_calls.h"
@@ -32,6 +33,13 @@ void take_mode_and_owner(int fd, const ReplaceTarget& target) {
     [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), target.gid);
   }
   ::fchmod(fd, target.mode);  // chown may clear the set-id bits
+}
+
+void take_attributes(int fd, const ReplaceTarget& target) {
+  // Set while the file is still the program's own; an access control list
+  // brings its permission bits, which the mode then confirms.
+  copy_kept_attributes(target.path, fd);
+  take_mode_and_owner(fd, target);
 }
 
 std::string directory_of(const std::string& path) {
@@ -106,7 +114,7 @@ std::optional<std::string> copy_beside(const Replacement& r, int& error) {
   OutFile out;
   out.adopt(beside->fd);
   error = copy_contents(r.new_name, out);
-  take_mode_and_owner(out.fd(), r.target);
+  take_attributes(out.fd(), r.target);
   bool ok = out.sync();
   if (!ok && error == 0) error = out.error();
   if (ok && r.lock.acquire(out.fd(), 0) != LockOutcome::Locked) {

@@ -1,9 +1,10 @@
 // Replacing a file by a finished new one: the name is resolved to the file
 // it stands for (a symbolic link stays and its target is replaced), the new
-// file takes the old one's permission bits and owner, and takes its place
-// in one rename. Where the rename cannot cross file systems (another file
-// system, a bind mount), the new file is first copied beside the old one.
-// Each step reports the errno it met; what to make of it is the caller's.
+// file takes the old one's permission bits, owner, access control list and
+// user extended attributes, and takes its place in one rename. Where the
+// rename cannot cross file systems (another file system, a bind mount), the
+// new file is first copied beside the old one. Each step reports the errno
+// it met; what to make of it is the caller's.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ bool resolve_target(const std::string& name, ReplaceTarget& target, int& error);
 // Gives an open file the target's permission bits, and its owner and group
 // where the program may set them.
 void take_mode_and_owner(int fd, const ReplaceTarget& target);
+// The same, and before them the target's access control list and user
+// extended attributes, where the file systems have them.
+void take_attributes(int fd, const ReplaceTarget& target);
 
 // Where a replacement stopped, and why.
 enum class ReplaceStep {

@@ -10,6 +10,7 @@
 #include "platform/signals.h"
 #include "platform/small_files.h"
 #include "trim/archive_record.h"
+#include "trim/day_archive_file.h"
 #include "trim/log_source.h"
 
 
@@ -32,16 +33,18 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
   for (;;) {
     platform::FileIdentity before;
     const bool existed = platform::identity_of(name_, false, before);
-    if (!out_.open_append(name_)) stop_with_error(kErrArchiveOpen, file_detail(name_, errno));
+    open_day_archive_file(out_, name_, log);
     // Its old lines would land in itself, behind the kept ones.
     if (platform::names_file(log.name(), true, out_.fd()))
       stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
     take_lock(lock_, out_.fd(), name_);
     // Opened again for the length the last holder left.
-    if (platform::names_file(name_, false, lock_.fd()) && out_.open_append(name_) &&
-        platform::names_file(name_, false, out_.fd())) {
-      created = !existed && out_.bytes_written() == 0;
-      break;
+    if (platform::names_file(name_, false, lock_.fd())) {
+      open_day_archive_file(out_, name_, log);
+      if (platform::names_file(name_, false, out_.fd())) {
+        created = !existed && out_.bytes_written() == 0;
+        break;
+      }
     }
     lock_.release();
   }

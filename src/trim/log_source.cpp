@@ -5,6 +5,7 @@
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "platform/file_identity.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 #include "text/line_form.h"
 
@@ -20,6 +21,32 @@ std::string_view own_line_end(int fd, std::uint64_t length) {
   return end.empty() ? text::kCrLf : end;
 }
 
+// A symbolic link of another user's could lead the replacement to any file
+// that user chooses.
+void refuse_untrusted_link(const std::string& name) {
+  const std::string reason = platform::untrusted_link_reason(name);
+  if (!reason.empty()) stop_with_error(kErrLogOpen, file_in_directory(name) + ": " + reason + "; not followed");
+}
+
+// Replaced by a run that cannot give it its owner and group, the log would
+// pass to the user who ran the trim, and the program that writes it could
+// append no more.
+void refuse_unkeepable_owner(const std::string& name, const platform::Ownership& log) {
+  const unsigned user = platform::running_user();
+  if (platform::may_give_owner_and_group(log.uid, log.gid, user, platform::running_groups())) return;
+  const std::string owner = platform::user_name(log.uid);
+  const std::string group = platform::group_name(log.gid);
+  std::string detail = name + ": owned by " + owner + ":" + group;
+  if (log.uid == 0) {
+    detail += "; run logweed as root";
+  } else if (log.uid != user) {
+    detail += "; run logweed as " + owner + " or root";
+  } else {
+    detail += " and this run is not in group " + group + "; run logweed as root, or as " + owner + " in group " + group;
+  }
+  stop_with_error(kErrLogOpen, detail);
+}
+
 }  // namespace
 
 void take_lock(platform::FileLock& lock, int fd, const std::string& name) {
@@ -33,8 +60,11 @@ void take_lock(platform::FileLock& lock, int fd, const std::string& name) {
 void LogSource::open(const std::string& name, bool take_turns) {
   name_ = name;
   for (;;) {
+    refuse_untrusted_link(name_);
     if (!platform::is_regular_file(name_)) stop_with_error(kErrLogMissing, missing_file_detail(name_));
     if (!file_.open(name_)) stop_with_error(kErrLogOpen, file_detail(name_, errno));
+    if (!platform::ownership_of(file_.fd(), ownership_)) stop_with_error(kErrLogOpen, file_detail(name_, errno));
+    refuse_unkeepable_owner(name_, ownership_);
     if (!take_turns) break;
     take_lock(lock_, file_.fd(), name_);
     if (platform::names_file(name_, true, file_.fd())) break;

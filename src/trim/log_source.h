@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/file_lock.h"
+#include "platform/file_trust.h"
 #include "platform/in_file.h"
 
 class LogSource {
@@ -20,12 +21,16 @@ class LogSource {
   // to 10 minutes) for another run that holds the log's lock; a run that
   // held it may have put a new log in its place meanwhile, so the name is
   // opened again until the file locked is the one the name stands for.
-  // Throws error 0 (no such file), 1 (it cannot be opened) or 11 (the lock).
+  // Throws error 0 (no such file), 1 (it cannot be opened, it is reached
+  // through another user's symbolic link, or the new log could not be given
+  // its owner and group) or 11 (the lock).
   void open(const std::string& name, bool take_turns);
 
   platform::InFile& file() { return file_; }
   const platform::InFile& file() const { return file_; }
   const std::string& name() const { return name_; }
+  // The log's owner, group and permission bits, as it was opened.
+  const platform::Ownership& ownership() const { return ownership_; }
   // The log's length when it was opened, before anything was read.
   std::int64_t starting_size() const { return starting_size_; }
   // How the program's own lines end: as the log's last line with a line
@@ -54,6 +59,7 @@ class LogSource {
   std::string name_;
   platform::InFile file_;
   platform::FileLock lock_;
+  platform::Ownership ownership_;
   std::int64_t starting_size_ = 0;
   std::string_view line_end_;
 };

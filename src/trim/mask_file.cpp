@@ -3,16 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "core/error_detail.h"
+#include "core/errors.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 
 std::optional<MaskMatcher> load_masks(int log_fd) {
   const auto path = platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile);
   if (!path) return std::nullopt;
+  // Masks drop kept lines unarchived: a file another user could have put
+  // there or changed is not used at all.
+  const platform::TrustedText read = platform::read_trusted_file(*path);
+  if (!read.untrusted.empty()) stop_with_error(kErrUntrusted, found_file(*path) + ": " + read.untrusted);
   // A mask file that cannot be read masks nothing; the kept lines stay.
-  const auto text = platform::read_whole_file(*path);
   // Pieces from all over the log, so that the dates of no one day weigh
   // too much.
   constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
-  return MaskMatcher(text ? parse_masks(*text) : std::vector<std::string>{},
+  return MaskMatcher(read.error == 0 ? parse_masks(read.text) : std::vector<std::string>{},
                      platform::read_pieces(log_fd, kSamplePieces, kSamplePieceBytes));
 }

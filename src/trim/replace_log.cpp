@@ -267,7 +267,7 @@ void replace_log(const Replacement& r) {
   if (r.archive) r.archive->sync_and_close();
   platform::OutFile& out = new_log(r);
   const platform::ReplaceTarget target = resolve_log(r.log);
-  platform::take_mode_and_owner(out.fd(), target);
+  platform::take_attributes(out.fd(), target);
   // What a mailer appended while the run worked belongs to the kept part.
   read_whole_lines(r.log.file(), [&r](const LinePiece& piece) {
     r.kept.copy(piece);

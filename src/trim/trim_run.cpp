@@ -22,6 +22,7 @@
 #include "trim/mask_file.h"
 #include "trim/replace_log.h"
 #include "trim/save_date_search.h"
+#include "trim/shared_directories.h"
 #include "trim/work_file.h"
 
 namespace {
@@ -83,6 +84,7 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   const LogFamily& family = family_for(s.log_type);
   TempNames names;
   LogSource log;
+  refuse_shared_directories(s.log_file_name);
   log.open(s.log_file_name, !s.dry_run);
   KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file().fd()), log.line_end(),
                 log.file());

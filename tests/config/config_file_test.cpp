@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -211,10 +212,78 @@ TEST_F(ReadConfig, GivesTheStopItMeetsWithItsDetail) {
   EXPECT_EQ(read_config(run)->detail, "no ARCHIVER line in " + at("LOGWEED.CFG"));
   write("LOGWEED.CFG", "ARCHIVER nosuch -a\n");
   EXPECT_EQ(read_config(run)->number, kErrNoArchiverProgram);
-  EXPECT_EQ(read_config(run)->detail, "ARCHIVER program \"nosuch\" not found in the current directory or along PATH");
+  EXPECT_EQ(read_config(run)->detail, "ARCHIVER program \"nosuch\" not found along PATH");
   program("bin/nosuch");
   EXPECT_EQ(read_config(run), std::nullopt);
   EXPECT_EQ(run.archiver_path, at("bin/nosuch"));
+}
+
+// The archiver is looked for as a shell looks for a program: a bare name
+// along PATH's absolute directories alone, the first regular file that may
+// be executed; and a stop says what was found of that name instead.
+TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> path;  // PATH's entries
+    std::function<void()> setup;
+    std::string archiver;          // the ARCHIVER value
+    std::string found;             // the path found, or empty
+    std::string detail;            // else the stop's detail
+  };
+  const std::string bin = at("bin"), bin2 = at("bin2");
+  const Case cases[] = {
+      {"the first that may be executed", {"bin", "bin2"},
+       [&] {
+         program("bin/packer", fs::perms(0644));
+         program("bin2/packer");
+       },
+       "packer -a", bin2 + "/packer", ""},
+      {"one in the current directory is not started by its name alone", {"bin"},
+       [&] { program("packer"); }, "packer",
+       "", "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
+      {"nor through an empty or a relative PATH entry", {"", ".", "bin/.."}, [&] { program("packer"); }, "packer",
+       "", "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
+      {"./ names the one in the current directory", {"bin"}, [&] { program("packer"); }, "./packer -q",
+       at("packer"), ""},
+      {"one that may not be executed", {"bin"}, [&] { program("bin/packer", fs::perms(0644)); }, "packer",
+       "", "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is not executable)"},
+      {"a directory", {"bin"}, [&] { fs::create_directories(at("bin/packer")); }, "packer",
+       "", "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is a directory)"},
+      {"a path to a directory", {"bin"}, [&] { fs::create_directories(at("tools/packer")); }, at("tools/packer"),
+       "", "ARCHIVER program \"" + at("tools/packer") + "\" is a directory"},
+      {"a path to a file that may not be executed", {"bin"}, [&] { program("tools/packer", fs::perms(0600)); },
+       "./tools/packer -x", "", "ARCHIVER program \"./tools/packer\" is not executable"},
+      {"a path to nothing, one of its name along PATH passed over", {"bin"},
+       [&] { program("bin/packer", fs::perms(0644)); }, "/nowhere/packer",
+       "", "ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH (" + bin +
+               "/packer is not executable)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* d : {"bin", "bin2", "tools", "packer"}) fs::remove_all(dir_ / d);
+    fs::create_directory(dir_ / "bin");
+    fs::create_directory(dir_ / "bin2");
+    // A plain name is a directory of the scratch one; an empty or relative
+    // entry stands as written.
+    std::string path;
+    for (const std::string& d : c.path) {
+      const bool as_written = d.empty() || d.front() == '.' || d.find('/') != std::string::npos;
+      path += (path.empty() ? "" : ":") + (as_written ? d : (dir_ / d).string());
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    c.setup();
+    write("LOGWEED.CFG", "ARCHIVER " + c.archiver + "\n");
+    Settings settings;
+    const auto stop = read_config(settings);
+    if (c.found.empty()) {
+      ASSERT_TRUE(stop.has_value());
+      EXPECT_EQ(stop->number, kErrNoArchiverProgram);
+      EXPECT_EQ(stop->detail, c.detail);
+    } else {
+      EXPECT_EQ(stop, std::nullopt);
+      EXPECT_EQ(settings.archiver_path, c.found);
+    }
+  }
 }
 
 TEST_F(ReadConfig, ArchiverAloneLeavesTheDefaults) {

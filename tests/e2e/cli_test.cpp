@@ -298,7 +298,7 @@ TEST_F(Cli, ConfigurationFaults) {
   // A wrong type code past a configuration that was read whole.
   const std::string read_whole =
       kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n";
-  const std::string not_found = "logweed: ARCHIVER program \"nopacker\" not found in the current directory or along PATH\n";
+  const std::string not_found = "logweed: ARCHIVER program \"nopacker\" not found along PATH\n";
   struct Case {
     const char* what;
     std::function<void()> setup;
@@ -322,7 +322,8 @@ TEST_F(Cli, ConfigurationFaults) {
          program("bin/packer", fs::perms(0644));
          write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
-       6, kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found in the current directory or along PATH\n"},
+       6, kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH (" + at("bin/packer").string() +
+              " is not executable)\n"},
       {"program by a path that is not there",
        [&] { write("work/LOGWEED.CFG", "ARCHIVER /nowhere/packer -a\n"); }, 6,
        kNoArchiverProgram + "logweed: ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH\n"},

@@ -251,6 +251,7 @@ TEST(ErrorTable, MessagesAndExitCodes) {
       {9, "Error: Can only speedcut DB log setups!", 10},
       {10, "Error: Could not open DBRIDGE.PRM file!", 10},
       {11, "Error: Could not write a work file; the log is unchanged.", 12},
+      {12, "Error: Not using a file that others may change.", 13},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_message(c.n), c.message) << "error " << c.n;

@@ -2,7 +2,8 @@
 # The example files that the package installs, used as a sysop would use
 # them: each example LOGWEED.CFG copied as LOGWEED.CFG runs its archiver
 # with the intended command line and packs exactly the trimmed-off lines;
-# the example LOGWEED.MSK drops the lines it names and no others.
+# the example LOGWEED.MSK drops the lines it names and no others; the
+# service and the cron line run it as the log's owner, sandboxed.
 # Usage: examples_test.sh LOGWEED-BINARY SOURCE-DIR
 LOGWEED=$1
 SOURCE=$2
@@ -141,5 +142,24 @@ check_eq "masks: the kept part is the log less the masked lines" \
 check "masks: the modes entry says masking" grep -q "LWEED Modes: Trim 20 days, masking" "$site/BINKD.LOG"
 masked_bytes=$(grep -F -f "$masks" "$kept_region" | wc -c)
 check "masks: $masked lines, $masked_bytes bytes masked" grep -q "LWEED Masked $masked_bytes bytes, " "$site/BINKD.LOG"
+
+# 4. The service and the cron line run logweed as the log's owner, in the
+# log's directory, with the sandbox a nightly trim fits in.
+service=$examples/logweed.service
+unit_dir=$(sed -n 's/^WorkingDirectory=//p' "$service")
+exec_start=$(sed -n 's/^ExecStart=//p' "$service")
+user=$(sed -n 's/^User=//p' "$service")
+check "service: runs as a user of its own, not root" test -n "$user" -a "$user" != root
+check "service: with a group" grep -qE '^Group=[a-z_][a-z0-9_-]*$' "$service"
+check_eq "service: may write its working directory alone" "$unit_dir" "$(sed -n 's/^ReadWritePaths=//p' "$service")"
+for setting in NoNewPrivileges=yes ProtectSystem=strict PrivateTmp=yes ProtectHome=yes UMask=0027; do
+  check "service: $setting" grep -qx "$setting" "$service"
+done
+check "service: trims a log in its working directory" \
+  bash -c '[[ "$1" != */* ]]' _ "$(echo "$exec_start" | awk '{print $(NF-1)}')"
+cron_line=$(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$examples/logweed.cron")
+check "cron: changes into the service's directory and runs its command line" \
+  bash -c '[[ "$1" == *"cd $2 && $3" ]]' _ "$cron_line" "$unit_dir" "$exec_start"
+check "cron: the crontab of the log's owner" grep -q "crontab of the log's owner" "$examples/logweed.cron"
 
 finish

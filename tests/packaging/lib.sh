@@ -2,6 +2,9 @@
 # failures, a scratch directory, and running logweed with a pinned clock.
 # Sourced by the tests; CTest runs each test script with bash.
 set -euo pipefail
+# logweed uses no LOGWEED.CFG that its group may write: the files the tests
+# copy are made as a sysop makes them, whatever the caller's umask.
+umask 022
 
 # shellcheck source=../support/pinned_clock.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/pinned_clock.sh"

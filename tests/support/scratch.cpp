@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 namespace test_support {
 
 Scratch::Scratch() {
+  // The program refuses a LOGWEED.CFG or an archiver that its group may
+  // write; under a umask of 002 (a Debian user's, with a group of their
+  // own) every file a test makes would be one. Tests make their files as
+  // a sysop does.
+  ::umask(022);
   char tmpl[] = "/tmp/logweed-test-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = fs::canonical(tmpl).string();

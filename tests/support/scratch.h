@@ -13,7 +13,8 @@ class Scratch {
  public:
   // The directory is mode 0755, so that a run as another user may enter it,
   // and named by its canonical path, as the program names its current
-  // directory.
+  // directory. Sets the test's umask to 022: the program uses no
+  // configuration file that its group may write.
   Scratch();
   ~Scratch();
   Scratch(const Scratch&) = delete;

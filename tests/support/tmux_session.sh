@@ -5,6 +5,9 @@
 # the command line of a run with the clock pinned. Set tmux_name first, and
 # tmux_conf_extra (lines) if needed.
 export LC_ALL=C.UTF-8 TERM=xterm-256color
+# logweed uses no LOGWEED.CFG that its group may write, whatever the
+# caller's umask.
+umask 022
 work=$(mktemp -d)
 socket="${tmux_name:?set tmux_name before sourcing}-$$"
 {

@@ -1,0 +1,207 @@
+#include "platform/file_trust.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+Ownership from_stat(const struct stat& st) {
+  return Ownership{static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
+                   static_cast<unsigned>(st.st_mode)};
+}
+
+std::string owned_by(unsigned uid) { return "owned by uid " + std::to_string(uid); }
+
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool read_link(const std::string& path, std::string& target) {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      buf.resize(static_cast<std::size_t>(n));
+      target = buf;
+      return true;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool ownership_of(int fd, Ownership& o) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  o = from_stat(st);
+  return true;
+}
+
+bool ownership_of(const std::string& path, bool follow, Ownership& o) {
+  struct stat st {};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+  o = from_stat(st);
+  return true;
+}
+
+unsigned running_user() { return static_cast<unsigned>(::geteuid()); }
+
+std::vector<unsigned> running_groups() {
+  std::vector<unsigned> groups{static_cast<unsigned>(::getegid())};
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return groups;
+  std::vector<gid_t> others(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, others.data());
+  for (int i = 0; i < got; ++i) groups.push_back(static_cast<unsigned>(others[static_cast<std::size_t>(i)]));
+  return groups;
+}
+
+std::string user_name(unsigned uid) {
+  passwd pw {};
+  passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+std::string group_name(unsigned gid) {
+  group gr {};
+  group* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getgrgid_r(static_cast<gid_t>(gid), &gr, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+    return found->gr_name;
+  return "gid " + std::to_string(gid);
+}
+
+std::string untrusted_file_reason(const Ownership& file, unsigned user) {
+  if (!S_ISREG(file.mode)) return "is not a regular file";
+  if (file.uid != user && file.uid != 0) return owned_by(file.uid);
+  if ((file.mode & S_IWGRP) != 0) return "writable by its group";
+  if ((file.mode & S_IWOTH) != 0) return "writable by others";
+  return {};
+}
+
+OtherWriters other_writers_of(const Ownership& directory) {
+  // An owner may change the mode at will, and remove anything in a sticky
+  // directory: another owner counts as a writer whatever the mode says.
+  if (directory.uid != 0) return {OtherWriters::Kind::Owner, user_name(directory.uid)};
+  if ((directory.mode & S_ISVTX) != 0) return {};
+  if ((directory.mode & S_IWOTH) != 0) return {OtherWriters::Kind::Everyone, {}};
+  if ((directory.mode & S_IWGRP) != 0 && directory.gid != 0)
+    return {OtherWriters::Kind::Group, group_name(directory.gid)};
+  return {};
+}
+
+OtherWriters acl_writers_in(std::string_view acl) {
+  // The attribute's form: a 4-byte version, then entries of a 2-byte tag,
+  // a 2-byte permission set and a 4-byte id, little-endian.
+  constexpr std::size_t kHeader = 4, kEntry = 8;
+  constexpr unsigned kNamedUser = 0x02, kNamedGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+  const auto number = [&acl](std::size_t at, std::size_t bytes) {
+    unsigned value = 0;
+    for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(acl[at + i]);
+    return value;
+  };
+  bool mask_writes = true;  // a list without a mask has no named entries
+  OtherWriters named;
+  for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
+    const unsigned tag = number(at, 2), perm = number(at + 2, 2), id = number(at + 4, 4);
+    if (tag == kMask) mask_writes = (perm & kWrite) != 0;
+    if ((perm & kWrite) == 0 || id == 0 || named.kind != OtherWriters::Kind::None) continue;
+    if (tag == kNamedUser) named = {OtherWriters::Kind::Owner, user_name(id)};
+    if (tag == kNamedGroup) named = {OtherWriters::Kind::Group, group_name(id)};
+  }
+  return mask_writes ? named : OtherWriters{};
+}
+
+std::optional<OtherWriters> other_writers_of_directory(const std::string& path) {
+  Ownership o;
+  if (!ownership_of(path, true, o)) return std::nullopt;
+  const OtherWriters writers = other_writers_of(o);
+  if (writers.kind != OtherWriters::Kind::None || (o.mode & S_ISVTX) != 0) return writers;
+  char acl[4096];
+  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
+  if (n <= 0) return writers;
+  return acl_writers_in(std::string_view(acl, static_cast<std::size_t>(n)));
+}
+
+bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const std::vector<unsigned>& groups) {
+  if (user == 0) return true;
+  return uid == user && std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+TrustedText read_trusted_file(const std::string& path) {
+  TrustedText result;
+  // Not blocking: a FIFO put under the name would hold the run at the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  Ownership o;
+  if (!ownership_of(fd, o)) {
+    result.error = errno;
+  } else {
+    result.untrusted = untrusted_file_reason(o, running_user());
+  }
+  if (result.error != 0 || !result.untrusted.empty()) {
+    ::close(fd);
+    return result;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      result.text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result.error = errno;
+      result.text.clear();
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+std::string untrusted_path_reason(const std::string& path) {
+  Ownership o;
+  if (!ownership_of(path, true, o)) return std::strerror(errno);
+  return untrusted_file_reason(o, running_user());
+}
+
+std::string untrusted_link_reason(const std::string& path) {
+  const unsigned user = running_user();
+  std::string at = path;
+  // As many links as the system follows in one lookup.
+  constexpr int kMostLinks = 40;
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    if (st.st_uid != user && st.st_uid != 0) {
+      const std::string link = "a symbolic link " + owned_by(static_cast<unsigned>(st.st_uid));
+      return hops == 0 ? "is " + link : "leads through " + at + ", " + link;
+    }
+    std::string target;
+    if (!read_link(at, target) || target.empty()) return {};
+    at = target.front() == '/' ? target : directory_part(at) + "/" + target;
+  }
+  return {};
+}
+
+}  // namespace platform

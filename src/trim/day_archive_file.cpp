@@ -1,0 +1,14 @@
+#include "trim/day_archive_file.h"
+
+#include "core/error_detail.h"
+#include "core/errors.h"
+#include "platform/fs.h"
+#include "trim/log_source.h"
+
+void open_day_archive_file(platform::OutFile& out, const std::string& name, const LogSource& log) {
+  const platform::Ownership& owner = log.ownership();
+  const platform::AppendOpen opened = platform::open_own_append(name, {owner.mode & 0777, owner.uid, owner.gid});
+  if (!opened.refused.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(name) + ": " + opened.refused);
+  if (opened.fd < 0) stop_with_error(kErrArchiveOpen, file_detail(name, opened.error));
+  out.adopt(opened.fd, opened.length);
+}

@@ -1,0 +1,55 @@
+#include "trim/shared_directories.h"
+
+#include "core/errors.h"
+#include "platform/file_trust.h"
+#include "platform/fs.h"
+#include "platform/replace_file.h"
+
+namespace {
+
+// Whom to run as instead: the directory's owner, else the log's.
+std::string run_as_instead(const platform::OtherWriters& writers, const std::string& log_name) {
+  if (writers.kind == platform::OtherWriters::Kind::Owner) return "run logweed as " + writers.name;
+  platform::Ownership log;
+  if (platform::ownership_of(log_name, true, log) && log.uid != 0)
+    return "run logweed as " + platform::user_name(log.uid);
+  return "let root alone write it";
+}
+
+std::string writers_text(const platform::OtherWriters& writers) {
+  switch (writers.kind) {
+    case platform::OtherWriters::Kind::Owner:
+      return "writable by " + writers.name;
+    case platform::OtherWriters::Kind::Group:
+      return "writable by group " + writers.name;
+    case platform::OtherWriters::Kind::Everyone:
+    case platform::OtherWriters::Kind::None:
+      break;
+  }
+  return "writable by others";
+}
+
+void refuse_shared(const std::string& directory, const std::string& shown, const std::string& log_name) {
+  // One that cannot be looked at stops the run where it is used.
+  const auto found = platform::other_writers_of_directory(directory);
+  if (!found || found->kind == platform::OtherWriters::Kind::None) return;
+  const platform::OtherWriters& writers = *found;
+  stop_with_error(kErrUntrusted, shown + ": " + writers_text(writers) + "; " + run_as_instead(writers, log_name));
+}
+
+}  // namespace
+
+void refuse_shared_directories(const std::string& log_name) {
+  if (platform::running_user() != 0) return;
+  const std::string current = platform::current_directory();
+  refuse_shared(".", current, log_name);
+  const std::string log_directory = platform::directory_of(log_name);
+  if (log_directory != ".") refuse_shared(log_directory, platform::absolute_path(log_directory), log_name);
+  // The target's directory is where the new log takes the name.
+  platform::ReplaceTarget target;
+  int error = 0;
+  if (platform::resolve_target(log_name, target, error)) {
+    const std::string target_directory = platform::directory_of(target.path);
+    refuse_shared(target_directory, target_directory, log_name);
+  }
+}
