@@ -7,7 +7,11 @@
 
 void open_day_archive_file(platform::OutFile& out, const std::string& name, const LogSource& log) {
   const platform::Ownership& owner = log.ownership();
-  const platform::AppendOpen opened = platform::open_own_append(name, {owner.mode & 0777, owner.uid, owner.gid});
+  // No more readable than the log to anyone but its owner, who must be
+  // able to add to it on the day's next run and let the archiver read it,
+  // even for a log kept read-only (0400).
+  const unsigned mode = (owner.mode & 0666) | 0600;
+  const platform::AppendOpen opened = platform::open_own_append(name, {mode, owner.uid, owner.gid});
   if (!opened.refused.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(name) + ": " + opened.refused);
   if (opened.fd < 0) stop_with_error(kErrArchiveOpen, file_detail(name, opened.error));
   out.adopt(opened.fd, opened.length);

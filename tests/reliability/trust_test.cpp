@@ -393,11 +393,13 @@ FileFacts facts_of(const std::string& path) {
 
 // A root run in root's directory trims the mailer's log and keeps it the
 // mailer's; the day's archive file is made the mailer's too, and no more
-// readable than the log, whatever the umask. An existing one is narrowed,
-// never widened.
+// readable than the log, whatever the umask (its owner may always read and
+// add to it, even for a read-only log). An existing one is narrowed, never
+// widened.
 TEST_F(AsRoot, TheLogStaysTheMailersAndTheArchiveNoMoreReadableThanIt) {
   const std::string arch = "logs/" + archive_name("BK");
-  for (const unsigned log_mode : {0600u, 0640u, 0604u}) {
+  for (const auto& [log_mode, archive_mode] :
+       {std::pair{0600u, 0600u}, std::pair{0640u, 0640u}, std::pair{0604u, 0604u}, std::pair{0400u, 0600u}}) {
     SCOPED_TRACE(log_mode);
     Site site;
     site.own("logs/binkd.log", user_->uid, user_->gid);
@@ -411,7 +413,7 @@ TEST_F(AsRoot, TheLogStaysTheMailersAndTheArchiveNoMoreReadableThanIt) {
     const FileFacts archive = facts_of(site.at(arch));
     EXPECT_EQ(archive.uid, user_->uid);
     EXPECT_EQ(archive.gid, user_->gid);
-    EXPECT_EQ(archive.mode, log_mode);
+    EXPECT_EQ(archive.mode, archive_mode);
   }
   // An earlier run's file of the day: a wider one is narrowed to the log's
   // bits, a narrower one stays as it is.
