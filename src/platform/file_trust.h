@@ -77,7 +77,7 @@ std::string untrusted_path_reason(const std::string& path);
 // For a path that is a symbolic link: why the running user may not follow
 // it, when it or a link it leads through is owned by another user than the
 // running user and root ("is a symbolic link owned by uid 1001", "leads
-// through /srv/log, a symbolic link owned by uid 1001"). Empty for a path
+// through /srv/data, a symbolic link owned by uid 1001"). Empty for a path
 // that is no link, or whose links are all trusted.
 std::string untrusted_link_reason(const std::string& path);
 

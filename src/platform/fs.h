@@ -60,8 +60,7 @@ std::optional<char> last_byte(int fd);
 // Makes every write through fd go to the file's end.
 bool set_append(int fd);
 
-// A file the program appends to and makes itself when it is missing, such
-// as an archive of the lines it removes. A new one is created exclusively
+// A file the program appends to and makes itself when it is missing. A new one is created exclusively
 // with exactly the permission bits of like (whatever the umask), and given
 // its owner and group where the program may. An existing one is used only
 // when it is a regular file owned by the running user, root or like's
