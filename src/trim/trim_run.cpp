@@ -61,6 +61,20 @@ void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool dr
   log.check_read();
 }
 
+// What the run kept, dropped and saved, once the kept part is written.
+RunCounters counts_of(const LogSource& log, KeptCopy& kept) {
+  if (!kept.new_log().out().flush())
+    stop_with_error(kErrWorkFileWrite, file_detail(kept.new_log().name(), kept.new_log().out().error()));
+  RunCounters counts;
+  counts.starting_size = log.starting_size();
+  counts.trimmed_size = static_cast<std::int64_t>(kept.bytes());
+  counts.bytes_saved = counts.starting_size - counts.trimmed_size;
+  counts.bytes_masked = kept.counts().bytes_masked;
+  counts.lines_kept = kept.counts().lines_kept;
+  counts.lines_masked = kept.counts().lines_masked;
+  return counts;
+}
+
 // The lines before the cut, for a dry run's report.
 long long lines_before(LogSource& log, std::uint64_t offset) {
   log.rewind();
@@ -110,15 +124,7 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   display.found(family.found_at(found.date), family.flash_date(found.save_date));
   copy_kept_part(log, kept, display, !s.dry_run);
 
-  RunCounters counts;
-  if (!kept.new_log().out().flush())
-    stop_with_error(kErrWorkFileWrite, file_detail(kept.new_log().name(), kept.new_log().out().error()));
-  counts.starting_size = log.starting_size();
-  counts.trimmed_size = static_cast<std::int64_t>(kept.bytes());
-  counts.bytes_saved = counts.starting_size - counts.trimmed_size;
-  counts.bytes_masked = kept.counts().bytes_masked;
-  counts.lines_kept = kept.counts().lines_kept;
-  counts.lines_masked = kept.counts().lines_masked;
+  const RunCounters counts = counts_of(log, kept);
   display.trimmed(counts.trimmed_size, family.trimmed_size_blanks, counts.bytes_saved);
   write_end_entries(s, counts, entries, log.line_end());
   // An archive that holds lines is kept, even when the log came out as long
