@@ -88,6 +88,21 @@ void install_stop_signals() {
   ::sigaction(SIGCHLD, &dfl, nullptr);
 }
 
+sigset_t write_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, SIGXFSZ);
+  return set;
+}
+
+void ignore_write_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : {SIGPIPE, SIGXFSZ}) ::sigaction(sig, &ignore, nullptr);
+}
+
 void track_work_file(int slot, std::string_view path) {
   if (slot < 0 || slot >= kTrackedFiles) return;
   const HeldStopSignals held;

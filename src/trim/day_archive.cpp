@@ -61,12 +61,24 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
     // Its old lines would land in itself, behind the kept ones.
     if (platform::names_file(log.name(), true, out_.fd()))
       stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
-    take_lock(lock_, out_.fd(), name_);
+    try {
+      take_lock(lock_, out_.fd(), name_);
+    } catch (const ErrorStop&) {
+      // No lock (no descriptor left for it): a file made for nothing goes.
+      if (!existed) platform::remove_made_file(name_, out_.fd());
+      throw;
+    }
     // Opened again for the length the last holder left.
-    if (platform::names_file(name_, false, lock_.fd()) && out_.open_append(name_) &&
-        platform::names_file(name_, false, out_.fd())) {
-      created = !existed && out_.bytes_written() == 0;
-      break;
+    if (platform::names_file(name_, false, lock_.fd())) {
+      if (!out_.open_append(name_)) {
+        const int error = errno;
+        if (!existed) platform::remove_made_file(name_, lock_.fd());
+        stop_with_error(kErrArchiveOpen, file_detail(name_, error));
+      }
+      if (platform::names_file(name_, false, out_.fd())) {
+        created = !existed && out_.bytes_written() == 0;
+        break;
+      }
     }
     lock_.release();
   }

@@ -8,15 +8,21 @@
 //   rename EXDEV NAME         a rename of NAME fails
 //   read EINTR NAME           each read of NAME is interrupted once first
 //   write EINTR NAME          the same for writes
+//   new ENOMEM * N            the N-th allocation through operator new (from
+//                             1, counted from the start of the program's
+//                             main) throws std::bad_alloc, as it does when
+//                             memory runs out
 //
 // NAME is a file name without its directory. Only this test build reads
 // the variable; the program itself has no such switch.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,11 +44,15 @@ struct Fault {
 std::vector<Fault> g_faults;
 platform::SystemCalls g_host;
 
+// The allocation that is to fail, counted down; 0 once it has, or when none is to.
+std::atomic<long long> g_allocations_to_failure{0};
+
 int errno_named(const std::string& name) {
   if (name == "ENOSPC") return ENOSPC;
   if (name == "EIO") return EIO;
   if (name == "EXDEV") return EXDEV;
   if (name == "EINTR") return EINTR;
+  if (name == "ENOMEM") return ENOMEM;
   std::abort();
 }
 
@@ -110,6 +120,7 @@ int faulty_rename(const char* from, const char* to) {
 }
 
 void install_faults(const char* spec) {
+  long long failing_allocation = 0;
   std::istringstream lines(spec);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
@@ -118,6 +129,10 @@ void install_faults(const char* spec) {
     if (!(words >> f.call >> error >> f.name)) continue;
     f.error = errno_named(error);
     words >> f.bytes;
+    if (f.call == "new") {
+      failing_allocation = f.bytes;
+      continue;
+    }
     g_faults.push_back(f);
   }
   g_host = platform::host_calls();
@@ -125,9 +140,22 @@ void install_faults(const char* spec) {
   platform::system_calls.write = faulty_write;
   platform::system_calls.fsync = faulty_fsync;
   platform::system_calls.rename = faulty_rename;
+  // Counted from here: the parsing above allocated too.
+  g_allocations_to_failure = failing_allocation;
 }
 
 }  // namespace
+
+// Every allocation of the program goes through these (operator new[] and
+// the sized and array forms of delete come to them).
+void* operator new(std::size_t n) {
+  if (g_allocations_to_failure.load(std::memory_order_relaxed) > 0 && --g_allocations_to_failure == 0)
+    throw std::bad_alloc();
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   if (const char* spec = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(spec);
