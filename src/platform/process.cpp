@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -41,6 +42,19 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
 int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions,
                 pid_t& pid, int pty_master = -1) {
   if (argv.empty()) return EINVAL;
+  // Built before anything is set up: memory that runs out is a child that
+  // could not be started, and leaves nothing half made.
+  std::vector<char*> args;
+  std::vector<std::string> shell;
+  std::vector<char*> shell_args;
+  try {
+    args = c_arguments(argv);
+    shell.push_back("/bin/sh");
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    shell_args = c_arguments(shell);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Our descriptors are opened close-on-exec; this also covers any that a
   // library opened without it.
@@ -57,19 +71,13 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::fflush(nullptr);  // what we printed comes before what the child prints
-  std::vector<char*> args = c_arguments(argv);
   int err = 0;
   {
     // A stop signal between the start and the note would leave the child
     // running on its own.
     const HeldStopSignals held;
     err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    if (err == ENOEXEC) {
-      std::vector<std::string> shell{"/bin/sh"};
-      shell.insert(shell.end(), argv.begin(), argv.end());
-      std::vector<char*> shell_args = c_arguments(shell);
-      err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
-    }
+    if (err == ENOEXEC) err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
     if (err == 0) track_child(pid, pty_master);
   }
   ::posix_spawnattr_destroy(&attr);

@@ -64,7 +64,8 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
     try {
       take_lock(lock_, out_.fd(), name_);
     } catch (const ErrorStop&) {
-      // No lock (no descriptor left for it): a file made for nothing goes.
+      // No lock (no descriptor left for it): a file this run made goes
+      // again, unless another run has taken it meanwhile.
       if (!existed) platform::remove_made_file(name_, out_.fd());
       throw;
     }

@@ -146,16 +146,29 @@ void install_faults(const char* spec) {
 
 }  // namespace
 
-// Every allocation of the program goes through these (operator new[] and
-// the sized and array forms of delete come to them).
-void* operator new(std::size_t n) {
+// Every allocation of the program goes through these, all of them in place
+// of the library's (a sanitizer's among them), so that each delete meets
+// the new it belongs to. Only the forms that throw are counted: a program
+// that asks for memory without an exception is ready to do without it.
+namespace {
+void* allocate(std::size_t n) {
   if (g_allocations_to_failure.load(std::memory_order_relaxed) > 0 && --g_allocations_to_failure == 0)
     throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n == 0 ? 1 : n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n == 0 ? 1 : n); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   if (const char* spec = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(spec);

@@ -108,13 +108,20 @@ Result run_to_end(const Launch& l) {
 struct Tally {
   int trims = 0;
   int stops = 0;
+  int archiver_failures = 0;
 };
 
-// A starved run ended in one of the two ways it may: trimmed exactly as in
-// plain conditions, or an error stop naming the reason, with the files as
-// they were before the run (after the replacement, as a trim left them).
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A starved run ended in one of the ways it may: trimmed exactly as in plain
+// conditions, or an error stop naming the reason, with the files as they
+// were before the run (after the replacement, as a trim left them); or,
+// where the reason may keep the archiver from starting (archiver_reason),
+// trimmed with the archiver's failure reported.
 void expect_trim_or_stop(const Result& o, const Scratch& s, const Layout& layout, const Files& plain,
-                         const std::string& reason, Tally& tally) {
+                         const std::string& reason, Tally& tally, const char* archiver_reason = nullptr) {
   EXPECT_TRUE(work_files_in(s.dir()).empty()) << o.describe();
   const Files now = files_in(s);
   if (o.exit_code == 0) {
@@ -122,6 +129,13 @@ void expect_trim_or_stop(const Result& o, const Scratch& s, const Layout& layout
     EXPECT_EQ(o.out, "") << o.describe();
     EXPECT_EQ(o.err, "") << o.describe();
     EXPECT_TRUE(now == plain) << "a trim, unlike the plain one\n" << o.describe();
+    return;
+  }
+  if (o.exit_code == 11 && archiver_reason != nullptr) {
+    ++tally.archiver_failures;
+    EXPECT_EQ(o.err.rfind("LogWeed Shell Error: cannot start ", 0), 0u) << o.describe();
+    EXPECT_TRUE(ends_with(o.err, std::string(": ") + archiver_reason + "\n")) << o.describe();
+    EXPECT_TRUE(now == plain) << "the archiver failed, but the trim is unlike the plain one\n" << o.describe();
     return;
   }
   ++tally.stops;
@@ -133,8 +147,7 @@ void expect_trim_or_stop(const Result& o, const Scratch& s, const Layout& layout
   EXPECT_EQ(o.exit_code, stop->exit_code) << o.describe();
   const std::string detail = o.err.substr(std::string(stop->line).size());
   EXPECT_EQ(detail.rfind("logweed: ", 0), 0u) << o.describe();
-  const std::string tail = reason + "\n";
-  EXPECT_TRUE(detail.size() > tail.size() && detail.compare(detail.size() - tail.size(), tail.size(), tail) == 0 &&
+  EXPECT_TRUE(detail.size() > reason.size() + 1 && ends_with(detail, reason + "\n") &&
               detail.find('\n') == detail.size() - 1)
       << "the detail line does not end with \"" << reason << "\"\n"
       << o.describe();
@@ -156,6 +169,10 @@ const Layout kLayouts[] = {
 // --- descriptors
 
 TEST(TooFewDescriptors, EveryLimitEndsInATrimOrAnErrorStopWithNothingLeftBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need descriptors of their own: their vptr check probes memory through a pipe, "
+                  "the leak check reads /proc at the end";
+#endif
   // From the fewest the clock's library can start with up to enough for a trim;
   // each open of the run fails at one of them, the archive file's two and
   // its lock (`ulimit -n 8`) among them.
@@ -304,8 +321,8 @@ TEST(OutOfMemory, AnAllocationThatFailsAnywhereIsAnErrorStopWithNothingLeftBehin
       Scratch s;
       lay_out(s, layout);
       const Result o = run_to_end(failing_allocation(s.dir(), n));
-      expect_trim_or_stop(o, s, layout, plain, "out of memory", tally);
-      if (o.exit_code != 0) {
+      expect_trim_or_stop(o, s, layout, plain, "out of memory", tally, "Cannot allocate memory");
+      if (o.exit_code == 12) {
         EXPECT_EQ(o.err, kWorkFile + std::string("logweed: out of memory\n"));
       }
       if (::testing::Test::HasFailure()) break;

@@ -240,6 +240,9 @@ Running::Running(const Launch& launch) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // Only these three: whatever the test runner left open would count
+    // against a descriptor limit.
+    ::close_range(3, ~0u, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,8 +1,8 @@
 // Starting a program the way every test does: the built program (or
 // another one) with its arguments in a current directory of the test's
 // choosing, PATH made of directories searched before the system's, a clean
-// environment (SIGPIPE and SIGXFSZ at their defaults, whatever the test
-// runner ignores), the clock pinned by preloading libfaketime, optionally as
+// environment (descriptors 0 to 2 alone, SIGPIPE and SIGXFSZ at their
+// defaults, whatever the test runner leaves open or ignores), the clock pinned by preloading libfaketime, optionally as
 // another user, on a pseudo-terminal, with a umask, under resource limits or
 // with its output going where nobody can write; in the foreground (run) or in
 // the background (Running), to be signalled, killed or waited for with a
