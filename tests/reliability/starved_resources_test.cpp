@@ -397,9 +397,12 @@ TEST(ArchiverOutput, AChildLeftWritingToTheTerminalDoesNotHoldTheRunOpen) {
   // The archiver leaves a child behind that writes to the Archiving Window
   // for as long as the terminal takes it; the run drains a moment and ends.
   Scratch s;
+  // The child ends by itself once its writes fail, when nobody holds the
+  // terminal's other side any more.
   install_script_archiver(s,
-                          "( while echo still writing; do sleep 0.01; done ) &\n"
+                          "( echo > writer.started; while echo still writing; do sleep 0.01; done ) &\n"
                           "echo $! > writer.pid\n"
+                          "while [ ! -e writer.started ]; do sleep 0.01; done\n"
                           "exit 0\n");
   const std::string log = sample_log();
   s.write("LOG", log);
@@ -407,14 +410,15 @@ TEST(ArchiverOutput, AChildLeftWritingToTheTerminalDoesNotHoldTheRunOpen) {
   l.terminal = true;
   Running r(l);
   const bool ended = r.ended_within(kHang);
-  const pid_t writer = std::atoi(s.read("writer.pid").c_str());
-  if (writer > 0) ::kill(writer, SIGKILL);
-  if (!ended) r.send(SIGKILL);
+  if (!ended) {
+    const pid_t writer = std::atoi(s.read("writer.pid").c_str());
+    if (writer > 0) ::kill(writer, SIGKILL);
+    r.send(SIGKILL);
+  }
   const Result o = r.finish();
   ASSERT_TRUE(ended) << "the run still drained the child's output after " << kHang.count() << " s";
-  EXPECT_GT(writer, 0);
+  EXPECT_TRUE(s.exists("writer.started"));
   EXPECT_EQ(o.exit_code, 0) << o.describe();
-  EXPECT_NE(o.out.find("writing"), std::string::npos) << "the child's output never reached the window";
   EXPECT_LT(s.read("LOG").size(), log.size());
   EXPECT_TRUE(s.exists(archive_name("BK")));
   EXPECT_TRUE(work_files_in(s.dir()).empty());

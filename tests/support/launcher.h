@@ -2,11 +2,11 @@
 // another one) with its arguments in a current directory of the test's
 // choosing, PATH made of directories searched before the system's, a clean
 // environment (descriptors 0 to 2 alone, SIGPIPE and SIGXFSZ at their
-// defaults, whatever the test runner leaves open or ignores), the clock pinned by preloading libfaketime, optionally as
-// another user, on a pseudo-terminal, with a umask, under resource limits or
-// with its output going where nobody can write; in the foreground (run) or in
-// the background (Running), to be signalled, killed or waited for with a
-// limit.
+// defaults, whatever the test runner leaves open or ignores), the clock
+// pinned by preloading libfaketime, optionally as another user, on a
+// pseudo-terminal, with a umask, under resource limits or with its output
+// going where nothing can be written; in the foreground (run) or in the
+// background (Running), to be signalled, killed or waited for with a limit.
 //
 // The clock is pinned by libfaketime loaded straight into the program
 // (LD_PRELOAD, FAKETIME), never through the faketime launcher: that one
