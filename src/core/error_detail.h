@@ -15,3 +15,8 @@ std::string file_detail(std::string_view name, int err);
 // For a name that is no regular file: the reason stat gives, or what the
 // name is instead.
 std::string missing_file_detail(const std::string& name);
+
+// What a failure after the log's replacement adds to its detail line: the
+// error's own line says the log is unchanged, which by then it is not.
+inline constexpr const char* kAfterReplacementNote =
+    " (after the replacement: the log is trimmed, but what reached the old file meanwhile may be missing)";

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/fs.h"
@@ -86,7 +87,7 @@ void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
   } else {
     std::fflush(stdout);
     if (help) {
-      platform::write_to_stdout(usage_text(tk, kHelpRows));
+      write_answer(tk, usage_text(tk, kHelpRows));
     } else {
       platform::write_to_stderr(usage_text(tk, kUsageRows));
     }
@@ -101,20 +102,26 @@ void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
 
 void fatal_stop(Toolkit& tk, int n, std::string_view detail) {
   const std::string_view message = error_message(n);
-  std::string lines;
   if (tk.terminal) {
     show_usage(tk, false);
     screen_text_at(tk, 22, 0, 0x8E, message);
     place_cursor(tk, 23, 0);
     screen_refresh(tk, true);
-  } else {
-    lines.append(message).append("\n");
+    // On a terminal the detail goes out below the screen, once it is given up.
+    toolkit_shutdown(tk);
   }
-  if (!detail.empty()) lines.append("logweed: ").append(detail).append("\n");
-  // On a terminal the detail goes out below the screen, once it is given up.
-  if (tk.terminal) toolkit_shutdown(tk);
   std::fflush(stdout);
-  platform::write_to_stderr(lines);
+  // Written piece by piece, with nothing allocated: this is the stop for
+  // memory that ran out too.
+  if (!tk.terminal) {
+    platform::write_to_stderr(message);
+    platform::write_to_stderr("\n");
+  }
+  if (!detail.empty()) {
+    platform::write_to_stderr("logweed: ");
+    platform::write_to_stderr(detail);
+    platform::write_to_stderr("\n");
+  }
   end_program(tk, error_exit_code(n));
 }
 
@@ -130,8 +137,15 @@ void trim_stop(Toolkit& tk, std::string_view text) {
     // screen to part it from: the stop lines stand alone.
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   }
-  platform::write_to_stdout(text);
+  write_answer(tk, text);
   end_program(tk, 0);
+}
+
+void write_answer(Toolkit& tk, std::string_view text) {
+  const int error = platform::write_to_stdout(text);
+  if (error == 0) return;
+  platform::write_to_stderr(std::string("logweed: standard output: ").append(std::strerror(error)).append("\n"));
+  end_program(tk, error_exit_code(kErrWorkFileWrite));
 }
 
 void end_program(Toolkit& tk, int exit_code) {

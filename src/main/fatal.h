@@ -29,6 +29,13 @@ void show_usage(Toolkit& tk, bool exit_flag);
 // terminal, alone on standard output. Ends the program with exit code 0.
 [[noreturn]] void trim_stop(Toolkit& tk, std::string_view text);
 
+// Writes the run's answer (the stop lines, a dry run's report, the usage for
+// --help, the version) to standard output. When it cannot be written (a
+// closed pipe, a full disk, the file size limit), a line on standard error
+// names standard output and the reason, and the program ends with exit code
+// 12: an answer that never arrived is no success.
+void write_answer(Toolkit& tk, std::string_view text);
+
 // Every end of the program goes through here: the terminal left usable,
 // the output flushed, then exit. The trim's files are closed, its work
 // files removed and the archive file put back by the time a stop reaches

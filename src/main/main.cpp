@@ -1,6 +1,8 @@
 // LOGWEED: keeps the last N days of a FidoNet mailer's or BBS tool's
 // activity log, archiving what it trims off.
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,10 @@
 #include "trim/trim_run.h"
 
 namespace {
+
+// Memory set aside at the start and given back when an allocation fails,
+// so that the error stop can still draw on a terminal and restore it.
+constexpr std::size_t kMemoryReserve = 64u << 10;
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
@@ -51,9 +57,8 @@ std::string only_db_detail(std::string_view type) {
   }
   const int count = static_cast<int>(args.size());
   if (count == 2 && std::string_view(args[1]) == "--version") {
-    std::printf("%s %s\n", kProgramName, kVersion);
-    std::fflush(stdout);
-    std::exit(0);
+    write_answer(tk, std::string(kProgramName).append(" ").append(kVersion).append("\n"));
+    end_program(tk, 0);
   }
 
   if (!TcxlInit(tk)) {
@@ -95,7 +100,7 @@ std::string only_db_detail(std::string_view type) {
     // The report goes below the display, on a terminal left as usual.
     toolkit_shutdown(tk);
     std::fflush(stdout);
-    platform::write_to_stdout(result.dry_run_report);
+    write_answer(tk, result.dry_run_report);
   }
   end_program(tk, result.exit_code);
 }
@@ -103,14 +108,25 @@ std::string only_db_detail(std::string_view type) {
 }  // namespace
 
 // The one place a run ends: every stop met below comes here, is shown, the
-// work files are removed and the terminal restored.
+// work files are removed and the terminal restored. Memory that runs out is
+// a stop like the others, met wherever an allocation fails; by the time it
+// is caught here the trim's files have been put right as it left their
+// scope.
 int main(int argc, char** argv) {
+  platform::ignore_write_signals();
   Toolkit tk;
+  std::unique_ptr<char[]> reserve;
   try {
-    run_program(tk, argc, argv);
-  } catch (const ErrorStop& stop) {
-    fatal_stop(tk, stop.number, stop.detail);
-  } catch (const TrimStop& stop) {
-    trim_stop(tk, stop.text);
+    reserve = std::make_unique<char[]>(kMemoryReserve);
+    try {
+      run_program(tk, argc, argv);
+    } catch (const ErrorStop& stop) {
+      fatal_stop(tk, stop.number, stop.detail);
+    } catch (const TrimStop& stop) {
+      trim_stop(tk, stop.text);
+    }
+  } catch (const std::bad_alloc&) {
+    reserve.reset();
+    fatal_stop(tk, kErrWorkFileWrite, "out of memory");
   }
 }

@@ -46,4 +46,14 @@ void FileLock::release() {
   fd_ = -1;
 }
 
+void remove_made_file(const std::string& path, int fd) {
+  const int saved_errno = errno;
+  struct stat by_fd {};
+  struct stat by_name {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &by_fd) == 0 && by_fd.st_size == 0 &&
+      ::lstat(path.c_str(), &by_name) == 0 && by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino)
+    ::unlink(path.c_str());
+  errno = saved_errno;
+}
+
 }  // namespace platform

@@ -5,6 +5,8 @@
 // lock.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 enum class LockOutcome { Locked, TimedOut, Failed };
@@ -27,5 +29,12 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// Removes the empty file at path that this program made and has open at fd,
+// unless another process holds its lock: taken through fd (which may hold it
+// already), so that whoever locks the file next finds the name gone and
+// makes a new file. For a file made in vain, the program stopping before it
+// could lock it or open it again.
+void remove_made_file(const std::string& path, int fd);
 
 }  // namespace platform

@@ -301,6 +301,8 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   return text;
 }
 
+bool out_of_resources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
 std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
   const auto size = file_length(fd);
   std::string text;

@@ -108,8 +108,11 @@ bool read_backwards(int fd, std::uint64_t length, const std::function<bool(std::
 // The switch character that marks an option on the command line.
 char switch_character();
 
-// A whole file as raw bytes; nothing when it cannot be read.
+// A whole file as raw bytes; nothing, with errno set, when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& path);
+// True for the errors that tell of the system's limits (no descriptor or
+// memory left), not of the file asked for.
+bool out_of_resources(int error);
 // Pieces of an open file at even spaces from its start to its end, the
 // first and the last included, one after the other: at most piece_bytes
 // each, the whole file when it is shorter than the pieces. Read where they

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 
 extern char** environ;
@@ -22,8 +24,9 @@ namespace {
 
 // A pty that stays quiet this long is reported to the sink as quiet.
 constexpr int kQuietMs = 50;
-// After the child has ended, output may still come from a grandchild that
-// holds the terminal open; we stop once it has been silent this long.
+// After the child has ended, what it wrote is drained for this long at
+// most: a grandchild that holds the terminal open may go on writing there
+// for ever, and the run must not wait for it.
 constexpr int kDrainMs = 200;
 
 std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
@@ -40,6 +43,19 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
 int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions,
                 pid_t& pid, int pty_master = -1) {
   if (argv.empty()) return EINVAL;
+  // Built before anything is set up: memory that runs out is a child that
+  // could not be started, and leaves nothing half made.
+  std::vector<char*> args;
+  std::vector<std::string> shell;
+  std::vector<char*> shell_args;
+  try {
+    args = c_arguments(argv);
+    shell.push_back("/bin/sh");
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    shell_args = c_arguments(shell);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Our descriptors are opened close-on-exec; this also covers any that a
   // library opened without it.
@@ -50,22 +66,19 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   sigset_t none;
   sigemptyset(&none);
   ::posix_spawnattr_setsigmask(&attr, &none);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  // The signals this program ignores would stay ignored in the child.
+  const sigset_t ignored = write_signal_set();
+  ::posix_spawnattr_setsigdefault(&attr, &ignored);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::fflush(nullptr);  // what we printed comes before what the child prints
-  std::vector<char*> args = c_arguments(argv);
   int err = 0;
   {
     // A stop signal between the start and the note would leave the child
     // running on its own.
     const HeldStopSignals held;
     err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    if (err == ENOEXEC) {
-      std::vector<std::string> shell{"/bin/sh"};
-      shell.insert(shell.end(), argv.begin(), argv.end());
-      std::vector<char*> shell_args = c_arguments(shell);
-      err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
-    }
+    if (err == ENOEXEC) err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
     if (err == 0) track_child(pid, pty_master);
   }
   ::posix_spawnattr_destroy(&attr);
@@ -103,15 +116,31 @@ bool child_has_ended(pid_t pid, SpawnResult& result) {
   return true;
 }
 
-// Hands the pty's output to sink until the child has ended and nothing more
-// comes. Returns true, with the result, when the child has been reaped.
+// How long poll may wait: the quiet moment while the child runs; after its
+// end what is left of the drain, 0 once it is over.
+int poll_timeout(bool ended, std::int64_t drain_until) {
+  if (!ended) return kQuietMs;
+  const std::int64_t left = drain_until - monotonic_ms();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Hands the pty's output to sink until the child has ended and its output
+// is drained: until every writer has closed the terminal, or for kDrainMs
+// after the end at most. Returns true, with the result, when the child has
+// been reaped.
 bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result) {
   char buffer[4096];
   bool ended = false;
+  std::int64_t drain_until = 0;
   for (;;) {
-    if (!ended) ended = child_has_ended(pid, result);
+    if (!ended) {
+      ended = child_has_ended(pid, result);
+      if (ended) drain_until = monotonic_ms() + kDrainMs;
+    }
+    const int timeout = poll_timeout(ended, drain_until);
+    if (ended && timeout == 0) return true;
     pollfd ready{master, POLLIN, 0};
-    const int n_ready = ::poll(&ready, 1, ended ? kDrainMs : kQuietMs);
+    const int n_ready = ::poll(&ready, 1, timeout);
     if (n_ready < 0) {
       if (errno == EINTR) continue;
       return ended;

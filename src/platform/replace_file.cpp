@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,12 @@
 namespace platform {
 
 bool resolve_target(const std::string& name, ReplaceTarget& target, int& error) {
-  char* resolved = ::realpath(name.c_str(), nullptr);
+  // Freed however the copy below ends (it may run out of memory).
+  const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(name.c_str(), nullptr), std::free);
   struct stat st {};
-  const bool ok = resolved != nullptr && ::stat(resolved, &st) == 0;
+  const bool ok = resolved != nullptr && ::stat(resolved.get(), &st) == 0;
   error = ok ? 0 : errno;
-  if (resolved != nullptr) target.path = resolved;
-  std::free(resolved);
+  if (resolved != nullptr) target.path = resolved.get();
   target.mode = st.st_mode & 07777;
   target.uid = st.st_uid;
   target.gid = st.st_gid;

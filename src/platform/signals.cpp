@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +41,11 @@ void undo_file() {
   if (u.created) {
     ::unlink(u.path);
   } else {
-    [[maybe_unused]] int ignored = ::ftruncate(u.fd, u.length);
+    // Cut back only: a file found shorter than it stood is not padded out.
+    struct stat st {};
+    if (::fstat(u.fd, &st) == 0 && st.st_size > u.length) {
+      [[maybe_unused]] int ignored = ::ftruncate(u.fd, u.length);
+    }
   }
   u.set = false;
 }
@@ -86,6 +91,21 @@ void install_stop_signals() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(SIGCHLD, &dfl, nullptr);
+}
+
+sigset_t write_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, SIGXFSZ);
+  return set;
+}
+
+void ignore_write_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : {SIGPIPE, SIGXFSZ}) ::sigaction(sig, &ignore, nullptr);
 }
 
 void track_work_file(int slot, std::string_view path) {

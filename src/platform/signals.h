@@ -21,6 +21,13 @@ inline constexpr int kTrackedFiles = 4;
 
 void install_stop_signals();
 
+// A write past the file size limit or into a pipe that nobody reads must
+// fail with EFBIG or EPIPE, to be reported, instead of ending the program
+// with its files half made: SIGXFSZ and SIGPIPE are ignored for good. A
+// child is started with these signals at their defaults (write_signal_set).
+void ignore_write_signals();
+sigset_t write_signal_set();
+
 // Remembers a work file to delete if a signal ends the program (slot 0 to
 // 3); an empty name forgets it.
 void track_work_file(int slot, std::string_view path);

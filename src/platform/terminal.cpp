@@ -88,19 +88,22 @@ TerminalSize terminal_size() {
   return size;
 }
 
-void write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return;  // nothing taken is no progress: giving up beats spinning
+    } else if (n == 0) {
+      return EIO;  // nothing taken is no progress: giving up beats spinning
+    } else if (errno != EINTR) {
+      return errno;
     }
   }
+  return 0;
 }
 
-void write_to_stdout(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
-void write_to_stderr(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
+int write_to_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+int write_to_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
 
 void quiet_terminal_input() {
   if (g_modes.saved || !in_foreground()) return;

@@ -26,11 +26,12 @@ bool locale_is_utf8();
 // The terminal's size; 25 by 80 when it cannot be told.
 TerminalSize terminal_size();
 
-// Writes all of the bytes to a descriptor, retrying short writes.
-void write_all(int fd, std::string_view bytes);
+// Writes all of the bytes to a descriptor, retrying short writes. Returns
+// 0, or the errno of the write that failed (EPIPE, ENOSPC, EFBIG...).
+int write_all(int fd, std::string_view bytes);
 // The same to standard output, and to standard error.
-void write_to_stdout(std::string_view bytes);
-void write_to_stderr(std::string_view bytes);
+int write_to_stdout(std::string_view bytes);
+int write_to_stderr(std::string_view bytes);
 
 // Keys typed while the display is up must not echo into it: turns the echo
 // of the terminal on standard output off, keeping its modes to restore them.

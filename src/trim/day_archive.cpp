@@ -29,32 +29,43 @@ void DayArchive::count_only(const std::string& name) {
 
 void DayArchive::open(const std::string& name, const LogSource& log) {
   name_ = name;
-  bool created = false;
+  record_name_ = archive_record_name(name_);
+  note_log(log);
+  bool existed = false;
   for (;;) {
     platform::FileIdentity before;
-    const bool existed = platform::identity_of(name_, false, before);
+    existed = platform::identity_of(name_, false, before);
     open_day_archive_file(out_, name_, log);
-    // Its old lines would land in itself, behind the kept ones.
-    if (platform::names_file(log.name(), true, out_.fd()))
-      stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
-    take_lock(lock_, out_.fd(), name_);
-    // Opened again for the length the last holder left.
-    if (platform::names_file(name_, false, lock_.fd())) {
-      open_day_archive_file(out_, name_, log);
-      if (platform::names_file(name_, false, out_.fd())) {
-        created = !existed && out_.bytes_written() == 0;
-        break;
+    try {
+      // Its old lines would land in itself, behind the kept ones.
+      if (platform::names_file(log.name(), true, out_.fd()))
+        stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
+      take_lock(lock_, out_.fd(), name_);
+      // Opened again for the length the last holder left.
+      if (platform::names_file(name_, false, lock_.fd())) {
+        open_day_archive_file(out_, name_, log);
+        if (platform::names_file(name_, false, out_.fd())) break;
       }
+    } catch (...) {
+      // Whatever stopped the run here (no descriptor left for the lock, no
+      // memory), a file this run made goes again, unless another run has
+      // taken it meanwhile.
+      if (!existed) platform::remove_made_file(name_, lock_.held() ? lock_.fd() : out_.fd());
+      throw;
     }
     lock_.release();
   }
-  record_name_ = archive_record_name(name_);
+  // From here on whatever ends the run puts the file back as it was.
+  track(!existed && out_.bytes_written() == 0);
   put_back_by_record();
-  base_ = out_.bytes_written();
   // What an earlier run left and another put back to nothing counts as
   // made by this run: at a stop it goes.
-  created_ = created || base_ == 0;
-  note_log(log);
+  track(created_ || out_.bytes_written() == 0);
+}
+
+void DayArchive::track(bool created) {
+  base_ = out_.bytes_written();
+  created_ = created;
   platform::set_undo_at_stop({lock_.fd(), base_, name_, created_});
   tracked_ = true;
 }
@@ -85,8 +96,9 @@ void DayArchive::put_back_by_record() {
     if (never_replaced && record->archive_length < out_.bytes_written()) {
       // Durably cut back before the record goes, or a crash in between
       // would leave those lines doubled.
-      if (!out_.truncate_to(record->archive_length) || !out_.sync())
-        stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
+      if (!out_.truncate_to(record->archive_length)) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
+      track(created_ || record->archive_length == 0);
+      if (!out_.sync()) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
     }
   }
   platform::remove_file(record_name_);

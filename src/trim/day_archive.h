@@ -58,6 +58,9 @@ class DayArchive {
 
  private:
   void put_back();
+  // Put back to its length now at any end before the replacement; removed
+  // then when created.
+  void track(bool created);
   void note_log(const LogSource& log);
   void put_back_by_record();
   void write_record();

@@ -1,6 +1,7 @@
 #include "trim/replace_log.h"
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "core/error_detail.h"
@@ -236,7 +237,7 @@ void carry_over_by_watching(const Replacement& r, bool& wrote) {
 void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget& target, Lease& new_lease,
                              bool wrote) {
   platform::OutFile& out = new_log(r);
-  {
+  try {
     const platform::HeldStopSignals held;
     // The new log's own descriptor, or (copied beside the log) a new one,
     // which needs a write lease of its own.
@@ -248,17 +249,20 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
       open = out.open_append(target.path);
       if (open) wait_for_lease(new_lease, out.fd(), LeaseKind::Write, kLeaseWaitMs);
     }
-    const bool carried = open && new_lease.held() && carry_over_under_leases(r, wrote);
+    if (!open) stop_with_error(kErrWorkFileWrite, file_detail(r.log.name(), out.failed() ? out.error() : errno));
+    const bool carried = new_lease.held() && carry_over_under_leases(r, wrote);
     new_lease.release();
-    if (open && !carried) carry_over_by_watching(r, wrote);
-    if (out.is_open()) {
-      if (wrote) check(out.sync(), r.log.name(), out);
-      check(out.close(), r.log.name(), out);
-    }
+    if (!carried) carry_over_by_watching(r, wrote);
+    if (wrote) check(out.sync(), r.log.name(), out);
+    check(out.close(), r.log.name(), out);
+    // The rename is what makes the new log durable; a directory that
+    // cannot be synced (some file systems refuse) has still taken it.
+    platform::sync_directory_of(target.path);
+  } catch (const ErrorStop& stop) {
+    throw ErrorStop{stop.number, stop.detail + kAfterReplacementNote};
+  } catch (const std::bad_alloc&) {
+    throw ErrorStop{kErrWorkFileWrite, "out of memory" + std::string(kAfterReplacementNote)};
   }
-  // The rename is what makes the new log durable; a directory that cannot
-  // be synced (some file systems refuse) has still taken the rename.
-  platform::sync_directory_of(target.path);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "trim/trim_run.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -142,9 +143,13 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   }
   platform::FileLock new_log_lock;
   replace_log({log, kept, entries, archive ? &*archive : nullptr, s.log_type, names, new_log_lock});
-  display.closed();
-  // The archiver runs with the locks held; the day's file goes only once a
-  // stream compressor has its lines safely in the compressed archive.
-  if (archive) return {run_archiver([&archive] { return archive->remove_packed(); }), {}};
-  return {};
+  try {
+    display.closed();
+    // The archiver runs with the locks held; the day's file goes only once
+    // a stream compressor has its lines safely in the compressed archive.
+    if (archive) return {run_archiver([&archive] { return archive->remove_packed(); }), {}};
+    return {};
+  } catch (const std::bad_alloc&) {
+    throw ErrorStop{kErrWorkFileWrite, std::string("out of memory") + kAfterReplacementNote};
+  }
 }

@@ -9,6 +9,10 @@
 //   read EINTR NAME           each read of NAME is interrupted once first
 //   write EINTR NAME          the same for writes
 //   lease EACCES NAME         leases on NAME are refused (another file system, no right)
+//   new ENOMEM * N            the N-th allocation through operator new (from
+//                             1, counted from the start of the program's
+//                             main) throws std::bad_alloc, as it does when
+//                             memory runs out
 //
 // and, to drive a writer's race with the replacement step by step:
 //
@@ -31,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,6 +61,8 @@ platform::SystemCalls g_host;
 // The races a test drives instead of an error.
 constexpr int kLate = -1;
 constexpr int kRace = -2;
+// The allocation that is to fail, counted down; 0 once it has, or when none is to.
+std::atomic<long long> g_allocations_to_failure{0};
 
 int errno_named(const std::string& name) {
   if (name == "ENOSPC") return ENOSPC;
@@ -65,6 +72,7 @@ int errno_named(const std::string& name) {
   if (name == "EACCES") return EACCES;
   if (name == "LATE") return kLate;
   if (name == "RACE") return kRace;
+  if (name == "ENOMEM") return ENOMEM;
   std::abort();
 }
 
@@ -199,6 +207,11 @@ int faulty_rename(const char* from, const char* to) {
 }
 
 int faulty_set_lease(int fd, int type) {
+  // The lease is let go of in destructors, where the program allocates
+  // nothing: neither may this, unless a lease fault is asked for.
+  bool any = false;
+  for (const Fault& f : g_faults) any = any || f.call == "lease";
+  if (!any) return g_host.set_lease(fd, type);
   Fault* f = fault_for("lease", name_of_fd(fd));
   if (f != nullptr && f->error == EACCES) {
     errno = EACCES;
@@ -208,6 +221,7 @@ int faulty_set_lease(int fd, int type) {
 }
 
 void install_faults(const char* spec) {
+  long long failing_allocation = 0;
   std::istringstream lines(spec);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
@@ -216,6 +230,10 @@ void install_faults(const char* spec) {
     if (!(words >> f.call >> error >> f.name)) continue;
     f.error = errno_named(error);
     words >> f.bytes;
+    if (f.call == "new") {
+      failing_allocation = f.bytes;
+      continue;
+    }
     g_faults.push_back(f);
   }
   g_host = platform::host_calls();
@@ -224,9 +242,35 @@ void install_faults(const char* spec) {
   platform::system_calls.fsync = faulty_fsync;
   platform::system_calls.rename = faulty_rename;
   platform::system_calls.set_lease = faulty_set_lease;
+  // Counted from here: the parsing above allocated too.
+  g_allocations_to_failure = failing_allocation;
 }
 
 }  // namespace
+
+// Every allocation of the program goes through these, all of them in place
+// of the library's (a sanitizer's among them), so that each delete meets
+// the new it belongs to. Only the forms that throw are counted: a program
+// that asks for memory without an exception is ready to do without it.
+namespace {
+void* allocate(std::size_t n) {
+  if (g_allocations_to_failure.load(std::memory_order_relaxed) > 0 && --g_allocations_to_failure == 0)
+    throw std::bad_alloc();
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n == 0 ? 1 : n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n == 0 ? 1 : n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   if (const char* spec = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(spec);

@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -171,6 +172,17 @@ CStrings environment_of(const Launch& launch) {
   return env;
 }
 
+// A descriptor for standard output or error that is no file to read back;
+// -1 for Sink::Captured.
+int sink_descriptor(Sink sink) {
+  if (sink == Sink::DevFull) return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (sink != Sink::ClosedPipe) return -1;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ::close(ends[0]);  // nobody reads
+  return ends[1];
+}
+
 }  // namespace
 
 Running::Running(const Launch& launch) {
@@ -194,8 +206,15 @@ Running::Running(const Launch& launch) {
     ::fcntl(pty_master_, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   } else {
-    out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    out = launch.out_to == Sink::Captured ? ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                                          : sink_descriptor(launch.out_to);
+    if (launch.out_to == Sink::Captured && launch.out_offset > 0) {
+      if (::ftruncate(out, static_cast<off_t>(launch.out_offset)) != 0 ||
+          ::lseek(out, static_cast<off_t>(launch.out_offset), SEEK_SET) < 0)
+        throw std::runtime_error("cannot place standard output at its offset");
+    }
+    err = launch.err_to == Sink::Captured ? ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                                          : sink_descriptor(launch.err_to);
   }
   if (launch.as) {
     // The other user must be able to write its outputs.
@@ -207,6 +226,7 @@ Running::Running(const Launch& launch) {
   const std::optional<Identity> as = launch.as;
   const mode_t mask = launch.umask_value;
   const bool terminal = launch.terminal;
+  const std::vector<ResourceLimit> limits = launch.limits;
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -220,15 +240,26 @@ Running::Running(const Launch& launch) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // Only these three: whatever the test runner left open would count
+    // against a descriptor limit.
+    ::close_range(3, ~0u, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    ::sigaction(SIGXFSZ, &dfl, nullptr);
     remove_stale_faketime_files();
     if (as) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) ::_exit(125);
     }
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::umask(mask);
+    for (const ResourceLimit& limit : limits) {
+      const rlimit value{static_cast<rlim_t>(limit.value), static_cast<rlim_t>(limit.value)};
+      if (::setrlimit(limit.resource, &value) != 0) ::_exit(124);
+    }
     ::execve(child_argv[0], child_argv, child_envp);
     ::_exit(127);
   }
@@ -308,7 +339,7 @@ Result Running::finish() {
   if (pty_master_ >= 0) {
     r.out = terminal_text_;
   } else {
-    r.out = slurp(outputs_.path("stdout"));
+    r.out = slurp(outputs_.path("stdout"));  // nothing when it went elsewhere
     r.err = slurp(outputs_.path("stderr"));
   }
   return r;

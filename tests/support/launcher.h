@@ -1,10 +1,12 @@
 // Starting a program the way every test does: the built program (or
 // another one) with its arguments in a current directory of the test's
 // choosing, PATH made of directories searched before the system's, a clean
-// environment, the clock pinned by preloading libfaketime, optionally as
-// another user, on a pseudo-terminal or with a umask; in the foreground
-// (run) or in the background (Running), to be signalled, killed or waited
-// for with a limit.
+// environment (descriptors 0 to 2 alone, SIGPIPE and SIGXFSZ at their
+// defaults, whatever the test runner leaves open or ignores), the clock
+// pinned by preloading libfaketime, optionally as another user, on a
+// pseudo-terminal, with a umask, under resource limits or with its output
+// going where nothing can be written; in the foreground (run) or in the
+// background (Running), to be signalled, killed or waited for with a limit.
 //
 // The clock is pinned by libfaketime loaded straight into the program
 // (LD_PRELOAD, FAKETIME), never through the faketime launcher: that one
@@ -14,6 +16,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +42,18 @@ struct Identity {
 // The unprivileged user "nobody", when this process may become it (root).
 std::optional<Identity> unprivileged_user();
 
+// A resource limit set in the child before the exec (soft and hard alike),
+// as the shell's ulimit sets it: {RLIMIT_NOFILE, 8} is `ulimit -n 8`.
+struct ResourceLimit {
+  int resource;
+  std::uint64_t value;
+};
+
+// Where standard output or error goes: a file that the Result reads, the
+// full device (every write fails with ENOSPC), or a pipe whose reading end
+// is closed (every write fails with EPIPE, or SIGPIPE ends the writer).
+enum class Sink { Captured, DevFull, ClosedPipe };
+
 struct Launch {
   std::string program;                 // default: the built program; a bare name is looked up along PATH
   std::string dir;                     // the current directory
@@ -49,6 +64,13 @@ struct Launch {
   std::optional<Identity> as;          // run as this user
   bool terminal = false;               // standard output and error on a 25x80 pseudo-terminal
   mode_t umask_value = 022;
+  std::vector<ResourceLimit> limits;
+  Sink out_to = Sink::Captured;        // on a terminal launch, the terminal in any case
+  Sink err_to = Sink::Captured;
+  // A captured standard output is written from this offset on, the bytes
+  // before it zeros: at a file size limit no greater, every write fails
+  // with EFBIG while standard error still takes its lines.
+  std::uint64_t out_offset = 0;
 };
 
 // The built program in dir with these arguments, the clock frozen at when.
