@@ -336,7 +336,9 @@ TEST(OutOfMemory, AnAllocationThatFailsAnywhereIsAnErrorStopWithNothingLeftBehin
   }
 }
 
-TEST(OutOfMemory, AnAddressSpaceLimitBelowWhatALongLineNeedsEndsInATrimOrAnErrorStop) {
+// A line is read, masked and copied in pieces, so the run's memory does not
+// grow with the line: it trims under the limit as in plain conditions.
+TEST(OutOfMemory, AnAddressSpaceLimitBelowWhatALongLineWouldNeedWholeStillTrims) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and ends a program whose allocation fails";
 #else
@@ -353,10 +355,7 @@ TEST(OutOfMemory, AnAddressSpaceLimitBelowWhatALongLineNeedsEndsInATrimOrAnError
   l.limits = {{RLIMIT_AS, 40u << 20}};
   const Result o = run_to_end(l);
   expect_trim_or_stop(o, s, layout, plain, "out of memory", tally);
-  if (o.exit_code != 0) {
-    EXPECT_EQ(o.err, kWorkFile + std::string("logweed: out of memory\n"));
-    EXPECT_TRUE(files_in(s) == as_found(layout));
-  }
+  EXPECT_EQ(tally.trims, 1) << o.describe();
 #endif
 }
 
