@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/undo_record.h"
 #include "platform/appended_file.h"
 #include "platform/file_identity.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
+#include "platform/small_files.h"
 
 namespace {
 
@@ -22,12 +24,19 @@ std::string open_reason(int err) {
 }  // namespace
 
 CompressedArchive::~CompressedArchive() {
-  if (tracked_) platform::undo_now();
+  if (tracked_) {
+    platform::undo_now();
+    // The cut durable before the record goes; a removed file needs none.
+    if (!created_) out_.sync();
+  }
   out_.abandon();
+  drop_record();
 }
 
-bool CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like, std::string& failure) {
+bool CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source,
+                             int source_fd, std::string& failure) {
   name_ = name;
+  record_name_ = undo_record_name(name_);
   for (;;) {
     bool created = false;
     const int fd = platform::open_appended_file(name_, like, created);
@@ -61,9 +70,61 @@ bool CompressedArchive::open(const std::string& name, const platform::ReplaceTar
     created_ = created && base_ == 0;
     break;
   }
+  if (!put_back_by_record(failure)) return false;
+  if (!write_record(source, source_fd, failure)) return false;
   platform::set_undo_at_stop({out_.fd(), base_, name_, created_});
   tracked_ = true;
   return true;
+}
+
+// A record beside the archive is a run's that was ended while its
+// compressor ran. While the day's file it packed is still there, its lines
+// are still to be packed, so whatever that run added goes.
+bool CompressedArchive::put_back_by_record(std::string& failure) {
+  std::string problem;
+  const auto text = platform::read_own_small_file(record_name_, 64 * 1024, problem);
+  if (!problem.empty()) {
+    failure = record_name_ + ": " + problem;
+    return false;
+  }
+  if (!text) return true;
+  if (const auto record = parse_undo_record(*text)) {
+    platform::FileIdentity now;
+    const bool still_there = platform::identity_of(record->source_path, false, now) &&
+                             now.dev == record->source_device && now.ino == record->source_inode;
+    if (still_there && record->archive_length < base_) {
+      // Durably cut back before the record goes, or a crash in between
+      // would leave a member that the next one packs again.
+      if (!out_.truncate_to(record->archive_length) || !out_.sync()) {
+        failure = "cannot cut back " + name_ + ": " + std::strerror(out_.error());
+        return false;
+      }
+      base_ = record->archive_length;
+    }
+  }
+  platform::remove_file(record_name_);
+  return true;
+}
+
+bool CompressedArchive::write_record(const std::string& source, int source_fd, std::string& failure) {
+  platform::FileIdentity id;
+  if (!platform::identity_of(source_fd, id)) {
+    failure = "cannot look at " + source + ": " + std::strerror(errno);
+    return false;
+  }
+  int error = 0;
+  if (!platform::write_new_file_durably(record_name_, undo_record_text({base_, id.dev, id.ino, source}), error)) {
+    failure = "cannot write " + record_name_ + ": " + std::strerror(error);
+    return false;
+  }
+  recorded_ = true;
+  return true;
+}
+
+void CompressedArchive::drop_record() {
+  if (!recorded_) return;
+  platform::remove_file(record_name_);
+  recorded_ = false;
 }
 
 bool CompressedArchive::keep_member(const std::string& compressor, const std::string& source,
@@ -88,6 +149,10 @@ bool CompressedArchive::keep_member(const std::string& compressor, const std::st
     platform::cancel_undo_at_stop();
     tracked_ = false;
   }
+  // The day's file gone for good before the record that would cut the
+  // member back goes too.
+  platform::sync_directory_of(source);
+  drop_record();
   out_.close();
   return true;
 }

@@ -106,7 +106,8 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
   }
   CompressedArchive packed;
   std::string failure;
-  if (!packed.open(compressed_archive_name(settings.archive_name, compressor), like, failure))
+  if (!packed.open(compressed_archive_name(settings.archive_name, compressor), like, settings.archive_name, input.fd(),
+                   failure))
     return prefix + failure;
   const platform::SpawnResult result = run_child(
       tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input.fd(), packed.fd()});

@@ -9,7 +9,7 @@
 #include "platform/replace_file.h"
 #include "platform/signals.h"
 #include "platform/small_files.h"
-#include "trim/archive_record.h"
+#include "archive/undo_record.h"
 #include "trim/day_archive_file.h"
 #include "trim/log_source.h"
 
@@ -29,7 +29,7 @@ void DayArchive::count_only(const std::string& name) {
 
 void DayArchive::open(const std::string& name, const LogSource& log) {
   name_ = name;
-  record_name_ = archive_record_name(name_);
+  record_name_ = undo_record_name(name_);
   note_log(log);
   bool existed = false;
   for (;;) {
@@ -77,9 +77,9 @@ void DayArchive::note_log(const LogSource& log) {
   if (!platform::identity_of(log.file().fd(), id) || !platform::resolve_target(log.name(), target, error))
     stop_with_error(kErrArchiveOpen, file_detail(log.name(), errno));
   record_.archive_length = 0;
-  record_.log_device = id.dev;
-  record_.log_inode = id.ino;
-  record_.log_path = target.path;
+  record_.source_device = id.dev;
+  record_.source_inode = id.ino;
+  record_.source_path = target.path;
 }
 
 // A record left beside the archive file by a run that could not put it
@@ -89,10 +89,10 @@ void DayArchive::put_back_by_record() {
   const auto text = platform::read_own_small_file(record_name_, 64 * 1024, problem);
   if (!problem.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(record_name_) + ": " + problem);
   if (!text) return;
-  if (const auto record = parse_record(*text)) {
+  if (const auto record = parse_undo_record(*text)) {
     platform::FileIdentity now;
-    const bool never_replaced = platform::identity_of(record->log_path, true, now) &&
-                                now.dev == record->log_device && now.ino == record->log_inode;
+    const bool never_replaced = platform::identity_of(record->source_path, true, now) &&
+                                now.dev == record->source_device && now.ino == record->source_inode;
     if (never_replaced && record->archive_length < out_.bytes_written()) {
       // Durably cut back before the record goes, or a crash in between
       // would leave those lines doubled.
@@ -112,7 +112,7 @@ void DayArchive::write(std::string_view bytes) {
 void DayArchive::write_record() {
   record_.archive_length = base_;
   int error = 0;
-  if (!platform::write_new_file_durably(record_name_, record_text(record_), error))
+  if (!platform::write_new_file_durably(record_name_, undo_record_text(record_), error))
     stop_with_error(kErrWorkFileWrite, file_detail(record_name_, error));
   recorded_ = true;
 }

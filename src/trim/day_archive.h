@@ -16,7 +16,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
-#include "trim/archive_record.h"
+#include "archive/undo_record.h"
 
 class LogSource;
 
@@ -74,6 +74,6 @@ class DayArchive {
   bool tracked_ = false;    // put back at an end before the replacement
   bool counting_ = false;   // a dry run: no file
   std::string record_name_;
-  ArchiveRecord record_;
+  UndoRecord record_;
   bool recorded_ = false;   // the record is on disk
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/undo_record.h"
 #include "archive_fixture.h"
 
 namespace {
@@ -344,6 +345,54 @@ TEST_F(CompressorRun, ACompressedArchiveThatIsNoRegularFileIsRefusedBeforeTheCom
     EXPECT_EQ(read_file(kArchiveName), kArchiveText);
     std::filesystem::remove("OLDLOG.BK.gz");
   }
+}
+
+// A record beside the compressed archive is a run's that was ended while its
+// compressor ran: whatever it added goes while the day's file it packed is
+// still there (its lines are still to be packed), and stays once that file
+// has gone (they were packed). This run keeps its own record only while
+// its compressor runs.
+TEST_F(CompressorRun, ARecordAnEndedRunLeftCutsBackItsMemberWhileItsDayFileIsThere) {
+  compressor("test -f OLDLOG.BK.gz.undo && touch had_record; cat");
+  struct Case {
+    const char* what;
+    bool same_file;           // the record names the day's file as it is
+    const char* source_name;  // the file the record names
+    std::string after;        // the compressed archive after this run
+  };
+  const Case cases[] = {
+      {"its day file still there", true, "221226.BK", "earlier member|" + kArchiveText},
+      {"its day file gone, another of its name now", false, "221226.BK",
+       "earlier member|half member|" + kArchiveText},
+      {"its day file gone", false, "211226.BK", "earlier member|half member|" + kArchiveText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::spit(kArchiveName, kArchiveText);
+    test_support::spit("OLDLOG.BK.gz", "earlier member|half member|");
+    struct stat st {};
+    ASSERT_EQ(::stat(kArchiveName.c_str(), &st), 0);
+    const UndoRecord record{15, static_cast<std::uint64_t>(st.st_dev),
+                            static_cast<std::uint64_t>(st.st_ino) + (c.same_file ? 0 : 1), c.source_name};
+    test_support::spit("OLDLOG.BK.gz.undo", undo_record_text(record));
+    std::filesystem::remove("had_record");
+    const auto output = launch();
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    EXPECT_EQ(read_file("OLDLOG.BK.gz"), c.after);
+    EXPECT_TRUE(std::filesystem::exists("had_record")) << "no record while the compressor ran";
+    EXPECT_FALSE(std::filesystem::exists("OLDLOG.BK.gz.undo"));
+  }
+  // One that is not the program's own file is refused before anything runs.
+  test_support::spit(kArchiveName, kArchiveText);
+  test_support::spit("OLDLOG.BK.gz", "earlier member|");
+  std::filesystem::create_symlink("elsewhere", "OLDLOG.BK.gz.undo");
+  std::filesystem::remove("had_record");
+  const auto output = launch();
+  EXPECT_EQ(output.exit_code, kArchiverFailedExit);
+  EXPECT_EQ(output.err.rfind("LogWeed Shell Error: OLDLOG.BK.gz.undo: ", 0), 0u) << output.err;
+  EXPECT_FALSE(std::filesystem::exists("had_record"));
+  EXPECT_EQ(read_file("OLDLOG.BK.gz"), "earlier member|");
+  EXPECT_EQ(read_file(kArchiveName), kArchiveText);
 }
 
 }  // namespace

@@ -201,6 +201,49 @@ TEST(Compressors, AStopSignalWhileTheCompressorRunsCutsOffItsMember) {
   }
 }
 
+// The program is killed while its compressor works (the stand-in has
+// written a half member, or a whole one, and waits); a later run of the day
+// with the real gzip packs every trimmed line once, behind the earlier
+// member, and the archive reads to its end.
+TEST(Compressors, AKillWhileTheCompressorRunsPacksEveryLineOnceLater) {
+  struct Case {
+    const char* what;
+    const char* packs;  // what the stand-in writes before it waits
+  };
+  const Case cases[] = {
+      {"a half member", "/usr/bin/gzip -c | head -c 20"},
+      {"a whole member", "/usr/bin/gzip -c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.write("binkd.log", crlf(days_of_lines(10, 21)));
+    s.write("LOGWEED.CFG", "ARCHIVER /usr/bin/gzip\n");
+    ASSERT_EQ(run(launch(s.dir(), {"/a", "9", "binkd.log", "BK"}, "2026-12-22 11:00:00")).exit_code, 0);
+    ASSERT_FALSE(s.read("OLDLOG.BK.gz").empty());
+
+    write_executable(s, "bin/gzip",
+                     std::string("#!/bin/sh\n") + c.packs + "\necho $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0.started\"; exec sleep 30\n");
+    s.write("LOGWEED.CFG", "ARCHIVER gzip\n");
+    test_support::Running r(launch(s.dir(), {"/a", "7", "binkd.log", "BK"}, "2026-12-22 12:00:00"));
+    while (!s.exists("bin/gzip.started") && !r.ended_within(std::chrono::milliseconds(2))) {
+    }
+    ASSERT_TRUE(s.exists("bin/gzip.started")) << "the compressor never packed its input";
+    ASSERT_TRUE(r.send(SIGKILL));
+    r.finish();
+    ::kill(std::stoi(s.read("bin/gzip.started")), SIGKILL);
+
+    s.write("LOGWEED.CFG", "ARCHIVER /usr/bin/gzip\n");
+    const Result good = run(launch(s.dir(), {"/a", "3", "binkd.log", "BK"}, "2026-12-22 13:00:00"));
+    ASSERT_EQ(good.exit_code, 0) << good.describe();
+    EXPECT_EQ(day_files(s), std::vector<std::string>{});
+    EXPECT_FALSE(s.exists("OLDLOG.BK.gz.undo"));
+    const Result unpacked = shell_in(s.dir(), "/usr/bin/gzip -dc OLDLOG.BK.gz");
+    EXPECT_EQ(unpacked.exit_code, 0) << unpacked.err;
+    EXPECT_EQ(unpacked.out, crlf(days_of_lines(10, 18)));
+  }
+}
+
 // On a terminal the compressor's output still goes into the archive, not
 // onto the screen, inside the Archiving Window and on the cleared screen
 // alike.

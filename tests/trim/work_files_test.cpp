@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "support/test_files.h"
 #include "platform/file_identity.h"
-#include "trim/archive_record.h"
+#include "archive/undo_record.h"
 #include "trim/day_archive.h"
 #include "platform/io_buffer.h"
 #include "trim/kept_copy.h"
@@ -103,26 +103,10 @@ TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
   EXPECT_EQ(slurp("2212126.DB"), "earlier run\r\n12/19/26 old\r\n");
 }
 
-TEST(ArchiveRecords, ReadBackAsWrittenAndNothingElse) {
-  const ArchiveRecord r{12345, 2049, 987654321, "/var/log/binkd/odd\nname.log"};
-  const std::string text = record_text(r);
-  const auto back = parse_record(text);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->archive_length, r.archive_length);
-  EXPECT_EQ(back->log_device, r.log_device);
-  EXPECT_EQ(back->log_inode, r.log_inode);
-  EXPECT_EQ(back->log_path, r.log_path);
-  // A record cut short (a crash while it was written) or changed is none.
-  for (std::size_t n = 0; n + 1 < text.size(); ++n) EXPECT_FALSE(parse_record(text.substr(0, n))) << n;
-  std::string bad = text;
-  bad.replace(bad.find("12345"), 5, "12x45");
-  EXPECT_FALSE(parse_record(bad));
-}
-
 // While the run's lines are in the archive file, a record beside it says
 // how long it was and which log they came from; a later run acts on a
 // record it finds by the log it names.
-TEST_F(RunFiles, TheArchiveRecordStandsWhileTheLinesAreTheLogs) {
+TEST_F(RunFiles, TheUndoRecordStandsWhileTheLinesAreTheLogs) {
   spit("LOG", "12/20/26 a\r\n");
   LogSource log;
   log.open("LOG", true);
@@ -132,10 +116,10 @@ TEST_F(RunFiles, TheArchiveRecordStandsWhileTheLinesAreTheLogs) {
     archive.open("2212126.DB", log);
     EXPECT_FALSE(test_support::exists("2212126.DB.undo")) << "a record before a line";
     archive.write("12/19/26 old\r\n");
-    const auto record = parse_record(slurp("2212126.DB.undo"));
+    const auto record = parse_undo_record(slurp("2212126.DB.undo"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->archive_length, 9u);
-    EXPECT_EQ(record->log_path, dir_ + "/LOG");
+    EXPECT_EQ(record->source_path, dir_ + "/LOG");
     archive.sync_and_close();
     archive.keep();
     EXPECT_FALSE(test_support::exists("2212126.DB.undo")) << "the record outlived the replacement";
@@ -159,7 +143,7 @@ TEST_F(RunFiles, ARecordLeftByAKilledRunPutsTheArchiveBackWhileItsLogIsTheSameFi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spit("2212126.DB", "earlier\r\nkilled run\r\n");
-    spit("2212126.DB.undo", record_text({9, id.dev, c.inode, dir_ + "/LOG"}));
+    spit("2212126.DB.undo", undo_record_text({9, id.dev, c.inode, dir_ + "/LOG"}));
     LogSource log;
     log.open("LOG", true);
     {

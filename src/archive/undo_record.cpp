@@ -1,10 +1,10 @@
-#include "trim/archive_record.h"
+#include "archive/undo_record.h"
 
 #include <charconv>
 
 namespace {
 
-constexpr std::string_view kFirstLine = "logweed archive record 1\n";
+constexpr std::string_view kFirstLine = "logweed undo record 1\n";
 
 // "key value\n" at the front of text; the value, and text moved behind it.
 std::optional<std::string_view> take_field(std::string_view& text, std::string_view key) {
@@ -26,26 +26,26 @@ std::optional<std::uint64_t> number(std::optional<std::string_view> text) {
 
 }  // namespace
 
-std::string archive_record_name(const std::string& archive_name) { return archive_name + ".undo"; }
+std::string undo_record_name(const std::string& archive_name) { return archive_name + ".undo"; }
 
-std::string record_text(const ArchiveRecord& r) {
+std::string undo_record_text(const UndoRecord& r) {
   std::string text(kFirstLine);
   text += "archive-length " + std::to_string(r.archive_length) + "\n";
-  text += "log-device " + std::to_string(r.log_device) + "\n";
-  text += "log-inode " + std::to_string(r.log_inode) + "\n";
-  // A log's name may hold line ends of its own: its length comes first.
-  text += "log-path " + std::to_string(r.log_path.size()) + " " + r.log_path + "\n";
+  text += "source-device " + std::to_string(r.source_device) + "\n";
+  text += "source-inode " + std::to_string(r.source_inode) + "\n";
+  // A name may hold line ends of its own: its length comes first.
+  text += "source-path " + std::to_string(r.source_path.size()) + " " + r.source_path + "\n";
   return text;
 }
 
-std::optional<ArchiveRecord> parse_record(std::string_view text) {
+std::optional<UndoRecord> parse_undo_record(std::string_view text) {
   if (text.substr(0, kFirstLine.size()) != kFirstLine) return std::nullopt;
   text.remove_prefix(kFirstLine.size());
-  ArchiveRecord r;
+  UndoRecord r;
   const auto length = number(take_field(text, "archive-length"));
-  const auto device = number(take_field(text, "log-device"));
-  const auto inode = number(take_field(text, "log-inode"));
-  constexpr std::string_view kPathKey = "log-path ";
+  const auto device = number(take_field(text, "source-device"));
+  const auto inode = number(take_field(text, "source-inode"));
+  constexpr std::string_view kPathKey = "source-path ";
   if (!length || !device || !inode || text.substr(0, kPathKey.size()) != kPathKey) return std::nullopt;
   text.remove_prefix(kPathKey.size());
   const std::size_t blank = text.find(' ');
@@ -55,8 +55,8 @@ std::optional<ArchiveRecord> parse_record(std::string_view text) {
   if (text.size() != *path_length + 1 || text.back() != '\n') return std::nullopt;
   const std::string_view path = text.substr(0, *path_length);
   r.archive_length = *length;
-  r.log_device = *device;
-  r.log_inode = *inode;
-  r.log_path = std::string(path);
+  r.source_device = *device;
+  r.source_inode = *inode;
+  r.source_path = std::string(path);
   return r;
 }
