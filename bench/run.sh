@@ -20,7 +20,7 @@
 #   -k         keep the work files (the logs are always kept for reuse)
 #
 # Every job runs on a fresh copy of its log, copied and synced before the
-# clock starts. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
+# clock starts; the copy is in the page cache, the log it came from not. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
 # COUNTER on, EXPLODING NO, an archiver that exits at once (/bin/true), no
 # terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
 # monotonic clock left alone); the plain form, `logweed 100 LOG TYPE`, has
@@ -155,11 +155,21 @@ cp "$here/masks/hundred.msk" "$WORK/hundred.msk"
 # Results: name -> space-separated samples of wall, cpu and rss.
 declare -A WALL CPU RSS
 
-# prepare LOG: a fresh, synced copy as ACTIVITY.LOG; outputs of earlier runs gone.
+uncache() { local f; for f; do dd if="$f" iflag=nocache count=0 status=none; done; }   # FILE...: out of the page cache
+
+# prepare LOG [MASKS]: a fresh, synced copy as ACTIVITY.LOG, in the page
+# cache; outputs of earlier runs gone. The cached pages of LOG itself are
+# dropped, so that every job starts with the same free memory: else the
+# logs read so far fill it, and the jobs that allocate page cache (the
+# peers more than logweed, which drops the old log's pages as it goes)
+# pay for reclaiming it, more from round to round.
 prepare() {
     rm -f "$WORK"/ACTIVITY.LOG "$WORK"/OUT "$WORK"/new "$WORK"/*.BK "$WORK"/*.FD "$WORK"/*.DB "$WORK"/*.EZ \
           "$WORK"/TMP*.\$\$\$ "$WORK"/LOGWEED.MSK
-    [ -n "${1:-}" ] && cp "$1" "$WORK/ACTIVITY.LOG"
+    if [ -n "${1:-}" ]; then
+        cp "$1" "$WORK/ACTIVITY.LOG"
+        uncache "$1"
+    fi
     [ -n "${2:-}" ] && cp "$WORK/$2" "$WORK/LOGWEED.MSK"
     sync
 }
@@ -359,11 +369,11 @@ job() {   # NAME: one timed run of the job of that name
     local name=$1 t
     case $name in
         cp+sync:*)
-            t=${name#*:}; prepare
-            measure "$name" sh -c "cp '${LOGS[$t]}' OUT && sync OUT" ;;
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" sh -c "cp ACTIVITY.LOG OUT && sync OUT" ;;
         mawk\|grep:*)   # mawk|grep:TYPE or mawk|grep:TYPE-lf
-            t=${name#*:}; prepare
-            measure "$name" sh -c "mawk 'f{print;next} /${ERE[${t%-lf}]}/{f=1;print}' '${LOGS[$t]}' | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" sh -c "mawk 'f{print;next} /${ERE[${t%-lf}]}/{f=1;print}' ACTIVITY.LOG | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
         logweed:*)   # logweed:TYPE or logweed:TYPE-lf
             t=${name#*:}; prepare "${LOGS[$t]}" ten.msk
             measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG ${t%-lf}" ;;
@@ -433,6 +443,8 @@ for SIZE in "${SIZE_LIST[@]}"; do
         CUT[$t-lf]=$(cd "$WORK" && logweed --dry-run "$KEEP_DAYS" "${LOGS[$t-lf]}" "$t" | sed -n 's/.*found at byte \([0-9]*\).*/\1/p')
         [ -n "${CUT[$t-lf]}" ] || { echo "run.sh: the dry run on ${LOGS[$t-lf]} names no byte of the cut" >&2; exit 1; }
     done
+    sync
+    uncache "${LOGS[@]}"   # just made or read: out of memory before the first job
 
     JOBS=()
     for t in "${TYPES[@]}"; do
@@ -453,6 +465,7 @@ for SIZE in "${SIZE_LIST[@]}"; do
         prepare "${LOGS[BK]}" ten.msk
         on_terminal "strace -f -c -o .strace -e trace=write,fstat,newfstatat,statx,lseek,fsync,fdatasync $RUN_PINNED /a $KEEP_DAYS ACTIVITY.LOG BK"
         lines=$(grep -c '' "${LOGS[BK]}")
+        uncache "${LOGS[BK]}"
         COUNTER_CALLS=$(awk -v lines="$lines" '$NF ~ /^(write|fstat|newfstatat|statx|lseek|fsync|fdatasync)$/ {c[$NF]=$4} END{printf "%d log lines; calls: write %d, fstat %d, newfstatat %d, statx %d, lseek %d, fsync %d", lines, c["write"], c["fstat"], c["newfstatat"], c["statx"], c["lseek"], c["fsync"]}' "$WORK/.strace")
     fi
     # One traced run of the big LF log.
