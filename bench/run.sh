@@ -2,12 +2,13 @@
 # Measures logweed against the jobs a user could run instead, side by side in
 # one run, and prints each goal's ratio with PASS or MISS.
 #
-#   bench/run.sh              # 1 GiB logs in /tmp/logweed-bench
-#   bench/run.sh -s 64M       # a quick run
-#   bench/run.sh -s 1G -B     # also the 4 GiB log for the memory goal
+#   bench/run.sh                  # 512 MiB and 2 GiB logs in /tmp/logweed-bench
+#   bench/run.sh -s 64M -n 1      # a quick run
+#   bench/run.sh -s 1G -B         # also the 4 GiB log for the memory goal
 #
-# usage: bench/run.sh [-s SIZE] [-d DIR] [-n RUNS] [-b BINARY] [-B] [-T] [-k]
-#   -s SIZE    log size for genlog (default 1G; k, M, G suffixes)
+# usage: bench/run.sh [-s SIZES] [-d DIR] [-n RUNS] [-b BINARY] [-B] [-T] [-k]
+#   -s SIZES   log sizes for genlog, separated by commas (default 512M,2G;
+#              k, M, G suffixes); each size is a section of the report
 #   GENLOG     the log generator (default build-perf/tools/genlog/genlog,
 #              built with the benchmarks)
 #   -d DIR     where the logs are made and reused (default /tmp/logweed-bench)
@@ -19,21 +20,32 @@
 #   -k         keep the work files (the logs are always kept for reuse)
 #
 # Every job runs on a fresh copy of its log, copied and synced before the
-# clock starts. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
+# clock starts; the copy is in the page cache, the log it came from not. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
 # COUNTER on, EXPLODING NO, an archiver that exits at once (/bin/true), no
 # terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
-# monotonic clock left alone). The logs are the project's genlog's (seed 1),
-# 200 days up to 2026-12-22; BK and FD also with bare LF line ends
+# monotonic clock left alone); the plain form, `logweed 100 LOG TYPE`, has
+# no masks. The logs are the project's genlog's (seed 1), 200 days up to
+# 2026-12-22, with CR LF line ends; BK and FD also with bare LF ones
 # (genlog --lf). The peers are `cp LOG OUT && sync OUT` (a durable copy),
 # the durable floor `cat LOG > new && sync new && mv new LOG && sync .` on
-# the same file, and the mawk one-liner piped through `grep -vF -f masks`
-# (the textbook trim). Wall times are the median of the runs,
-# CPU is user + system of the process and its children.
+# the same file, the durable copy of only the kept bytes
+# `dd if=LOG of=new iflag=skip_bytes skip=CUT bs=1M && sync new && mv new
+# LOG && sync .` (CUT from the dry run's "found at byte"), and the mawk
+# one-liner piped through `grep -vF -f masks` (the textbook trim). Wall
+# times are the median of the runs, CPU is user + system of the process
+# and its children.
+#
+# The fixed cost of a run (start to exit, less the copy, the syncs and the
+# freeing of the old log) is taken on a 1 MiB LF log: untraced runs give
+# the wall time, one run under `strace -f -tt -T` (bench/trace_cost.py)
+# its parts. Each size's BK LF log is traced once too. Memory is also
+# measured on a log with a 300 MB line and on one ending in a 1 GiB hole
+# of zero bytes; both are made in DIR and deleted after.
 set -euo pipefail
 export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
-SIZE=1G
+SIZES=512M,2G
 DIR=/tmp/logweed-bench
 RUNS=5
 BIN=$here/../build-perf/src/main/logweed
@@ -42,7 +54,7 @@ TERMINAL=1
 KEEP=0
 while getopts "s:d:n:b:BTkh" opt; do
     case $opt in
-        s) SIZE=$OPTARG ;;
+        s) SIZES=$OPTARG ;;
         d) DIR=$OPTARG ;;
         n) RUNS=$OPTARG ;;
         b) BIN=$OPTARG ;;
@@ -53,10 +65,16 @@ while getopts "s:d:n:b:BTkh" opt; do
         *) exit 2 ;;
     esac
 done
+IFS=, read -r -a SIZE_LIST <<<"$SIZES"
+[ ${#SIZE_LIST[@]} -gt 0 ] || { echo "run.sh: -s wants one size or more, such as 512M,2G" >&2; exit 2; }
+for s in "${SIZE_LIST[@]}"; do
+    [[ $s =~ ^[0-9]+[kMG]?$ ]] || { echo "run.sh: -s wants sizes such as 512M,2G, not '$s'" >&2; exit 2; }
+done
+[[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: -n wants a number of runs, not '$RUNS'" >&2; exit 2; }
 GENLOG=${GENLOG:-$here/../build-perf/tools/genlog/genlog}
 FAKETIME_LIB=${FAKETIME_LIB:-$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)}
-for tool in mawk grep /usr/bin/time python3; do
-    command -v "$tool" >/dev/null || { echo "run.sh: $tool is needed" >&2; exit 2; }
+for tool in mawk grep dd truncate /usr/bin/time python3; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is needed (scripts/deps.sh bench)" >&2; exit 2; }
 done
 [ -x "$BIN" ] || { echo "run.sh: no binary $BIN (build with -DLOGWEED_BENCH=ON)" >&2; exit 2; }
 [ -x "$GENLOG" ] || { echo "run.sh: no log generator $GENLOG (build with -DLOGWEED_BENCH=ON)" >&2; exit 2; }
@@ -65,6 +83,11 @@ BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
 if [ "$TERMINAL" = 1 ] && ! command -v tmux >/dev/null; then
     echo "run.sh: no tmux: the terminal runs are left out" >&2
     TERMINAL=0
+fi
+TRACE=1
+if ! command -v strace >/dev/null; then
+    echo "run.sh: no strace: the fixed cost and the traces are left out" >&2
+    TRACE=0
 fi
 
 TODAY=2026-12-22
@@ -79,16 +102,29 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 [ "$KEEP" = 1 ] || trap 'rm -rf "$WORK"' EXIT
 
-log_for() {   # TYPE [VARIANT] -> the log's path, made when missing
-    local t=$1 v=${2:-} p
-    p=$DIR/$t-$SIZE${v:+-$v}.log
+kib_of() {   # SIZE (k, M, G suffixes) -> KiB
+    local n=${1%[kMG]}
+    case $1 in
+        *k) echo "$n" ;;
+        *M) echo $((n * 1024)) ;;
+        *G) echo $((n * 1024 * 1024)) ;;
+        *) echo $(((n + 1023) / 1024)) ;;
+    esac
+}
+free_kib() { df -Pk "$DIR" | awk 'NR==2{print $4}'; }
+
+log_path() { echo "$DIR/$1-$2${3:+-$3}.log"; }   # TYPE SIZE [VARIANT]
+log_for() {   # TYPE SIZE [VARIANT] -> the log's path, made when missing
+    local t=$1 size=$2 v=${3:-} p
+    p=$(log_path "$t" "$size" "$v")
     if [ ! -s "$p" ]; then
         if [ -z "$v" ] || [ "$v" = lf ]; then   # lf: the same form with bare LF line ends
             echo "run.sh: making $p" >&2
-            "$GENLOG" --type "$t" --days 200 --end "$TODAY" --size "$SIZE" ${v:+--$v} -o "$p.part"
+            "$GENLOG" --type "$t" --days 200 --end "$TODAY" --size "$size" ${v:+--$v} -o "$p.part"
             mv "$p.part" "$p"
         else   # hole: no lines on the save date and the days behind it
-            python3 "$here/drop_days.py" "$t" "$SAVE" "$HOLE_DAYS" "$(log_for "$t")" "$p.part"
+            echo "run.sh: making $p" >&2
+            python3 "$here/drop_days.py" "$t" "$SAVE" "$HOLE_DAYS" "$(log_for "$t" "$size")" "$p.part"
             mv "$p.part" "$p"
         fi
     fi
@@ -119,11 +155,21 @@ cp "$here/masks/hundred.msk" "$WORK/hundred.msk"
 # Results: name -> space-separated samples of wall, cpu and rss.
 declare -A WALL CPU RSS
 
-# prepare LOG: a fresh, synced copy as ACTIVITY.LOG; outputs of earlier runs gone.
+uncache() { local f; for f; do dd if="$f" iflag=nocache count=0 status=none; done; }   # FILE...: out of the page cache
+
+# prepare LOG [MASKS]: a fresh, synced copy as ACTIVITY.LOG, in the page
+# cache; outputs of earlier runs gone. The cached pages of LOG itself are
+# dropped, so that every job starts with the same free memory: else the
+# logs read so far fill it, and the jobs that allocate page cache (the
+# peers more than logweed, which drops the old log's pages as it goes)
+# pay for reclaiming it, more from round to round.
 prepare() {
-    rm -f "$WORK"/ACTIVITY.LOG "$WORK"/OUT "$WORK"/*.BK "$WORK"/*.FD "$WORK"/*.DB "$WORK"/*.EZ \
+    rm -f "$WORK"/ACTIVITY.LOG "$WORK"/OUT "$WORK"/new "$WORK"/*.BK "$WORK"/*.FD "$WORK"/*.DB "$WORK"/*.EZ \
           "$WORK"/TMP*.\$\$\$ "$WORK"/LOGWEED.MSK
-    [ -n "${1:-}" ] && cp "$1" "$WORK/ACTIVITY.LOG"
+    if [ -n "${1:-}" ]; then
+        cp "$1" "$WORK/ACTIVITY.LOG"
+        uncache "$1"
+    fi
     [ -n "${2:-}" ] && cp "$WORK/$2" "$WORK/LOGWEED.MSK"
     sync
 }
@@ -131,8 +177,8 @@ prepare() {
 # measure NAME CMD...: runs CMD in $WORK; records wall (s), CPU (s), max RSS (KiB).
 measure() {
     local name=$1; shift
-    local t0 t1 u s m try ok
-    for try in 1 2 3; do
+    local t0 t1 u s m ok
+    for _ in 1 2 3; do
         ok=1
         t0=$EPOCHREALTIME
         (cd "$WORK" && /usr/bin/time -f '%U %S %M' -o "$WORK/.time" "$@" > "$WORK/.out" 2>&1) || ok=0
@@ -150,6 +196,26 @@ measure() {
     RSS[$name]+="$m "
 }
 
+# bare NAME [VAR=VALUE...] PROGRAM ARGS...: the program started from a
+# subshell with nothing in between, the clock pinned; records wall (s) only.
+# For runs of a few milliseconds, where /usr/bin/time and a shell would
+# weigh.
+bare() {
+    local name=$1; shift
+    local t0 t1 ok
+    for _ in 1 2 3; do
+        ok=1
+        t0=$EPOCHREALTIME
+        (cd "$WORK" && export LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$TODAY 12:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 &&
+            while [[ $1 == [A-Z]*=* ]]; do export "${1?}"; shift; done && exec "$@" > "$WORK/.out" 2>&1) || ok=0
+        t1=$EPOCHREALTIME
+        [ "$ok" = 0 ] && grep -q '^libfaketime:' "$WORK/.out" && continue
+        break
+    done
+    [ "$ok" = 1 ] || { echo "run.sh: $name failed:" >&2; tail -n 5 "$WORK/.out" >&2; exit 1; }
+    WALL[$name]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.4f", b-a}') "
+}
+
 logweed() {   # the program with the clock pinned, as the goals have it
     env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$TODAY 12:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 "$BIN" "$@"
 }
@@ -160,6 +226,27 @@ median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{v[NR]=$1} END{ if (NR%2) pri
 med_wall() { median <<<"${WALL[$1]}"; }
 med_cpu() { median <<<"${CPU[$1]}"; }
 max_rss() { tr ' ' '\n' <<<"${RSS[$1]}" | awk 'NF' | sort -n | tail -n 1; }
+
+# traced [VAR=VALUE...] ARGS...: one run of the program in $WORK under
+# strace -f -tt -T (the clock pinned inside, so the trace's own clock is
+# true); sets TRACE_TEXT to bench/trace_cost.py's breakdown and TRACE_SUM
+# to its summary line.
+traced() {
+    local ok out
+    for _ in 1 2 3; do
+        ok=1
+        (cd "$WORK" && strace -f -tt -T -o "$WORK/.trace" env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$TODAY 12:00:00" \
+            FAKETIME_DONT_FAKE_MONOTONIC=1 "$@" > "$WORK/.out" 2>&1) || ok=0
+        [ "$ok" = 0 ] && grep -q '^libfaketime:' "$WORK/.out" && continue
+        break
+    done
+    [ "$ok" = 1 ] || { echo "run.sh: the traced run failed:" >&2; tail -n 5 "$WORK/.out" >&2; exit 1; }
+    out=$(python3 "$here/trace_cost.py" "$WORK/.trace" "$BIN" ACTIVITY.LOG 8)
+    TRACE_TEXT=$(grep -v '^TRACE ' <<<"$out")
+    TRACE_SUM=$(grep '^TRACE ' <<<"$out")
+    rm -f "$WORK/.trace"
+}
+trace_value() { tr ' ' '\n' <<<"$TRACE_SUM" | sed -n "s/^$1=//p"; }   # KEY of TRACE_SUM
 
 # The run on a terminal: tmux gives it one (80 x 25); the time is taken
 # inside. on_terminal SCRIPT-BODY runs it in a new session and waits for it.
@@ -181,33 +268,133 @@ TERM_GROW=$(awk 'BEGIN{top=13; left=0; bottom=22; right=79; cr=int((top+bottom)/
         r=cc+2*s; if (r>right) r=right; if (t==top && l==left && b==bottom && r==right) break; n++ }
     printf "%.2f", n * 0.02 }')
 
-# --- The jobs ---------------------------------------------------------------
+# --- The report -------------------------------------------------------------
+row() {   # GOAL MEASURED-RATIO LIMIT DETAIL
+    local res
+    res=$(awk -v r="$2" -v l="$3" 'BEGIN{print (r <= l) ? "PASS" : "MISS"}')
+    printf '%-58s %7.3f  <= %-5s %-4s  %s\n' "$1" "$2" "$3" "$res" "$4"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.3f", a / b}'; }
+mib() { awk -v k="$1" 'BEGIN{printf "%.2f", k / 1024}'; }
+# The goals' ratios are taken round by round, the two jobs of a ratio
+# having run next to each other, and the median of those counts: a slow
+# spell of the machine then weighs on both sides of a ratio alike.
+paired() {   # paired WALL|CPU JOB-A JOB-B
+    local -n samples=$1
+    awk -v a="${samples[$2]}" -v b="${samples[$3]}" 'BEGIN{
+        n = split(a, x, " "); split(b, y, " ")
+        for (i = 1; i <= n; i++) r[i] = x[i] / y[i]
+        for (i = 2; i <= n; i++) { v = r[i]; for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]; r[j + 1] = v }
+        printf "%.3f", (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2 }'
+}
+header() { printf '%-58s %7s  %-8s %-4s  %s\n' "goal" "ratio" "limit" "" "$1"; }
+print_samples() {   # JOB...: every sample of the jobs
+    local j
+    echo "# every sample (wall s / CPU s):"
+    for j in "$@"; do printf '%-18s wall %s%s\n' "$j" "${WALL[$j]}" "${CPU[$j]:+/ CPU ${CPU[$j]}}"; done
+}
+
+# rounds JOB...: one untimed warm-up round, then RUNS timed ones.
+rounds() {
+    local round j
+    for ((round = 0; round <= RUNS; round++)); do
+        ROUND=$round
+        for j in "$@"; do job "$j"; done
+        if [ "$round" = 0 ]; then WALL=(); CPU=(); RSS=(); fi   # the warm-up does not count
+        echo "run.sh: round $round done" >&2
+    done
+}
+
+echo "# logweed $("$BIN" --version | cut -d' ' -f2) on ${SIZES//,/, } logs; $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(findmnt -no FSTYPE,OPTIONS -T "$DIR" | cut -c1-60)"
+echo "# load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# --- The fixed cost ---------------------------------------------------------
+# What a run costs beyond its copy and its syncs, on a log so small that
+# the copy is next to nothing: the untraced wall time, less the syncs, the
+# copy and the freeing of the old log as one traced run shows them (each
+# of their calls less the time the tracing adds to a call: the traced run's
+# wall time less the untraced one, spread over every traced call).
+if [ "$TRACE" = 1 ]; then
+    SMALL=$(log_for BK 1M lf)
+    SMALL_RUNS=$((2 * RUNS + 1))
+    job() {
+        case $1 in
+            small-a) prepare "$SMALL" ten.msk; bare "$1" "$BIN" /a "$KEEP_DAYS" ACTIVITY.LOG BK ;;
+            small-plain) prepare "$SMALL"; bare "$1" PATH=/usr/bin:/bin "$BIN" "$KEEP_DAYS" ACTIVITY.LOG BK ;;
+            start-logweed) bare "$1" "$BIN" --version ;;
+            start-true) bare "$1" /bin/true ;;
+        esac
+    }
+    echo "run.sh: $SMALL_RUNS runs of the fixed-cost jobs on $SMALL" >&2
+    SAVED_RUNS=$RUNS; RUNS=$SMALL_RUNS
+    rounds small-a small-plain start-logweed start-true
+    RUNS=$SAVED_RUNS
+    echo
+    echo "## fixed cost of a run with no writer: a 1 MiB BK LF log (medians of $SMALL_RUNS untraced runs; the parts from one run under strace -f -tt -T)"
+    header "measured"
+    fixed_text=()
+    for form in a plain; do
+        if [ "$form" = a ]; then
+            prepare "$SMALL" ten.msk; traced "$BIN" /a "$KEEP_DAYS" ACTIVITY.LOG BK
+            what="/a and 10 masks"
+        else
+            prepare "$SMALL"; traced PATH=/usr/bin:/bin "$BIN" "$KEEP_DAYS" ACTIVITY.LOG BK
+            what="no /a, no masks"
+        fi
+        w=$(awk -v s="$(med_wall "small-$form")" 'BEGIN{printf "%.2f", s * 1000}')
+        read -r fixed per_call detail < <(awk -v w="$w" -v tw="$(trace_value wall)" -v calls="$(trace_value calls)" \
+            -v sy="$(trace_value sync)" -v co="$(trace_value copy)" -v fr="$(trace_value free)" \
+            -v ns="$(trace_value nsync)" -v nc="$(trace_value ncopy)" -v nf="$(trace_value nfree)" \
+            -v tf="$(trace_value fixed)" 'function pos(x) { return x > 0 ? x : 0 } BEGIN{
+                o = pos((tw - w) / calls); s = pos(sy - o * ns); c = pos(co - o * nc); f = pos(fr - o * nf)
+                printf "%.2f %.3f untraced %.1f ms less syncs %.1f, copy %.1f, freeing %.1f (the tracing: %.3f ms a call); traced: wall %.1f ms, fixed %.1f ms\n",
+                    w - s - c - f, o, w, s, c, f, o, tw, tf }')
+        row "fixed cost, $what, ms" "$fixed" 20 "$detail"
+        fixed_text+=("trace of one run, $what (traced figures: strace adds about $per_call ms to each of its $(trace_value calls) calls):" "$TRACE_TEXT")
+    done
+    echo "for comparison, untraced: starting logweed --version takes $(awk -v s="$(med_wall start-logweed)" 'BEGIN{printf "%.1f", s * 1000}') ms here, /bin/true $(awk -v s="$(med_wall start-true)" 'BEGIN{printf "%.1f", s * 1000}') ms (both with libfaketime, as every run here)"
+    printf '%s\n' "${fixed_text[@]}"
+    echo
+    print_samples small-a small-plain start-logweed start-true
+fi
+
+# --- One size ---------------------------------------------------------------
 TYPES=(BK FD DB EZ)
-declare -A LOGS ERE
-for t in "${TYPES[@]}"; do
-    LOGS[$t]=$(log_for "$t")
-    ERE[$t]=$(pattern "$t" "$SAVE")
-done
-HOLE=$(log_for BK hole)
 # The Linux form of two of them: bare LF line ends, to be kept as they are.
 LF_TYPES=(BK FD)
-for t in "${LF_TYPES[@]}"; do LOGS[$t-lf]=$(log_for "$t" lf); done
+declare -A LOGS ERE CUT
+for t in "${TYPES[@]}"; do ERE[$t]=$(pattern "$t" "$SAVE"); done
 
 job() {   # NAME: one timed run of the job of that name
     local name=$1 t
     case $name in
         cp+sync:*)
-            t=${name#*:}; prepare
-            measure "$name" sh -c "cp '${LOGS[$t]}' OUT && sync OUT" ;;
-        mawk\|grep:*)
-            t=${name#*:}; prepare
-            measure "$name" sh -c "mawk 'f{print;next} /${ERE[$t]}/{f=1;print}' '${LOGS[$t]}' | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" sh -c "cp ACTIVITY.LOG OUT && sync OUT" ;;
+        mawk\|grep:*)   # mawk|grep:TYPE or mawk|grep:TYPE-lf
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" sh -c "mawk 'f{print;next} /${ERE[${t%-lf}]}/{f=1;print}' ACTIVITY.LOG | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
         logweed:*)   # logweed:TYPE or logweed:TYPE-lf
             t=${name#*:}; prepare "${LOGS[$t]}" ten.msk
             measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG ${t%-lf}" ;;
+        plain:*)   # without /a and without masks
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" bash -c "PATH=/usr/bin:/bin logweed $KEEP_DAYS ACTIVITY.LOG ${t%-lf}"
+            if [ "$ROUND" = 0 ]; then   # the peer must copy what the run keeps
+                local kept want
+                kept=$(stat -c %s "$WORK/ACTIVITY.LOG")
+                want=$(($(stat -c %s "${LOGS[$t]}") - CUT[$t]))
+                if [ "$kept" -lt "$want" ] || [ "$kept" -gt $((want + 4096)) ]; then
+                    echo "run.sh: $name kept $kept bytes, not the $want behind byte ${CUT[$t]} and its stop lines" >&2
+                    exit 1
+                fi
+            fi ;;
         floor:*)   # the durable floor: the log rewritten whole in its place
             t=${name#*:}; prepare "${LOGS[$t]}"
             measure "$name" sh -c "cat ACTIVITY.LOG > new && sync new && mv new ACTIVITY.LOG && sync ." ;;
+        keptcopy:*)   # the floor of the plain form: only the kept bytes rewritten in place
+            t=${name#*:}; prepare "${LOGS[$t]}"
+            measure "$name" sh -c "dd if=ACTIVITY.LOG of=new iflag=skip_bytes skip=${CUT[$t]} bs=1M status=none && sync new && mv new ACTIVITY.LOG && sync ." ;;
         masks100)
             prepare "${LOGS[BK]}" hundred.msk
             measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK" ;;
@@ -215,10 +402,10 @@ job() {   # NAME: one timed run of the job of that name
             prepare "${LOGS[BK]}" ten.msk
             measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK" ;;
         hole-recalc)
-            prepare "$HOLE" ten.msk
+            prepare "${LOGS[BK-hole]}" ten.msk
             measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK" ;;
         hole-at-once)
-            prepare "$HOLE" ten.msk
+            prepare "${LOGS[BK-hole]}" ten.msk
             measure "$name" bash -c "logweed /a $KEEP_BEHIND ACTIVITY.LOG BK" ;;
         rm:*)   # what freeing the old log costs on this file system
             t=${name#*:}; prepare "${LOGS[$t]}"
@@ -234,113 +421,168 @@ job() {   # NAME: one timed run of the job of that name
     esac
 }
 
-JOBS=()
-for t in "${TYPES[@]}"; do
-    JOBS+=("cp+sync:$t" "mawk|grep:$t" "logweed:$t")
-    # The LF log right behind the CR LF one, each next to its floor.
-    [[ " ${LF_TYPES[*]} " == *" $t "* ]] && JOBS+=("floor:$t" "logweed:$t-lf" "floor:$t-lf")
-done
-JOBS+=(rm:BK masks10 masks100 hole-recalc hole-at-once)
-[ "$TERMINAL" = 1 ] && JOBS+=(terminal)
-
-echo "run.sh: $RUNS runs of ${#JOBS[@]} jobs on $SIZE logs in $DIR (one warm-up round first)" >&2
-for ((round = 0; round <= RUNS; round++)); do
-    for j in "${JOBS[@]}"; do job "$j"; done
-    if [ "$round" = 0 ]; then WALL=(); CPU=(); RSS=(); fi   # the warm-up does not count
-    echo "run.sh: round $round done" >&2
-done
-
-# The live counter on a terminal: how many writes and size calls the run makes.
-COUNTER_CALLS=
-if [ "$TERMINAL" = 1 ] && command -v strace >/dev/null; then
-    prepare "${LOGS[BK]}" ten.msk
-    on_terminal "strace -f -c -o .strace -e trace=write,fstat,newfstatat,statx,lseek,fsync,fdatasync $RUN_PINNED /a $KEEP_DAYS ACTIVITY.LOG BK"
-    lines=$(grep -c '' "${LOGS[BK]}")
-    COUNTER_CALLS=$(awk -v lines="$lines" '$NF ~ /^(write|fstat|newfstatat|statx|lseek|fsync|fdatasync)$/ {c[$NF]=$4} END{printf "%d log lines; calls: write %d, fstat %d, newfstatat %d, statx %d, lseek %d, fsync %d", lines, c["write"], c["fstat"], c["newfstatat"], c["statx"], c["lseek"], c["fsync"]}' "$WORK/.strace")
-fi
-
-# Peak memory on a 4 GiB log, when asked and when the disk has room.
-BIG_RSS=
-if [ "$BIG" = 1 ]; then
-    need=$((14 * 1024 * 1024))   # KiB: the log, its copy, the new log and the archive, and room
-    room=$(df -Pk "$DIR" | awk 'NR==2{print $4}')
-    if [ "$room" -gt "$need" ]; then
-        big=$DIR/BK-4G.log
-        [ -s "$big" ] || "$GENLOG" --type BK --days 200 --end "$TODAY" --size 4G -o "$big"
-        prepare "$big" ten.msk
-        measure big bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK"
-        BIG_RSS=$(max_rss big)
-        BIG_WALL=$(med_wall big)
-        prepare
-        rm -f "$big"
-    else
-        echo "run.sh: not enough room for the 4 GiB log ($((room / 1024)) MiB free): left out" >&2
+for SIZE in "${SIZE_LIST[@]}"; do
+    # Room for the logs still to be made and for a run's files (the copy,
+    # the new log, the archive, the peers' output).
+    wanted=("$(log_path BK "$SIZE" hole)")
+    for t in "${TYPES[@]}"; do wanted+=("$(log_path "$t" "$SIZE")"); done
+    for t in "${LF_TYPES[@]}"; do wanted+=("$(log_path "$t" "$SIZE" lf)"); done
+    missing=0
+    for p in "${wanted[@]}"; do [ -s "$p" ] || missing=$((missing + 1)); done
+    need=$(((missing + 5) * $(kib_of "$SIZE")))
+    if [ "$(free_kib)" -le "$need" ]; then
+        echo "run.sh: the $SIZE logs need about $((need / 1024)) MiB in $DIR, $(($(free_kib) / 1024)) MiB are free" >&2
+        exit 2
     fi
-fi
-prepare
+    for t in "${TYPES[@]}"; do LOGS[$t]=$(log_for "$t" "$SIZE"); done
+    for t in "${LF_TYPES[@]}"; do LOGS[$t-lf]=$(log_for "$t" "$SIZE" lf); done
+    LOGS[BK-hole]=$(log_for BK "$SIZE" hole)
+    # The cut of each LF log, once: where the dry run finds the save date.
+    for t in "${LF_TYPES[@]}"; do
+        prepare
+        CUT[$t-lf]=$(cd "$WORK" && logweed --dry-run "$KEEP_DAYS" "${LOGS[$t-lf]}" "$t" | sed -n 's/.*found at byte \([0-9]*\).*/\1/p')
+        [ -n "${CUT[$t-lf]}" ] || { echo "run.sh: the dry run on ${LOGS[$t-lf]} names no byte of the cut" >&2; exit 1; }
+    done
+    sync
+    uncache "${LOGS[@]}"   # just made or read: out of memory before the first job
 
-# --- The report -------------------------------------------------------------
-row() {   # GOAL MEASURED-RATIO LIMIT DETAIL
-    local res
-    res=$(awk -v r="$2" -v l="$3" 'BEGIN{print (r <= l) ? "PASS" : "MISS"}')
-    printf '%-52s %7.3f  <= %-5s %-4s  %s\n' "$1" "$2" "$3" "$res" "$4"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.3f", a / b}'; }
-# The goals' ratios are taken round by round, the two jobs of a ratio
-# having run next to each other, and the median of those counts: a slow
-# spell of the machine then weighs on both sides of a ratio alike.
-paired() {   # paired WALL|CPU JOB-A JOB-B
-    local -n samples=$1
-    awk -v a="${samples[$2]}" -v b="${samples[$3]}" 'BEGIN{
-        n = split(a, x, " "); split(b, y, " ")
-        for (i = 1; i <= n; i++) r[i] = x[i] / y[i]
-        for (i = 2; i <= n; i++) { v = r[i]; for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]; r[j + 1] = v }
-        printf "%.3f", (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2 }'
-}
+    JOBS=()
+    for t in "${TYPES[@]}"; do
+        JOBS+=("cp+sync:$t" "mawk|grep:$t" "logweed:$t")
+        # The LF log right behind the CR LF one, each next to its peer.
+        [[ " ${LF_TYPES[*]} " == *" $t "* ]] &&
+            JOBS+=("floor:$t" "logweed:$t-lf" "floor:$t-lf" "plain:$t-lf" "keptcopy:$t-lf" "mawk|grep:$t-lf")
+    done
+    JOBS+=(rm:BK masks10 masks100 hole-recalc hole-at-once)
+    [ "$TERMINAL" = 1 ] && JOBS+=(terminal)
 
-echo
-echo "# logweed $("$BIN" --version | cut -d' ' -f2) on $SIZE logs; $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(findmnt -no FSTYPE,OPTIONS -T "$DIR" | cut -c1-60)"
-printf '%-52s %7s  %-8s %-4s  %s\n' "goal" "ratio" "limit" "" "measured (medians of $RUNS runs; the ratio: median of the rounds' ratios)"
-for t in "${TYPES[@]}"; do
-    w=$(med_wall "logweed:$t"); c=$(med_cpu "logweed:$t")
-    pw=$(med_wall "cp+sync:$t"); pc=$(med_cpu "mawk|grep:$t")
-    row "$t whole job: wall / cp+sync" "$(paired WALL "logweed:$t" "cp+sync:$t")" 1.3 "$w s / $pw s"
-    row "$t whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t" "mawk|grep:$t")" 0.3 "$c s / $pc s"
+    echo "run.sh: $RUNS runs of ${#JOBS[@]} jobs on $SIZE logs in $DIR (one warm-up round first)" >&2
+    rounds "${JOBS[@]}"
+
+    # The live counter on a terminal: how many writes and size calls the run makes.
+    COUNTER_CALLS=
+    if [ "$TERMINAL" = 1 ] && [ "$TRACE" = 1 ]; then
+        prepare "${LOGS[BK]}" ten.msk
+        on_terminal "strace -f -c -o .strace -e trace=write,fstat,newfstatat,statx,lseek,fsync,fdatasync $RUN_PINNED /a $KEEP_DAYS ACTIVITY.LOG BK"
+        lines=$(grep -c '' "${LOGS[BK]}")
+        uncache "${LOGS[BK]}"
+        COUNTER_CALLS=$(awk -v lines="$lines" '$NF ~ /^(write|fstat|newfstatat|statx|lseek|fsync|fdatasync)$/ {c[$NF]=$4} END{printf "%d log lines; calls: write %d, fstat %d, newfstatat %d, statx %d, lseek %d, fsync %d", lines, c["write"], c["fstat"], c["newfstatat"], c["statx"], c["lseek"], c["fsync"]}' "$WORK/.strace")
+    fi
+    # One traced run of the big LF log.
+    BIG_TRACE=
+    if [ "$TRACE" = 1 ]; then
+        prepare "${LOGS[BK-lf]}" ten.msk
+        traced "$BIN" /a "$KEEP_DAYS" ACTIVITY.LOG BK
+        BIG_TRACE=$TRACE_TEXT
+    fi
+    prepare
+
+    echo
+    echo "## $SIZE logs (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+    header "measured (medians of $RUNS runs; the ratio: median of the rounds' ratios)"
+    for t in "${TYPES[@]}"; do
+        w=$(med_wall "logweed:$t"); c=$(med_cpu "logweed:$t")
+        pw=$(med_wall "cp+sync:$t"); pc=$(med_cpu "mawk|grep:$t")
+        row "$t whole job: wall / cp+sync" "$(paired WALL "logweed:$t" "cp+sync:$t")" 1.3 "$w s / $pw s"
+        row "$t whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t" "mawk|grep:$t")" 0.3 "$c s / $pc s"
+    done
+    for t in "${LF_TYPES[@]}"; do
+        row "$t LF log: CPU / the same log in CR LF" "$(paired CPU "logweed:$t-lf" "logweed:$t")" 1.15 \
+            "$(med_cpu "logweed:$t-lf") s / $(med_cpu "logweed:$t") s"
+        row "$t CR LF: wall / durable floor" "$(paired WALL "logweed:$t" "floor:$t")" 1.3 \
+            "$(med_wall "logweed:$t") s / $(med_wall "floor:$t") s"
+        row "$t LF, /a and 10 masks: wall / durable floor" "$(paired WALL "logweed:$t-lf" "floor:$t-lf")" 1.15 \
+            "$(med_wall "logweed:$t-lf") s / $(med_wall "floor:$t-lf") s"
+        row "$t LF, no /a, no masks: wall / durable copy of kept" "$(paired WALL "plain:$t-lf" "keptcopy:$t-lf")" 1.2 \
+            "$(med_wall "plain:$t-lf") s / $(med_wall "keptcopy:$t-lf") s (cut at byte ${CUT[$t-lf]})"
+        row "$t LF whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t-lf" "mawk|grep:$t-lf")" 0.3 \
+            "$(med_cpu "logweed:$t-lf") s / $(med_cpu "mawk|grep:$t-lf") s"
+    done
+    if [ "$TERMINAL" = 1 ]; then
+        # The copy goes on while the date flashes, so the pauses cannot be taken
+        # off the terminal run exactly: it is held against the run without a
+        # terminal plus the pauses it makes on purpose (an upper bound of them).
+        w=$(med_wall logweed:BK)
+        TERM_WALL=$(med_wall terminal)
+        bound=$(awk -v a="$w" -v f="$TERM_FLASH" -v g="$TERM_GROW" 'BEGIN{printf "%.4f", a + f + g}')
+        row "BK on a terminal: CPU / no terminal" "$(paired CPU terminal logweed:BK)" 1.05 \
+            "$(med_cpu terminal) s / $(med_cpu logweed:BK) s"
+        row "BK on a terminal: wall / (no terminal + pauses)" "$(ratio "$TERM_WALL" "$bound")" 1.05 \
+            "$TERM_WALL s / ($w s + the flash ${TERM_FLASH} s + the growing window ${TERM_GROW} s)"
+    fi
+    row "recalculation (30 empty days) / found at once" "$(paired WALL hole-recalc hole-at-once)" 1.1 \
+        "wall $(med_wall hole-recalc) s / $(med_wall hole-at-once) s; CPU $(med_cpu hole-recalc) s / $(med_cpu hole-at-once) s"
+    row "recalculation, CPU" "$(paired CPU hole-recalc hole-at-once)" 1.1 ""
+    row "100 masks / 10 masks (wall)" "$(paired WALL masks100 masks10)" 1.2 \
+        "$(med_wall masks100) s / $(med_wall masks10) s"
+    row "100 masks / 10 masks (CPU)" "$(paired CPU masks100 masks10)" 1.2 \
+        "$(med_cpu masks100) s / $(med_cpu masks10) s"
+    # Peak memory over every run of the program on the ordinary logs.
+    peak=0; peak_job=
+    for j in "${JOBS[@]}"; do
+        case $j in logweed:*|plain:*|masks*|hole-*|terminal) ;; *) continue ;; esac
+        m=$(max_rss "$j")
+        if [ "$m" -gt "$peak" ]; then peak=$m; peak_job=$j; fi
+    done
+    row "peak RSS, MiB (every run on the $SIZE logs)" "$(mib "$peak")" 8 "$peak KiB, the largest in $peak_job"
+    [ -n "$COUNTER_CALLS" ] && echo "live counter on a terminal: $COUNTER_CALLS"
+    echo "for comparison: removing a synced copy of the BK log takes $(med_wall rm:BK) s here; a run pays it when the new log takes the old one's place"
+    if [ -n "$BIG_TRACE" ]; then
+        echo "trace of one run, BK LF $SIZE, /a and 10 masks (strace slows every call: untraced, that run takes $(med_wall logweed:BK-lf) s):"
+        echo "$BIG_TRACE"
+    fi
+    echo
+    print_samples "${JOBS[@]}"
 done
-for t in "${LF_TYPES[@]}"; do
-    row "$t LF log: CPU / the same log in CR LF" "$(paired CPU "logweed:$t-lf" "logweed:$t")" 1.15 \
-        "$(med_cpu "logweed:$t-lf") s / $(med_cpu "logweed:$t") s"
-    row "$t CR LF: wall / durable floor" "$(paired WALL "logweed:$t" "floor:$t")" 1.3 \
-        "$(med_wall "logweed:$t") s / $(med_wall "floor:$t") s"
-    row "$t LF: wall / durable floor" "$(paired WALL "logweed:$t-lf" "floor:$t-lf")" 1.3 \
-        "$(med_wall "logweed:$t-lf") s / $(med_wall "floor:$t-lf") s"
-done
-if [ "$TERMINAL" = 1 ]; then
-    # The copy goes on while the date flashes, so the pauses cannot be taken
-    # off the terminal run exactly: it is held against the run without a
-    # terminal plus the pauses it makes on purpose (an upper bound of them).
-    w=$(med_wall logweed:BK)
-    TERM_WALL=$(med_wall terminal)
-    bound=$(awk -v a="$w" -v f="$TERM_FLASH" -v g="$TERM_GROW" 'BEGIN{printf "%.4f", a + f + g}')
-    row "BK on a terminal: CPU / no terminal" "$(paired CPU terminal logweed:BK)" 1.05 \
-        "$(med_cpu terminal) s / $(med_cpu logweed:BK) s"
-    row "BK on a terminal: wall / (no terminal + pauses)" "$(ratio "$TERM_WALL" "$bound")" 1.05 \
-        "$TERM_WALL s / ($w s + the flash ${TERM_FLASH} s + the growing window ${TERM_GROW} s)"
+
+# --- Memory on the logs that are not ordinary -------------------------------
+MEM_ROWS=()
+# need KIB WHAT: whether the disk has room for it, else says so.
+room_for() {
+    local room
+    room=$(free_kib)
+    [ "$room" -gt "$1" ] && return 0
+    echo "run.sh: not enough room for $2 ($((room / 1024)) MiB free): left out" >&2
+    return 1
+}
+WALL=(); CPU=(); RSS=()
+# The 4 GiB log, when asked.
+if [ "$BIG" = 1 ] && room_for $((14 * 1024 * 1024)) "the 4 GiB log"; then
+    big=$DIR/BK-4G.log
+    [ -s "$big" ] || "$GENLOG" --type BK --days 200 --end "$TODAY" --size 4G -o "$big"
+    prepare "$big" ten.msk
+    measure big bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK"
+    MEM_ROWS+=("peak RSS, MiB (BK 4G)|$(mib "$(max_rss big)")|8|$(max_rss big) KiB; wall $(med_wall big) s")
+    prepare
+    rm -f "$big"
 fi
-[ -n "$COUNTER_CALLS" ] && echo "live counter on a terminal: $COUNTER_CALLS"
-echo "for comparison: removing a synced copy of the BK log takes $(med_wall rm:BK) s here; a run pays it when the new log takes the old one's place"
-row "recalculation (30 empty days) / found at once" "$(paired WALL hole-recalc hole-at-once)" 1.1 \
-    "wall $(med_wall hole-recalc) s / $(med_wall hole-at-once) s; CPU $(med_cpu hole-recalc) s / $(med_cpu hole-at-once) s"
-row "recalculation, CPU" "$(paired CPU hole-recalc hole-at-once)" 1.1 ""
-row "100 masks / 10 masks (wall)" "$(paired WALL masks100 masks10)" 1.2 \
-    "$(med_wall masks100) s / $(med_wall masks10) s"
-row "100 masks / 10 masks (CPU)" "$(paired CPU masks100 masks10)" 1.2 \
-    "$(med_cpu masks100) s / $(med_cpu masks10) s"
-rss=$(max_rss logweed:BK)
-row "peak RSS, MiB (BK $SIZE)" "$(awk -v k="$rss" 'BEGIN{printf "%.2f", k / 1024}')" 8 "$rss KiB"
-if [ -n "$BIG_RSS" ]; then
-    row "peak RSS, MiB (BK 4G)" "$(awk -v k="$BIG_RSS" 'BEGIN{printf "%.2f", k / 1024}')" 8 "$BIG_RSS KiB; wall $BIG_WALL s"
+# A 300 MB line in the kept part, and a 1 GiB hole of zero bytes at the
+# end (what a crash leaves at the end of an appended log) with a dated line
+# behind it: each of them one line longer than any buffer.
+if room_for $((3 * 1024 * 1024)) "the logs with a 300 MB line and a 1 GiB hole"; then
+    base=$(log_for BK 16M lf)
+    long=$DIR/BK-long-line.log
+    python3 "$here/long_line_log.py" "$base" "$long" 300000000
+    prepare "$long" ten.msk
+    measure long-line bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK"
+    MEM_ROWS+=("peak RSS, MiB (a 300 MB line)|$(mib "$(max_rss long-line)")|16|$(max_rss long-line) KiB; wall $(med_wall long-line) s; $(stat -c %s "$long") bytes")
+    rm -f "$long"
+    hole=$DIR/BK-zero-hole.log
+    cp "$base" "$hole"
+    truncate -s +1G "$hole"
+    printf '\n+ 22 Dec 11:59:00 BINK Begin, binkd/1.1a-115/Linux after a crash\n' >> "$hole"
+    prepare "$hole" ten.msk
+    measure zero-hole bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK"
+    MEM_ROWS+=("peak RSS, MiB (a 1 GiB hole of zero bytes)|$(mib "$(max_rss zero-hole)")|16|$(max_rss zero-hole) KiB; wall $(med_wall zero-hole) s; $(stat -c %s "$hole") bytes, $(du -k "$hole" | cut -f1) KiB on disk")
+    prepare
+    rm -f "$hole"
 fi
-echo
-echo "# every sample (wall s / CPU s):"
-for j in "${JOBS[@]}"; do printf '%-16s wall %s/ CPU %s\n' "$j" "${WALL[$j]}" "${CPU[$j]}"; done
+if [ ${#MEM_ROWS[@]} -gt 0 ]; then
+    echo
+    echo "## memory on logs that are not ordinary (one run each, /a and 10 masks)"
+    header "measured"
+    for r in "${MEM_ROWS[@]}"; do
+        IFS='|' read -r goal value limit detail <<<"$r"
+        row "$goal" "$value" "$limit" "$detail"
+    done
+fi
