@@ -1,10 +1,10 @@
-// The record a run keeps beside the day's archive file while its lines may
-// still be the log's: how long the archive file was before the run wrote
-// to it, and which file the log was. A run ended by SIGKILL or a power cut
-// cannot put the archive file back itself; the next run that finds the
-// record does, exactly: cut back to that length while the log is still
-// that same file (it was never replaced, so those lines are still in it),
-// left as it is when the log has been replaced.
+// The undo record (a one-entry journal) a run keeps next to the day's
+// archive file while the lines it appended are still in the log: the
+// archive file's length before the run, and the log's identity. A run
+// killed by SIGKILL or a power failure cannot roll the archive back itself;
+// the next run that finds the record does: it truncates the archive to that
+// length if the log is still the same file (never replaced, so those lines
+// are still in it), and leaves it alone if the log has been replaced.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,9 @@ struct ArchiveRecord {
   std::string log_path;  // absolute, symbolic links resolved
 };
 
-// The record's name beside an archive file: "2212126.BK.undo".
+// The record's file name next to an archive file: "2212126.BK.undo".
 std::string archive_record_name(const std::string& archive_name);
 
 std::string record_text(const ArchiveRecord& record);
-// Nothing for a text that is no whole record.
+// nullopt unless text is one complete, well-formed record.
 std::optional<ArchiveRecord> parse_record(std::string_view text);
