@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures logweed against the jobs a user could run instead, side by side in
-# one run, and prints each goal's ratio with PASS or MISS.
+# Benchmarks logweed against the commands a user could run instead, side by
+# side in one run, and prints each goal's ratio with PASS or MISS.
 #
 #   bench/run.sh              # 1 GiB logs in /tmp/logweed-bench
 #   bench/run.sh -s 64M       # a quick run
@@ -10,25 +10,25 @@
 #   -s SIZE    log size for genlog (default 1G; k, M, G suffixes)
 #   GENLOG     the log generator (default build-perf/tools/genlog/genlog,
 #              built with the benchmarks)
-#   -d DIR     where the logs are made and reused (default /tmp/logweed-bench)
+#   -d DIR     where the logs are generated and reused (default /tmp/logweed-bench)
 #   -n RUNS    timed runs per job after one untimed warm-up (default 5); the
-#              median counts
+#              median is reported
 #   -b BINARY  the logweed to measure (default build-perf/src/main/logweed)
 #   -B         also the 4 GiB log (only when the disk has room; deleted after)
 #   -T         leave out the runs on a terminal (tmux)
 #   -k         keep the work files (the logs are always kept for reuse)
 #
-# Every job runs on a fresh copy of its log, copied and synced before the
-# clock starts. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
+# Every job runs on a fresh copy of its log, copied and synced before
+# timing starts. logweed runs as `logweed /a 100 LOG TYPE` with ten masks,
 # COUNTER on, EXPLODING NO, an archiver that exits at once (/bin/true), no
-# terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
-# monotonic clock left alone). The logs are the project's genlog's (seed 1),
-# 200 days up to 2026-12-22; BK and FD also with bare LF line ends
-# (genlog --lf). The peers are `cp LOG OUT && sync OUT` (a durable copy),
-# the durable floor `cat LOG > new && sync new && mv new LOG && sync .` on
-# the same file, and the mawk one-liner piped through `grep -vF -f masks`
-# (the textbook trim). Wall times are the median of the runs,
-# CPU is user + system of the process and its children.
+# terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (the
+# monotonic clock not faked). The logs come from genlog (seed 1), 200 days
+# up to 2026-12-22; BK and FD also with bare LF line ends (genlog --lf).
+# The baselines are `cp LOG OUT && sync OUT` (a durable copy), the durable
+# lower bound `cat LOG > new && sync new && mv new LOG && sync .` on the
+# same file, and the mawk one-liner piped through `grep -vF -f masks` (the
+# textbook trim). Wall times are the median of the runs; CPU is user +
+# system time of the process and its children.
 set -euo pipefail
 export LC_ALL=C
 
