@@ -1,6 +1,6 @@
-// Text for the microbenchmarks: a BinkleyTerm log (genlog's, when
-// LOGWEED_BENCH_LOG names one, else lines made here that look alike), the
-// same lines in the other log forms, and the mask lists of bench/masks.
+// Input for the microbenchmarks: a BinkleyTerm log (genlog's, when
+// LOGWEED_BENCH_LOG names one, else similar lines generated here), the
+// same lines in the other log formats, and the mask lists of bench/masks.
 #pragma once
 
 #include <string>

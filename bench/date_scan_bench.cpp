@@ -1,4 +1,4 @@
-// The four date scanners, a line at a time; bytes are the lines' lengths.
+// The four date scanners, one line per call; bytes are the line lengths.
 #include <benchmark/benchmark.h>
 
 #include "bench_text.h"

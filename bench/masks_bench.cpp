@@ -1,4 +1,4 @@
-// The mask filter with 10 and 100 masks, over the text of a log.
+// The mask matcher with 10 and 100 masks over log text.
 #include <benchmark/benchmark.h>
 
 #include <string>

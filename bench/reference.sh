@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Writes a manifest of what logweed makes of a fixed set of logs: for every
-# run the exit code and the checksums of the new log, the archive file, the
+# Writes a manifest of logweed's results on a fixed set of logs: for every
+# run the exit code and the checksums of the new log, the archive file,
 # standard output and the files left in the directory. Two builds that
-# behave alike give the same manifest, so a speed change is checked with
+# behave identically produce the same manifest, so a performance change is
+# checked with
 #
 #   bench/reference.sh -b OLD/logweed -o before.txt
 #   bench/reference.sh -b NEW/logweed -o after.txt && cmp before.txt after.txt
 #
-# The logs (the project's genlog's, of every type, with CR LF and bare LF line ends, end
-# bytes, long lines, days without lines, and crafted oddities) go into the
-# directory of -d and are reused when present; they are never part of the
-# repository. The clock is pinned with faketime. The free-memory figure of
-# the "Memory: N bytes available" entry changes from run to run, so it is
-# masked out before the checksum.
+# The logs (from genlog, of every type, with CR LF and bare LF line ends,
+# end bytes, long lines, days without lines, and crafted edge cases) are
+# generated into the -d directory and reused when present; they are never
+# part of the repository. The clock is pinned with faketime. The free-memory
+# figure in the "Memory: N bytes available" entry varies between runs, so
+# it is masked out before the checksum.
 #
 # usage: bench/reference.sh [-b BINARY] [-d DIR] [-o MANIFEST] [-j JOBS]
 #   GENLOG  the log generator (default build-perf/tools/genlog/genlog)

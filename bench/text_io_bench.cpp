@@ -1,4 +1,4 @@
-// The text-mode reader over a log in the page cache.
+// The line reader over a log in the page cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

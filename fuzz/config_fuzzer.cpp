@@ -1,6 +1,6 @@
-// The LOGWEED.CFG reader: the file's lines, the look-up of each key in both
-// modes, the ARCHIVER value's split and the MEMORY figure, each checked
-// against a plain reading of the same rules.
+// The LOGWEED.CFG reader: line splitting, key lookup in both modes, the
+// ARCHIVER value split and the MEMORY value, each checked against a simple
+// reference implementation of the same rules.
 #include <cerrno>
 #include <cctype>
 #include <cstdint>

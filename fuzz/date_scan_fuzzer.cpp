@@ -1,5 +1,5 @@
-// The four date scanners, and what a trim run works out from a scanned
-// date. The input is a piece of log: each scanner reads it line by line,
+// The four date scanners, and what a trim run derives from a scanned date.
+// The input is a piece of log: each scanner reads it line by line, with
 // the date carried from line to line as in a search.
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
-// DBRIDGE.PRM: line 20's three numbers (the days to keep 0 to 32767, or a
-// fault) and the first word from line 41 on, checked against the C
-// library's sscanf reading the same text.
+// DBRIDGE.PRM: line 20's three numbers (the days to keep, 0 to 32767, or a
+// fault) and the first word from line 41 on, checked against sscanf
+// parsing the same text.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>

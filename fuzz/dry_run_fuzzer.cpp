@@ -1,7 +1,7 @@
-// The dry run's report: log and archive names, archiver options and figures
-// of any length and value (a save date's month out of range included). The
-// report names the log and the archive file whole and holds nothing else
-// than what it was given and its own words.
+// The dry-run report: log and archive names, archiver options and figures
+// of any length and value (including an out-of-range save-date month). The
+// report must contain the log and archive names in full and nothing but
+// the given values and its own fixed text.
 #include <cstdint>
 #include <cstring>
 #include <string>

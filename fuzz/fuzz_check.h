@@ -1,5 +1,5 @@
-// What every fuzzer here uses: a broken invariant ends the run with its
-// name, so libFuzzer keeps the input that broke it.
+// Shared by the fuzzers: a violated invariant aborts with its name, so
+// libFuzzer saves the input that triggered it.
 #pragma once
 
 #include <cstdio>

@@ -1,8 +1,8 @@
-// The mask file and the one-pass matcher. The input holds a mask file and
-// log lines: its first two bytes give the mask file's length. Every answer
-// of the matcher is checked against plain std::string_view::find, with the
-// masks laid out without a sample and on the lines themselves, and with
-// each width of filter.
+// The mask file parser and the matcher. The input holds a mask file and log
+// lines; its first two bytes give the mask file's length. Every result of
+// the matcher is checked against std::string_view::find, with fingerprints
+// chosen without a sample and on the lines themselves, and at each
+// prefilter width.
 #include <cstdint>
 #include <cstring>
 #include <memory>

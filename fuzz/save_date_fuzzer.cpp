@@ -1,8 +1,8 @@
-// The save-date search's fast feed against the plain rule. The input's
-// first byte picks the log family and the days to keep; the next two how
-// many days before 22 Dec 2026 today is; the next two seed the cuts of the
-// log into pieces of whole lines; the rest is the log. Both must decide
-// alike: the cut, every date shown, the save date found or the ending.
+// The save-date search's fast feed against the reference rule. The input's
+// first byte selects the log family and the days to keep; the next two how
+// many days before 22 Dec 2026 today is; the next two seed how the log is
+// split into blocks of complete lines; the rest is the log. Both must agree
+// on the cut, every date shown, and the save date found or the ending.
 #include <cstdint>
 #include <random>
 #include <string>

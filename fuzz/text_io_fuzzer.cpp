@@ -1,14 +1,13 @@
-// The text-mode line reader over a real file (a memfd), against a plain
-// split of the same bytes: every line as it stands on disk with its offset,
-// its text form, the plain-line test, a seek back, lines appended after
-// the end was met, and the writer: a log's line as it stands less its 0x1A
-// bytes, the program's text with either line end, and the line end that the
-// program's lines take from the log's last line. The first input byte may
-// put the rest across the read buffer's edge, behind short lines or one
-// long line, so that refills and lines longer than the buffer (handed out
-// in pieces) are reached (one input in four: those cost a megabyte each). The vector search for the
-// first byte that keeps a line from being plain, with its LF count, is
-// held against a byte-by-byte reading from many starts.
+// The line reader over a real file (a memfd), against a simple split of
+// the same bytes: every raw line with its offset, its body, the plain-line
+// test, a seek back, and lines appended after end of file; and the writer:
+// a raw line without its 0x1A bytes, the program's text with either line
+// end, and the line end taken from the log's last line. The first input
+// byte may place the rest across the read buffer's boundary, after short
+// lines or one long line, to exercise refills and lines longer than the
+// buffer (returned in pieces; one input in four, as each costs a megabyte).
+// The SIMD search for the first non-plain byte, with its LF count, is
+// checked against a byte-by-byte scan from many starting points.
 #include <sys/mman.h>
 #include <unistd.h>
 

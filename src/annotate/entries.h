@@ -1,5 +1,5 @@
-// The program's own entries, written in the line format of the log it trims,
-// so that the log's owner, a reader and the next trim see ordinary entries.
+// The program's own log entries, written in the line format of the log being
+// trimmed, so that readers, log tools and the next trim see ordinary lines.
 #pragma once
 
 #include <cstdint>
@@ -13,52 +13,52 @@
 #include "platform/clock.h"
 #include "platform/out_file.h"
 
-// How an entry line is stamped and formatted.
+// Formatting options for an entry's timestamp.
 struct EntryStyle {
   char time_separator = ':';
   bool dbridge_hundredths = false;
 };
 
-// One entry line in the format of a type code ("FD", "DB", "TI", "BK" or
-// "EZ"; any other code gives nothing), line ends as "\n". A header of 1
-// asks for the header-line form of "FD" and "EZ".
+// Formats one entry in the line format of a type code ("FD", "DB", "TI",
+// "BK" or "EZ"; any other code gives an empty string), with "\n" line ends.
+// header == 1 selects the header-line form of "FD" and "EZ".
 std::string format_entry(std::string_view text, int header, std::string_view code,
                          const platform::ClockStamp& when, const EntryStyle& style);
 
-// Stamps the entry with the clock now and writes it, each line ended with
-// line_end.
+// Formats the entry with the current time and writes it, ending each line
+// with line_end.
 void write_entry(platform::OutFile& file, std::string_view text, int header, std::string_view code,
                  const EntryStyle& style, std::string_view line_end);
 
-// A count as a share of the log's starting size in per cent, in extended
-// precision and truncated toward zero.
+// count as a percentage of size, computed in long double and truncated
+// toward zero; 0 when size is 0, saturated to the int32 range.
 std::int32_t percentage_of(std::int64_t count, std::int64_t size);
 
-// One entry: its text and header flag, or a bare empty line written
-// straight to the file.
+// One entry: its text and header flag, or (bare_line) an empty line
+// written without a timestamp.
 struct EntryText {
   std::string text;
   int header = 0;
   bool bare_line = false;
 };
 
-// What the start entries tell of the run: what it was asked, and masking
-// as it turned out.
+// What the start entries report: the request, and the masking mode in
+// effect.
 struct StartFacts {
   LogType log_type = LogType::DB;
   int days_to_keep = 0;
   bool archiving = false;
   MaskingMode masking = MaskingMode::Off;
   bool desqview_present = false;
-  std::uint64_t archiver_memory = 0;  // the MEMORY the archiver wants
+  std::uint64_t archiver_memory = 0;  // MEMORY from LOGWEED.CFG
 };
 
-// The entries that open the run; free_memory is the figure of the moment.
+// The entries that open the run; free_memory is the current figure.
 std::vector<EntryText> start_entries(const StartFacts& facts, std::uint64_t free_memory);
-// The entries that close it: what it saved and masked.
+// The entries that close it: bytes saved and bytes masked.
 std::vector<EntryText> end_entries(const RunCounters& counts);
 
-// Writes entries in the line format of the log type, stamped with the
-// clock now, each line ended with line_end (the log's own).
+// Writes entries in the log type's line format with the current time,
+// ending each line with line_end (the log's own line end).
 void write_entries(platform::OutFile& file, const std::vector<EntryText>& entries, LogType type,
                    const EntryStyle& style, std::string_view line_end);

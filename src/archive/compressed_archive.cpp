@@ -12,7 +12,7 @@
 
 namespace {
 
-// As long as a run waits for the log's lock.
+// The same wait as for the log's lock.
 constexpr int kLockWaitMs = 10 * 60 * 1000;
 
 std::string open_reason(int err) {
@@ -44,7 +44,7 @@ bool CompressedArchive::open(const std::string& name, const platform::ReplaceTar
       failure = "cannot open " + name_ + ": " + open_reason(errno);
       return false;
     }
-    out_.adopt(fd);  // closed with it, at a retry or at the end
+    out_.adopt(fd);  // out_ owns fd: closed on a retry or at the end
     const platform::LockOutcome locked = lock_.acquire(fd, kLockWaitMs);
     if (locked == platform::LockOutcome::TimedOut) {
       failure = name_ + ": another run has held its lock for 10 minutes";
@@ -54,13 +54,13 @@ bool CompressedArchive::open(const std::string& name, const platform::ReplaceTar
       failure = "cannot lock " + name_ + ": " + std::strerror(errno);
       return false;
     }
-    // The last holder may have removed it (a failed run that had made it).
+    // The previous holder may have removed it (a failed run that created it).
     if (!platform::names_file(name_, false, fd)) {
       lock_.release();
       continue;
     }
-    // Measured under the lock: another run may have added to it meanwhile,
-    // and then it is no longer this run's own to remove.
+    // Measure under the lock: another run may have appended meanwhile, and
+    // then the file is no longer ours to remove.
     const auto length = platform::file_length(fd);
     if (!length) {
       failure = "cannot measure " + name_ + ": " + std::strerror(errno);
@@ -138,7 +138,7 @@ bool CompressedArchive::keep_member(const std::string& compressor, const std::st
     failure = "cannot write " + name_ + " to disk: " + std::strerror(out_.error());
     return false;
   }
-  // A new name is durable only once its directory is.
+  // A new directory entry is durable only once its directory is synced.
   if (created_) platform::sync_directory_of(name_);
   {
     const platform::HeldStopSignals held;

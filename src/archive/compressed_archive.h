@@ -1,10 +1,10 @@
-// The file a stream compressor appends its member to (OLDLOG.BK.gz), for
-// one run: opened for appending and locked, so that runs of two days
-// (two logs of one type trimmed either side of midnight) take turns on it,
-// and put back to its length before the run unless the run keeps what the
-// compressor added. A stop signal while the compressor runs puts it back
-// as well, so a half-written member never stays behind; after a SIGKILL or
-// a power cut, the record kept beside it lets the next run do it.
+// The file a stream compressor appends a member to (OLDLOG.BK.gz), for one
+// run. It is opened for appending and locked, so two runs (two logs of one
+// type trimmed either side of midnight) serialise on it, and it is
+// truncated back to its previous length unless the run commits what the
+// compressor added. A stop signal while the compressor runs truncates it
+// too, so a half-written member is never left behind; after a SIGKILL or a
+// power cut, the undo record kept beside it lets the next run do it.
 #pragma once
 
 #include <cstdint>
@@ -22,22 +22,23 @@ class CompressedArchive {
   CompressedArchive& operator=(const CompressedArchive&) = delete;
   ~CompressedArchive();
 
-  // Opens name for appending, creating it like `like` (its permission bits,
-  // owner and group) when there is none, and takes its lock. A record an
-  // ended run left is acted on, and a new one made for the member packed
+  // Opens name for appending, creating it with like's permission bits,
+  // owner and group if missing, and takes its lock. An undo record that an
+  // ended run left is acted on, and a new one written for the member packed
   // from source (the day's file, open at source_fd). On failure returns
-  // false with what went wrong in failure.
+  // false with a description in failure.
   bool open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source, int source_fd,
             std::string& failure);
 
   const std::string& name() const { return name_; }
   int fd() const { return out_.fd(); }
 
-  // After the compressor's good end: the member it added is made durable,
-  // then remove_source (the file it compressed; 0 or the errno) is run, and
-  // the member is kept. On failure returns false with failure said, and the
-  // file is put back when the object goes. The removal and the keeping are
-  // one step to a stop signal: never is one done without the other.
+  // After the compressor succeeded: syncs the new member, runs
+  // remove_source (deletes the compressed file; returns 0 or errno), and
+  // commits the member. On failure returns false with a description in
+  // failure, and the destructor truncates the file back. Removal and commit
+  // are atomic with respect to stop signals: neither happens without the
+  // other.
   bool keep_member(const std::string& compressor, const std::string& source,
                    const std::function<int()>& remove_source, std::string& failure);
 
@@ -51,7 +52,7 @@ class CompressedArchive {
   bool recorded_ = false;  // this run's record stands
   platform::OutFile out_;
   platform::FileLock lock_;
-  std::uint64_t base_ = 0;  // its length before the run
-  bool created_ = false;    // this run made it
-  bool tracked_ = false;    // put back at the end unless kept
+  std::uint64_t base_ = 0;  // length before the run
+  bool created_ = false;    // created by this run
+  bool tracked_ = false;    // undo armed: truncated at the end unless committed
 };

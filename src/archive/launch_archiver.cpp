@@ -24,8 +24,8 @@ constexpr int kExplode = 128;
 
 int window_bottom(const Toolkit& tk) { return tk.screen_rows - 3; }
 
-// One blank row, the two memory rows, one blank row: the archiver's output
-// starts below them.
+// A blank row, the two memory rows and another blank row; the archiver's
+// output starts below them.
 std::string memory_messages(std::uint64_t required, std::uint64_t available) {
   char text[128];
   std::snprintf(text, sizeof text, "\nMemory required: %llu bytes\nMemory available: %llu bytes\n\n",
@@ -42,16 +42,16 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// DOS caught the child's console output with the fast console interrupt and
-// put it into the window; here the child writes to a pseudo-terminal of the
-// window's interior size, and we put what it writes into the window.
+// DOS captured the child's console output through the fast console output
+// interrupt and drew it in the window; here the child writes to a pty of the
+// window's interior size, and we copy its output into the window.
 platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>& args, platform::ChildStreams streams) {
   screen_refresh(tk, true);
   const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen_cols - 2};
   const platform::SpawnResult result =
       platform::run_program_on_pty(args, interior, [&tk](std::string_view output) {
         if (output.empty()) {
-          screen_refresh(tk, true);  // the child is quiet: show what has come
+          screen_refresh(tk, true);  // the child is idle: show the output so far
         } else {
           write_to_window(tk, output);
           screen_refresh(tk);
@@ -62,14 +62,14 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
   return result;
 }
 
-// DOS wrote the program out of memory while the archiver ran; the host has
-// nothing to swap, so this way clears the screen and hands the terminal to
-// the archiver as a plain one, under the two memory messages. The display is
-// given up first, so that the program's end leaves the prompt below the
+// DOS swapped the program out of memory while the archiver ran. Here there
+// is nothing to swap, so this path clears the screen and hands the plain
+// terminal to the archiver below the two memory messages. The display is
+// shut down first, so the program's exit leaves the prompt below the
 // archiver's output instead of drawing over it.
 void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
   screen_clear(tk, kInteriorAttr);
-  toolkit_shutdown(tk);  // draws the cleared screen, cursor at the top-left
+  toolkit_shutdown(tk);  // draws the cleared screen, cursor top-left
   std::fputs(memory_messages(settings.archiver_memory, available).c_str(), stdout);
 }
 
@@ -78,22 +78,22 @@ enum class Way { Window, Swapped, Plain };
 platform::SpawnResult run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
                                 platform::ChildStreams streams) {
   if (way == Way::Window) return run_in_window(tk, args, streams);
-  // Swapped, the child has the terminal; without one (cron, a pipe) the
-  // archiver's own output passes through unchanged.
+  // Swapped: the child owns the terminal. Without a terminal (cron, a pipe)
+  // the archiver's output passes through unchanged.
   return platform::run_program(args, streams);
 }
 
-// The compressor reads the day's archive file and appends one member to
-// the compressed archive; once that is on disk the day's file goes. Returns
-// what went wrong, or nothing.
+// Runs the compressor with the day's archive file as input, appending one
+// member to the compressed archive; once that is durable the day's file is
+// deleted. Returns the error text, or an empty string.
 std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
                            const RemoveArchiveFile& remove_archive_file) {
   const std::string prefix = "LogWeed Shell Error: ";
   platform::InFile input;
   if (!input.open(settings.archive_name))
     return prefix + "cannot open " + settings.archive_name + ": " + std::strerror(errno);
-  // A new compressed archive is no more readable than the day's file or
-  // the log whose lines it takes, and belongs to the log's owner and group.
+  // A new compressed archive gets no wider permissions than the day's file
+  // or the log its lines came from, and the log's owner and group.
   platform::ReplaceTarget like;
   if (!platform::facts_of(input.fd(), like))
     return prefix + "cannot look at " + settings.archive_name + ": " + std::strerror(errno);
@@ -117,8 +117,8 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
   return {};
 }
 
-// Where DOS wrote the shell error, at row 4, column 20 of the window; it
-// stays on the screen when the program ends.
+// Writes the shell error where DOS did, at row 4, column 20 of the window;
+// it stays on screen after the program exits.
 void show_in_window(Toolkit& tk, const std::string& text) {
   window_goto(tk, 4, 20);
   window_write(tk, text);
@@ -149,8 +149,8 @@ std::string shell_error_text(std::string_view path, const platform::SpawnResult&
   }
   if (!result.started()) {
     text.append("cannot start ").append(path).append(": ");
-    // The system says "No such file or directory" of a script whose
-    // interpreter is missing, though the script is there.
+    // exec reports ENOENT for a script whose interpreter is missing, even
+    // though the script exists.
     std::string interpreter =
         result.start_error == ENOENT ? platform::script_interpreter(std::string(path)) : std::string();
     const std::string reason = interpreter.empty() ? std::string() : platform::not_regular_file_reason(interpreter);
@@ -208,7 +208,7 @@ std::string archiver_command_text(const Settings& settings) {
 
 int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file) {
   if (!settings.archiving) return 0;
-  // Measured once: the same figure decides the way and is reported.
+  // Measure once, so the figure that picks the path is the one reported.
   const std::uint64_t available = platform::free_memory();
   const bool direct = enough_memory_beside(available, settings.archiver_memory);
   const Way way = !tk.terminal ? Way::Plain : direct ? Way::Window : Way::Swapped;

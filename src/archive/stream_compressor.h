@@ -1,9 +1,9 @@
-// Stream compressors as the archiver. gzip, xz and their kind compress a
-// file into a file of its own name plus a suffix and cannot add a file to
-// an archive named OLDLOG, so they are run as filters instead: the day's
-// archive file on standard input, and standard output appended to
-// OLDLOG.TYPE plus their suffix. Each run adds one compressed member, and
-// the compressor's own decompressor gives back every member in turn.
+// Stream compressors as the archiver. gzip, xz and similar tools compress a
+// file to the same name plus a suffix and cannot add files to an archive
+// named OLDLOG, so they are run as filters: the day's archive file on
+// standard input, standard output appended to OLDLOG.TYPE plus their
+// suffix. Each run appends one compressed member; these formats allow
+// concatenated members, and the decompressor outputs them all in order.
 #pragma once
 
 #include <optional>
@@ -12,22 +12,22 @@
 #include <vector>
 
 struct StreamCompressor {
-  std::string_view program;  // its file name
-  std::string_view suffix;   // what it adds to a file's name
+  std::string_view program;  // executable file name
+  std::string_view suffix;   // file name suffix it adds
 };
 
-// The compressor that a program path names by its file name alone (gzip,
-// pigz, xz, zstd, bzip2, lzip); nothing for any other program.
+// The compressor identified by a program path's file name (gzip, pigz, xz,
+// zstd, bzip2, lzip); nullopt for any other program.
 std::optional<StreamCompressor> stream_compressor_of(std::string_view path);
 
-// The option text split at blanks and tabs, without quoting; an empty text
-// gives no word.
+// Splits the option text at blanks and tabs, with no quoting; empty text
+// gives no words.
 std::vector<std::string> option_words(std::string_view options);
 
 // The compressor's argument vector: its path, the option words and -c
 // (write to standard output).
 std::vector<std::string> compressor_arguments(std::string_view path, std::string_view options);
 
-// Where the members go: OLDLOG, the archive file's extension (the log
-// type) and the compressor's suffix, as in OLDLOG.BK.gz.
+// The file the members are appended to: OLDLOG, the archive file's
+// extension (the log type) and the compressor's suffix, e.g. OLDLOG.BK.gz.
 std::string compressed_archive_name(std::string_view archive_name, const StreamCompressor& compressor);

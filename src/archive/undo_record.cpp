@@ -6,7 +6,8 @@ namespace {
 
 constexpr std::string_view kFirstLine = "logweed undo record 1\n";
 
-// "key value\n" at the front of text; the value, and text moved behind it.
+// Parses "key value\n" at the front of text: returns the value and advances
+// text past the line.
 std::optional<std::string_view> take_field(std::string_view& text, std::string_view key) {
   if (text.substr(0, key.size()) != key || text.size() <= key.size() || text[key.size()] != ' ') return std::nullopt;
   const std::size_t lf = text.find('\n');
@@ -33,7 +34,7 @@ std::string undo_record_text(const UndoRecord& r) {
   text += "archive-length " + std::to_string(r.archive_length) + "\n";
   text += "source-device " + std::to_string(r.source_device) + "\n";
   text += "source-inode " + std::to_string(r.source_inode) + "\n";
-  // A name may hold line ends of its own: its length comes first.
+  // A path may contain newlines, so it is length-prefixed.
   text += "source-path " + std::to_string(r.source_path.size()) + " " + r.source_path + "\n";
   return text;
 }

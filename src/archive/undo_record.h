@@ -1,10 +1,11 @@
-// The record a run keeps beside an archive file while what it adds there
-// is not yet safely its own: how long the file was before the run wrote
-// to it, and the file the added bytes came from (the log, for the day's
-// archive file; the day's file, for a compressed archive). A run ended by
-// SIGKILL or a power cut cannot put the archive back itself; the next run
-// that finds the record does, exactly: cut back to that length while the
-// source is still that same file, so that its lines are archived once.
+// The undo record (a one-entry journal) a run keeps next to an archive
+// file while the bytes it appended are not yet safely the archive's: the
+// file's length before the run, and the identity of the file those bytes
+// came from (the log, for the day's archive file; the day's file, for a
+// compressed archive). A run killed by SIGKILL or a power failure cannot
+// roll the archive back itself; the next run that finds the record does:
+// it truncates the archive to that length while the source is still the
+// same file (its lines are still there), and leaves it alone otherwise.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A calendar date with the year written in full.
+// A calendar date with a four-digit year.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 struct CalDate {
   std::int16_t day = 0;
   std::int16_t month = 0;  // 1 to 12
-  std::int16_t year = 0;   // in full, e.g. 1994
+  std::int16_t year = 0;   // four digits, e.g. 1994
 
   friend bool operator==(const CalDate&, const CalDate&) = default;
 };

@@ -9,10 +9,10 @@ const std::array<const char*, 12> month_names = {"Jan", "Feb", "Mar", "Apr", "Ma
 
 namespace {
 
-// Day numbers are Julian Day Numbers of the proleptic Gregorian calendar,
-// counted in years that begin on 1 March, so that a leap day ends its year
-// (the civil-day algorithms of Howard Hinnant). Floor division keeps years
-// before 0 right too.
+// Julian Day Numbers in the proleptic Gregorian calendar, computed with
+// years starting on 1 March so the leap day falls at a year's end (Howard
+// Hinnant's days_from_civil and civil_from_days). Floor division keeps
+// years before 0 correct.
 constexpr std::int64_t kDaysPer400Years = 146097;
 constexpr std::int64_t kJdnOfMarchFirstYear0 = 1721120;
 
@@ -21,7 +21,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b !
 }  // namespace
 
 std::int32_t day_serial(int day, int month, int year) {
-  // A month outside 1 to 12 counts on into the years around it.
+  // A month outside 1 to 12 carries into the neighbouring years.
   const std::int64_t months = static_cast<std::int64_t>(year) * 12 + (month - 1);
   const std::int64_t y0 = floor_div(months, 12);
   const std::int64_t m0 = months - y0 * 12 + 1;  // 1 to 12

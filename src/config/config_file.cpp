@@ -22,8 +22,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Names the program that was looked for, or says that the line names none,
-// and what was found of that name instead.
+// The detail line for an ARCHIVER program that was not found: the name
+// searched for (or that the line names none) and any same-named file that
+// was skipped, with the reason.
 std::string archiver_missing_detail(const std::string& program, const std::string& config) {
   if (program.empty()) return "the ARCHIVER line of " + config + " names no program";
   const std::string named = "ARCHIVER program \"" + program + "\"";
@@ -36,8 +37,8 @@ std::string archiver_missing_detail(const std::string& program, const std::strin
   }
   std::string text = named + " not found along PATH";
   if (passed_over) text += " (" + passed_over->path + " " + passed_over->reason + ")";
-  // Looked for along PATH alone: a program another user put in the current
-  // directory must not be started by a name alone.
+  // A bare name is searched for in PATH only, so a program another user
+  // planted in the current directory is never run by accident.
   if (platform::is_regular_file(program)) text += "; the current directory is not searched: name it ./" + program;
   return text;
 }
@@ -69,8 +70,7 @@ std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
     const std::string_view word = std::string_view(line).substr(start, end - start);
     if (word.empty() || word.front() == ';' || !equal_ignoring_case(word, key)) continue;
     if (mode == LookupMode::Presence) return std::string(word);
-    // Only the key word at the line's start goes: a path that holds the
-    // same word keeps it.
+    // Strip only the leading keyword; a path containing the same word keeps it.
     std::size_t value = end;
     while (value < line.size() && static_cast<unsigned char>(line[value]) >= 1 &&
            static_cast<unsigned char>(line[value]) <= 32)
@@ -107,8 +107,8 @@ ArchiverSetting split_archiver_value(std::string_view value) {
 std::optional<ErrorStop> read_config(Settings& settings) {
   const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
   if (!path) return ErrorStop{kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
-  // It names the program that is started: only a file that no other user
-  // could have put there or changed is read.
+  // It names a program we run, so it is read only if no other user could
+  // have planted or modified it.
   const platform::TrustedText read = platform::read_trusted_file(*path);
   if (!read.untrusted.empty()) return ErrorStop{kErrUntrusted, found_file(*path) + ": " + read.untrusted};
   if (read.error != 0) return ErrorStop{kErrNoConfig, file_detail(*path, read.error)};

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Reads DBRIDGE.PRM the way D'Bridge's own reader does: whole lines, then
-// numbers and a word that may be preceded by any white space, line ends too.
+// Parses DBRIDGE.PRM the way D'Bridge reads it: skipping whole lines, then
+// reading numbers and a word, each of which may be preceded by any white
+// space, line ends included.
 struct Cursor {
   std::string_view text;
   std::size_t pos = 0;
@@ -24,8 +25,8 @@ struct Cursor {
   void skip_space() {
     while (!at_end() && std::isspace(static_cast<unsigned char>(text[pos])) != 0) ++pos;
   }
-  // A decimal of at most width characters, sign included; false when there
-  // is none. written gets the characters it was read from.
+  // Reads a decimal of at most width characters, sign included; false when
+  // there is none. written receives the characters it was parsed from.
   bool number(int width, long& value, std::string_view& written) {
     skip_space();
     std::size_t p = pos;
@@ -63,9 +64,9 @@ struct Cursor {
 constexpr int kNumberWidth = 7;
 constexpr long kMaxDaysToKeep = 32767;
 
-// The days to keep obey the command line's rule: a whole number of days
-// from 0 to 32767. A value past it would wrap in 16 bits (65543 keeping 7
-// days), and a missing one must not count as 0, which keeps only today.
+// The days to keep follow the command-line rule: an integer from 0 to
+// 32767. A larger value would wrap in 16 bits (65543 would keep 7 days),
+// and a missing one must not become 0, which keeps only today.
 std::string days_fault(bool read, std::string_view written, long days, bool past_line_19) {
   if (!past_line_19) return "it ends before line 20, which holds the days to keep";
   if (!read) return "line 20 holds no days to keep (its third number); give 0 to 32767";
@@ -80,7 +81,7 @@ std::string days_fault(bool read, std::string_view written, long days, bool past
 }  // namespace
 
 DbridgeParams parse_dbridge_prm(std::string_view text) {
-  std::string clean;  // text mode: CR and 0x1A bytes dropped
+  std::string clean;  // as DOS text mode reads it: CR and 0x1A bytes dropped
   clean.reserve(text.size());
   for (char c : text) {
     if (c != '\r' && c != 0x1A) clean.push_back(c);
@@ -106,8 +107,8 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
 
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
   if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
-  // It names the log to replace: only a file no other user could have put
-  // there or changed is read.
+  // It names the log we replace, so it is read only if no other user could
+  // have planted or modified it.
   const platform::TrustedText read = platform::read_trusted_file("DBRIDGE.PRM");
   if (!read.untrusted.empty())
     return ErrorStop{kErrUntrusted, file_in_directory("DBRIDGE.PRM") + ": " + read.untrusted};

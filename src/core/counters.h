@@ -1,9 +1,9 @@
-// What a run counts, for the screen, the entries and the dry run's report.
+// Run statistics for the screen, the entries and the dry-run report.
 #pragma once
 
 #include <cstdint>
 
-// Byte counts; 64-bit so a log over 2 GiB is measured correctly.
+// 64-bit so that logs over 2 GiB are counted correctly.
 struct RunCounters {
   std::int64_t starting_size = 0;
   std::int64_t trimmed_size = 0;

@@ -1,22 +1,22 @@
-// The detail line of an error stop: a file as the user named it with the
-// directory it was looked for in ("TMP1.$$$ in /var/log/binkd"; an absolute
-// name as it stands), and the system's reason.
+// The detail line of an error stop: the file as the user named it plus the
+// directory it was looked up in ("TMP1.$$$ in /var/log/binkd"; an absolute
+// name is shown unchanged), and the strerror text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 std::string file_in_directory(std::string_view name);
-// A file a search found, by its name and the directory it was found in:
-// "LOGWEED.MSK in /var/log/binkd" for /var/log/binkd/LOGWEED.MSK.
+// A path split into name and directory: "LOGWEED.MSK in /var/log/binkd"
+// for /var/log/binkd/LOGWEED.MSK.
 std::string found_file(std::string_view path);
-// With the reason for error number err, when not 0.
+// file_in_directory, followed by ": strerror(err)" when err is not 0.
 std::string file_detail(std::string_view name, int err);
-// For a name that is no regular file: the reason stat gives, or what the
-// name is instead.
+// For a name that is not a regular file: stat's error, or what the name is
+// instead.
 std::string missing_file_detail(const std::string& name);
 
-// What a failure after the log's replacement adds to its detail line: the
-// error's own line says the log is unchanged, which by then it is not.
+// Appended to the detail line of a failure after the log was replaced: the
+// error message says the log is unchanged, which by then is no longer true.
 inline constexpr const char* kAfterReplacementNote =
     " (after the replacement: the log is trimmed, but what reached the old file meanwhile may be missing)";

@@ -1,6 +1,6 @@
-// The error stops: their numbers, messages and exit codes, and the stops a
-// run can end with, thrown where they are met and caught in main alone,
-// which prints them, restores the terminal and ends the program.
+// Error stops: their numbers, messages and exit codes. A stop is thrown
+// where the problem is detected and caught only in main, which prints it,
+// restores the terminal and exits.
 #pragma once
 
 #include <string>
@@ -26,18 +26,18 @@ enum ErrorNumber : int {
 std::string_view error_message(int n);
 int error_exit_code(int n);
 
-// The exit code of a wrong command line.
+// Exit code for an invalid command line (EX_USAGE).
 inline constexpr int kWrongCommandLineExit = 64;
 
-// An error stop: the error's number and, when known, a detail line (the
-// file and the system's reason).
+// An error stop: the error number and, when known, a detail line (the file
+// and the system's reason).
 struct ErrorStop {
   int number = 0;
   std::string detail;
 };
 
-// The trim's own stop when the log holds nothing to trim from: its lines,
-// each behind a line end, and exit code 0.
+// Thrown when the log has nothing to trim: text holds the lines to print,
+// each ending in a newline; the exit code is 0.
 struct TrimStop {
   std::string text;
 };

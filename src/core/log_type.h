@@ -1,6 +1,6 @@
-// The log types the program trims, in one table: the code the command line
-// takes, the name the screen and the entries show, the code of the entries'
-// line format and the family whose date rules the trim follows.
+// The supported log types in one table: the command-line code, the display
+// name used on screen and in entries, the line format of the program's own
+// entries, and the family whose date format the trim parses.
 #pragma once
 
 #include <optional>
@@ -9,20 +9,20 @@
 
 enum class LogType : int { DB = 1, FD, RA, TS, FM, TI, EZ, BK };
 
-// The four ways a log writes its dates (trim/log_family.h).
+// The four date formats logs use (see trim/log_family.h).
 enum class LogFamilyId { Dbridge, Frontdoor, Binkley, Ezycom };
 
 struct LogTypeInfo {
   LogType type;
-  std::string_view code;       // as the command line gives it
+  std::string_view code;       // command-line code, e.g. "FD"
   std::string_view name;       // "FrontDoor"
-  std::string_view entry_tag;  // the line format of the program's entries
+  std::string_view entry_tag;  // line format of the program's own entries
   LogFamilyId family;
 };
 
 const LogTypeInfo& log_type_info(LogType type);
-// Every type, in the order of their numbers.
+// All types, in numeric order.
 std::span<const LogTypeInfo> log_types();
 
-// The type whose code equals text exactly (upper case); nothing for any other text.
+// The type whose code equals text exactly (upper case); nullopt otherwise.
 std::optional<LogType> log_type_of_code(std::string_view text);

@@ -62,8 +62,8 @@ namespace {
 bool is_archive_option(std::string_view arg) { return arg == "/a" || arg == "/A" || arg == "-a" || arg == "-A"; }
 bool stands_alone(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?" || arg == "--version"; }
 
-// A switch and one letter that is not the option's: meant as an option, but
-// none the program knows. (A longer word beginning with "/" is a path.)
+// A switch character and one letter other than a: clearly meant as an
+// option, but an unknown one. (A longer word starting with "/" is a path.)
 bool is_unknown_option(std::string_view arg) {
   if (arg.size() != 2 || (arg[0] != '/' && arg[0] != '-')) return false;
   const char letter = arg[1];
@@ -82,10 +82,10 @@ std::string count_of_arguments(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " argument" : " arguments");
 }
 
-// What is wrong with a command line that fits no form, in the order a
-// reader would look: an option out of place, an option that is none, the
-// days, and else the number of arguments with the forms that take them.
-// option is the archiving option as typed ("-a"), when it leads the line.
+// Explains why a command line fits no form, checking in the order a reader
+// would: a misplaced option, an unknown option, the days, and otherwise the
+// argument count with the forms that accept it. option is the archiving
+// option as typed ("-a") when it comes first.
 std::string what_is_wrong(const std::vector<std::string_view>& args, std::string_view option) {
   const bool has_option = !option.empty();
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -122,7 +122,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   const bool fits = count > 0 && count <= 4 && (option ? count == 4 || count == 2 : count == 3 || count == 1);
   if (fits) {
     parsed.archiving = option;
-    const int first = option ? 2 : 1;  // the option, when present, is always first
+    const int first = option ? 2 : 1;  // the option, if present, is always first
     parsed.type = argv[argc - 1];
     if (count - (option ? 1 : 0) == 1) {
       parsed.form = ArgumentForm::Dbridge;

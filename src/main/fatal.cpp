@@ -42,8 +42,8 @@ constexpr std::array<UsageLine, 15> kUsageLines = {{
 
 constexpr int kUsageRows = 22;
 
-// Below the usage when it answers --help: the options the screen above
-// leaves out, and where to read about them.
+// Shown below the usage for --help: the options the screen omits, and
+// where they are documented.
 constexpr UsageLine kHelpLine = {23, 0, 0x07, "Also: -a like /a, --dry-run, --help, --version; see logweed(1)."};
 constexpr int kHelpRows = 24;
 
@@ -93,7 +93,7 @@ void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
     }
   }
   if (!wrong.empty()) {
-    // On a terminal the line goes out below the screen, once it is given up.
+    // On a terminal, write the line below the screen after shutting it down.
     if (tk.terminal) toolkit_shutdown(tk);
     platform::write_to_stderr(std::string("logweed: ").append(wrong).append("\n"));
   }
@@ -107,12 +107,12 @@ void fatal_stop(Toolkit& tk, int n, std::string_view detail) {
     screen_text_at(tk, 22, 0, 0x8E, message);
     place_cursor(tk, 23, 0);
     screen_refresh(tk, true);
-    // On a terminal the detail goes out below the screen, once it is given up.
+    // On a terminal, write the detail below the screen after shutting it down.
     toolkit_shutdown(tk);
   }
   std::fflush(stdout);
-  // Written piece by piece, with nothing allocated: this is the stop for
-  // memory that ran out too.
+  // Written piece by piece without allocating: this path also reports
+  // running out of memory.
   if (!tk.terminal) {
     platform::write_to_stderr(message);
     platform::write_to_stderr("\n");
@@ -129,12 +129,12 @@ void trim_stop(Toolkit& tk, std::string_view text) {
   show_usage(tk, false);
   std::fflush(stdout);
   if (tk.terminal) {
-    // The lines go out below the screen once it is given up, so that the
-    // shell's prompt comes after them instead of over them.
+    // Write the lines below the screen after shutting it down, so the
+    // shell prompt follows them instead of overwriting them.
     toolkit_shutdown(tk);
   } else {
-    // The blank line that parts the text from the screen above it has no
-    // screen to part it from: the stop lines stand alone.
+    // Without a screen, drop the leading blank line that separates the text
+    // from it.
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   }
   write_answer(tk, text);

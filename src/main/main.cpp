@@ -1,5 +1,5 @@
 // LOGWEED: keeps the last N days of a FidoNet mailer's or BBS tool's
-// activity log, archiving what it trims off.
+// activity log, optionally archiving what it trims off.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -25,8 +25,8 @@
 
 namespace {
 
-// Memory set aside at the start and given back when an allocation fails,
-// so that the error stop can still draw on a terminal and restore it.
+// Memory reserved at start-up and freed when an allocation fails, so the
+// error stop can still draw on the terminal and restore it.
 constexpr std::size_t kMemoryReserve = 64u << 10;
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
@@ -45,10 +45,10 @@ std::string only_db_detail(std::string_view type) {
   return text;
 }
 
-// Reads the settings and trims the log; a stop met on the way is thrown.
+// Reads the settings and trims the log; stops are thrown.
 [[noreturn]] void run_program(Toolkit& tk, int argc, char** argv) {
   Settings settings;
-  // Answered before the configuration is read, so they work on a machine
+  // Handled before the configuration is read, so they work on a machine
   // that has none yet.
   std::vector<const char*> args(argv, argv + argc);
   if (args.size() > 1 && std::string_view(args[1]) == "--dry-run") {
@@ -97,7 +97,7 @@ std::string only_db_detail(std::string_view type) {
     return launch_archiver(tk, settings, remove);
   });
   if (!result.dry_run_report.empty()) {
-    // The report goes below the display, on a terminal left as usual.
+    // The report goes below the display, after the terminal is restored.
     toolkit_shutdown(tk);
     std::fflush(stdout);
     write_answer(tk, result.dry_run_report);
@@ -107,11 +107,11 @@ std::string only_db_detail(std::string_view type) {
 
 }  // namespace
 
-// The one place a run ends: every stop met below comes here, is shown, the
-// work files are removed and the terminal restored. Memory that runs out is
-// a stop like the others, met wherever an allocation fails; by the time it
-// is caught here the trim's files have been put right as it left their
-// scope.
+// The one place a run ends: every stop thrown below is caught here,
+// reported, and the terminal restored. Running out of memory (bad_alloc,
+// wherever an allocation fails) is a stop like the others; by the time it
+// is caught here, RAII has already cleaned up the trim's files as their
+// scopes unwound.
 int main(int argc, char** argv) {
   platform::ignore_write_signals();
   Toolkit tk;

@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-// The descriptor when it is a regular file; else closed, with errno EINVAL
-// for a file of another kind.
+// Returns fd if it is a regular file; otherwise closes it and returns -1
+// with errno EINVAL (or fstat's errno).
 int regular_or_closed(int fd) {
   struct stat st {};
   const bool stated = ::fstat(fd, &st) == 0;
@@ -40,7 +40,7 @@ int open_appended_file(const std::string& path, const ReplaceTarget& like, bool&
     if (errno != EEXIST) return -1;
     fd = ::open(path.c_str(), kAppendFlags);
     if (fd >= 0) return regular_or_closed(fd);
-    // Removed between the two opens: try again.
+    // Removed between the two opens: retry.
     if (errno != ENOENT) return -1;
   }
 }

@@ -13,12 +13,12 @@ bool BackgroundSync::start(int fd) {
   finish();
   done_.store(false, std::memory_order_relaxed);
   error_ = 0;
-  // Taken here: a test may change the table, but only while no thread runs.
+  // Read the table now: tests swap it only while no worker thread runs.
   int (*const fdatasync)(int) = system_calls.fdatasync;
   sigset_t all;
   sigfillset(&all);
-  // The new thread inherits the mask it is created with: it never sees a
-  // signal, not even in its first instant.
+  // A new thread inherits the creator's signal mask, so blocking everything
+  // here keeps the worker signal-free from its first instruction.
   const HeldSignals held(all);
   try {
     thread_ = std::thread([this, fd, fdatasync] {

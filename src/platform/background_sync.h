@@ -1,7 +1,7 @@
-// An fdatasync that runs in a thread of its own while the program goes on
-// writing the file, one at a time. The thread starts with every signal
-// blocked, so that the program's signal handlers always run on the thread
-// that set them up and find what they read whole.
+// Runs one fdatasync at a time on a worker thread while the caller keeps
+// writing. The worker starts with all signals blocked so that signal
+// handlers always run on the main thread and never see its state half
+// updated.
 #pragma once
 
 #include <atomic>
@@ -16,14 +16,14 @@ class BackgroundSync {
   BackgroundSync& operator=(const BackgroundSync&) = delete;
   ~BackgroundSync() { finish(); }
 
-  // Starts an fdatasync of fd, which must stay open until finish(); one
-  // still to be finished is finished first, its result dropped. False when
-  // no thread can be started.
+  // Starts an fdatasync of fd; fd must stay open until finish(). A sync
+  // still pending is finished first and its result discarded. False when
+  // the thread cannot be created.
   bool start(int fd);
   // True from start() until the fdatasync has returned.
   bool busy() const { return thread_.joinable() && !done_.load(std::memory_order_acquire); }
-  // Waits for the fdatasync under way, if any: its errno, 0 when it
-  // succeeded or none was started.
+  // Waits for the pending fdatasync, if any. Returns its errno, or 0 on
+  // success or when none was started.
   int finish();
 
  private:

@@ -6,7 +6,7 @@
 namespace platform {
 
 struct ClockStamp {
-  int year = 0;  // in full
+  int year = 0;  // four digits
   int month = 0;  // 1 to 12
   int day = 0;
   int weekday = 0;  // 0 = Sunday
@@ -18,10 +18,10 @@ struct ClockStamp {
 
 ClockStamp read_clock();
 
-// Milliseconds on a clock that never jumps, for pacing the display.
+// Milliseconds on the monotonic clock, for pacing the display.
 std::int64_t monotonic_ms();
 
-// Waits; returns early on no signal.
+// Sleeps for the full time; a signal does not cut the sleep short.
 void sleep_ms(int milliseconds);
 void sleep_us(int microseconds);
 

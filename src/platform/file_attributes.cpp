@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
 constexpr std::string_view kUserPrefix = "user.";
 
-// The names of a file's attributes, NUL-separated; false with errno set.
+// Lists a file's attribute names, NUL-separated; false with errno set.
 bool list_names(const std::string& path, std::string& names) {
   for (;;) {
     const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
@@ -24,7 +24,7 @@ bool list_names(const std::string& path, std::string& names) {
       names.resize(static_cast<std::size_t>(got));
       return true;
     }
-    if (errno != ERANGE) return false;  // grown meanwhile: ask again
+    if (errno != ERANGE) return false;  // the list grew since the size query: retry
   }
 }
 
@@ -51,7 +51,7 @@ bool is_kept_attribute(const std::string& name) {
 
 int copy_kept_attributes(const std::string& from, int to) {
   std::string names;
-  if (!list_names(from, names)) return errno == ENOTSUP ? 0 : errno;  // a file system without any
+  if (!list_names(from, names)) return errno == ENOTSUP ? 0 : errno;  // no xattr support: nothing to copy
   int first_error = 0;
   std::vector<char> value;
   for (std::size_t at = 0; at < names.size();) {
@@ -59,7 +59,7 @@ int copy_kept_attributes(const std::string& from, int to) {
     const std::string name = names.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? names.size() : end + 1;
     if (!is_kept_attribute(name)) continue;
-    // One removed since the listing is passed over.
+    // ENODATA: removed since the listing; skip it.
     if (!read_value(from, name, value)) {
       if (errno != ENODATA && first_error == 0) first_error = errno;
       continue;

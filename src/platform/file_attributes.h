@@ -1,22 +1,21 @@
-// The extended attributes a file's replacement keeps: its access control
-// list (system.posix_acl_access) and the user's own attributes (user.*).
-// Others stay with the system: security labels are the policy's to give,
-// trusted.* is root's, and capabilities never pass to another file.
+// The extended attributes a replacement file inherits: the access ACL
+// (system.posix_acl_access) and the user.* namespace. Others are not
+// copied: security labels are assigned by policy, trusted.* belongs to
+// root, and file capabilities must never move to another file.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// True for a name the replacement copies.
+// True for an attribute name the replacement copies.
 bool is_kept_attribute(const std::string& name);
 
-// Copies the kept attributes of the file at from (a symbolic link there is
-// not followed) onto the open file to, where both file systems have them.
-// A file of one's own takes them; setting an access control list sets the
-// permission bits with it. 0, or the errno of the first that could not be
-// read or set (ENOTSUP where the file system of to has none of that kind);
-// the others are still copied.
+// Copies the kept attributes of the file at from (without following a
+// symbolic link) onto the open file to, where both file systems support
+// them. Setting an ACL also sets the permission bits. Returns 0, or the
+// errno of the first attribute that could not be read or set (ENOTSUP when
+// to's file system lacks that kind); the rest are still copied.
 int copy_kept_attributes(const std::string& from, int to);
 
 }  // namespace platform

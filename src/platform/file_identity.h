@@ -1,5 +1,5 @@
-// Which file a name or an open descriptor stands for, by device and inode,
-// so that a file renamed or replaced behind the program's back is told apart.
+// File identity by device and inode, to detect a file renamed or replaced
+// behind the program's back.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Device and inode of a file, and its length when it was looked at.
+// Device and inode of a file, plus its size at the time of the stat.
+// Equality compares identity only.
 struct FileIdentity {
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
@@ -15,10 +16,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
 };
 bool identity_of(int fd, FileIdentity& id);
-// A symbolic link at path is followed only when follow is set.
+// Follows a symbolic link at path only when follow is set.
 bool identity_of(const std::string& path, bool follow, FileIdentity& id);
 
-// True when path (links followed or not) names the file open at fd.
+// True when path (following links if follow is set) names the file open at fd.
 bool names_file(const std::string& path, bool follow, int fd);
 
 }  // namespace platform

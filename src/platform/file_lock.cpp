@@ -18,8 +18,9 @@ LockOutcome FileLock::acquire(int fd, int wait_ms) {
   release();
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (own < 0) return LockOutcome::Failed;
-  // flock locks belong to the open file, not the process: a second open of
-  // the same file elsewhere in this program would not share it.
+  // flock locks belong to the open file description, not the process, so
+  // the lock lives on a private duplicate; another open() of the same file
+  // in this process would not hold it.
   const std::int64_t deadline = monotonic_ms() + wait_ms;
   for (;;) {
     if (::flock(own, LOCK_EX | LOCK_NB) == 0) {
@@ -40,7 +41,8 @@ LockOutcome FileLock::acquire(int fd, int wait_ms) {
 
 void FileLock::release() {
   if (fd_ < 0) return;
-  // Other descriptors may share the open file: the lock is released first.
+  // Unlock explicitly: other descriptors may share the open file
+  // description, and close() alone would leave the lock with them.
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;

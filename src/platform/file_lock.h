@@ -1,7 +1,7 @@
-// Taking turns on a file with other processes: an exclusive advisory lock
-// (flock), held on a descriptor of its own, so that it lasts while the file
-// is closed and reopened elsewhere in the program, until released or the
-// program ends. Being advisory, it never holds up a program that takes no
+// An exclusive advisory lock (flock) for mutual exclusion with other
+// processes. It is held on a private duplicate descriptor, so it survives
+// the caller closing and reopening the file, and lasts until release() or
+// process exit. Being advisory, it does not block processes that take no
 // lock.
 #pragma once
 
@@ -18,23 +18,23 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { release(); }
 
-  // Locks the file open at fd (the lock stays with a duplicate of it),
-  // waiting at most wait_ms for another holder to release it.
+  // Locks the file open at fd through a duplicate of fd, polling for at
+  // most wait_ms while another process holds the lock.
   LockOutcome acquire(int fd, int wait_ms);
   void release();
   bool held() const { return fd_ >= 0; }
-  // The locked file's own descriptor (opened for whatever fd was).
+  // The duplicate descriptor that holds the lock (same access mode as fd).
   int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
 };
 
-// Removes the empty file at path that this program made and has open at fd,
-// unless another process holds its lock: taken through fd (which may hold it
-// already), so that whoever locks the file next finds the name gone and
-// makes a new file. For a file made in vain, the program stopping before it
-// could lock it or open it again.
+// Cleans up a file this program created but will not use (it stopped before
+// it could lock or reopen it): unlinks path if it still names the file open
+// at fd, that file is empty, and the lock can be taken through fd (which may
+// already hold it). The next process to lock the name then creates a fresh
+// file instead of locking an orphan. Preserves errno.
 void remove_made_file(const std::string& path, int fd);
 
 }  // namespace platform

@@ -96,8 +96,8 @@ std::string untrusted_file_reason(const Ownership& file, unsigned user) {
 }
 
 OtherWriters other_writers_of(const Ownership& directory) {
-  // An owner may change the mode at will, and remove anything in a sticky
-  // directory: another owner counts as a writer whatever the mode says.
+  // A non-root owner can chmod the directory and delete anything even in a
+  // sticky one, so it counts as a writer whatever the mode bits say.
   if (directory.uid != 0) return {OtherWriters::Kind::Owner, user_name(directory.uid)};
   if ((directory.mode & S_ISVTX) != 0) return {};
   if ((directory.mode & S_IWOTH) != 0) return {OtherWriters::Kind::Everyone, {}};
@@ -107,8 +107,8 @@ OtherWriters other_writers_of(const Ownership& directory) {
 }
 
 OtherWriters acl_writers_in(std::string_view acl) {
-  // The attribute's form: a 4-byte version, then entries of a 2-byte tag,
-  // a 2-byte permission set and a 4-byte id, little-endian.
+  // Linux xattr ACL layout: a 4-byte version, then 8-byte entries of tag
+  // (2 bytes), permissions (2) and id (4), all little-endian.
   constexpr std::size_t kHeader = 4, kEntry = 8;
   constexpr unsigned kNamedUser = 0x02, kNamedGroup = 0x08, kMask = 0x10, kWrite = 0x02;
   const auto number = [&acl](std::size_t at, std::size_t bytes) {
@@ -116,7 +116,7 @@ OtherWriters acl_writers_in(std::string_view acl) {
     for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(acl[at + i]);
     return value;
   };
-  bool mask_writes = true;  // a list without a mask has no named entries
+  bool mask_writes = true;  // an ACL without a mask entry has no named entries
   OtherWriters named;
   for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
     const unsigned tag = number(at, 2), perm = number(at + 2, 2), id = number(at + 4, 4);
@@ -146,7 +146,7 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
 
 TrustedText read_trusted_file(const std::string& path) {
   TrustedText result;
-  // Not blocking: a FIFO put under the name would hold the run at the open.
+  // O_NONBLOCK: a FIFO planted under the name would otherwise block open().
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;
@@ -188,7 +188,7 @@ std::string untrusted_path_reason(const std::string& path) {
 std::string untrusted_link_reason(const std::string& path) {
   const unsigned user = running_user();
   std::string at = path;
-  // As many links as the system follows in one lookup.
+  // Linux's limit on symbolic links followed in one path lookup.
   constexpr int kMostLinks = 40;
   for (int hops = 0; hops < kMostLinks; ++hops) {
     struct stat st {};

@@ -1,4 +1,4 @@
-// printf into a std::string, for the texts the program composes.
+// printf-style formatting into a std::string.
 #pragma once
 
 #include <string>

@@ -23,7 +23,7 @@ bool is_candidate(const std::string& path, SearchFor what) {
   return what != SearchFor::Executable || ::access(path.c_str(), X_OK) == 0;
 }
 
-// The places a search tries, in order.
+// The paths a search tries, in order.
 std::vector<std::string> candidates(std::string_view name, SearchFor what) {
   std::vector<std::string> places;
   if (name.empty() || name.find_first_of("*?") != std::string_view::npos) return places;
@@ -39,8 +39,8 @@ std::vector<std::string> candidates(std::string_view name, SearchFor what) {
   while (true) {
     const std::size_t colon = dirs.find(':');
     std::string dir(dirs.substr(0, colon));
-    // An empty entry is the current directory, and a relative one lies
-    // below it: no place to look for a program.
+    // An empty entry means the current directory and a relative one lies
+    // under it: neither is searched for a program.
     if (program && (dir.empty() || dir.front() != '/')) {
       dir.clear();
     } else if (dir.empty()) {
@@ -53,7 +53,7 @@ std::vector<std::string> candidates(std::string_view name, SearchFor what) {
   return places;
 }
 
-// Why an existing name is no file to append to.
+// Why an existing name is not a file to append to.
 std::string not_a_file(mode_t mode) {
   if (S_ISLNK(mode)) return "is a symbolic link, not followed";
   if (S_ISFIFO(mode)) return "is a FIFO, not a file";
@@ -104,8 +104,8 @@ bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; 
 
 namespace {
 
-// getcwd fails once the current directory has been removed; Linux still
-// knows its last name, and marks it "(deleted)".
+// getcwd fails once the current directory has been removed, but Linux still
+// reports its last path through /proc/self/cwd, suffixed " (deleted)".
 std::string deleted_current_directory() {
   std::string name(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/cwd", name.data(), name.size());
@@ -171,8 +171,8 @@ bool set_append(int fd) {
 
 AppendOpen open_own_append(const std::string& path, const FileLike& like) {
   AppendOpen result;
-  // A name removed between the looks is looked at again; one that keeps
-  // changing gives up.
+  // Retry when the name vanishes between lstat and open; give up if it
+  // keeps changing.
   for (int tries = 0; tries < 100; ++tries) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -185,7 +185,7 @@ AppendOpen open_own_append(const std::string& path, const FileLike& like) {
       return result;
     }
     if (errno != EEXIST) break;
-    // Looked at before the open, so that no device or FIFO is opened at all.
+    // lstat before open, so that a device or FIFO is never opened at all.
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) continue;
@@ -208,7 +208,7 @@ AppendOpen open_own_append(const std::string& path, const FileLike& like) {
       }
       break;
     }
-    // What was opened decides, not what was looked at before.
+    // Check what was actually opened; the name may have changed since lstat.
     if (::fstat(fd, &st) != 0) {
       const int error = errno;
       ::close(fd);
@@ -245,7 +245,7 @@ bool rename_file(const std::string& from, const std::string& to, int& error) {
 
 namespace {
 std::optional<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
-  // Every number once; a directory full of TMPn.$$$ files gives up.
+  // Try each number once; give up when all are taken.
   for (int tries = 0; tries < 65535; ++tries) {
     ++counter;
     if (counter == 0) ++counter;
@@ -307,7 +307,7 @@ std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
   const auto size = file_length(fd);
   std::string text;
   if (!size || *size == 0 || pieces == 0) return text;
-  // A file no longer than the pieces is read whole.
+  // A file no longer than the pieces together is read whole.
   const bool whole = *size <= std::uint64_t{pieces} * piece_bytes;
   const std::size_t count = whole ? 1 : pieces;
   const std::uint64_t length = whole ? *size : piece_bytes;

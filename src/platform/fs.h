@@ -1,5 +1,5 @@
-// Files and directories of the host: the path search, regular-file lookup,
-// temporary names, lengths, deletion and renaming.
+// Host files and directories: PATH search, regular-file checks, temporary
+// files, sizes, deletion and renaming.
 #pragma once
 
 #include <cstdint>
@@ -12,24 +12,24 @@ namespace platform {
 
 enum class SearchFor { ReadableFile, Executable };
 
-// Finds a file the way DOS programs looked for their files: the name
-// where it says (relative names from the current directory), then its file
-// name in each directory of PATH (":" separated), in order. Only regular
-// files count (symbolic links followed); for an executable a file that may
-// not be executed is passed over. Names with a wildcard ("*" or "?") or with
-// no file name part are never found. Returns an absolute path.
+// Finds a file the way DOS programs did: first the name as given (relative
+// to the current directory), then its file name in each PATH directory in
+// order. Only regular files match (symbolic links followed); for an
+// executable, files without execute permission are skipped. Names with a
+// wildcard ("*" or "?") or without a file name part never match. Returns an
+// absolute path.
 //
-// An executable named without a "/" is looked for along PATH alone, and
-// only in its absolute directories, as a shell does; never in the current
-// directory (an empty or relative PATH entry included), so that a program
-// of that name put there is not started. "./zip" names the one there.
+// An executable named without a "/" is searched for in PATH only, and only
+// in its absolute entries, as a shell does: never in the current directory
+// (nor an empty or relative PATH entry), so a planted program of that name
+// is not run. "./zip" names the one in the current directory.
 std::optional<std::string> path_search(std::string_view name, SearchFor what);
 
-// For an executable path_search did not find: the first file of that name
-// it passed over, and why ("is a directory", "is not executable", "is not
-// a regular file"). Nothing when it met no file of that name at all.
+// For an executable path_search did not find: the first candidate that
+// exists but was skipped, and why ("is a directory", "is not executable",
+// "is not a regular file"). Empty when no candidate exists at all.
 struct PassedOver {
-  std::string path;    // as the search tried it
+  std::string path;    // as the search built it
   std::string reason;
 };
 std::optional<PassedOver> first_passed_over(std::string_view name);
@@ -37,36 +37,36 @@ std::optional<PassedOver> first_passed_over(std::string_view name);
 // True for a regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
 
-// Why a path is no regular file: the system's reason it cannot be looked
-// at, or what it is instead; empty for a regular file.
+// Why a path is not a regular file: strerror when stat fails, or what it is
+// instead; empty for a regular file.
 std::string not_regular_file_reason(const std::string& path);
 
 // The absolute path of the current directory, for messages: "the deleted
-// directory /last/name" once it has been removed, "." when it cannot be told.
+// directory /last/name" once it has been removed, "." when it is unknown.
 std::string current_directory();
-// A path made absolute from the current directory, "." and ".." taken out
-// by their names (no link is followed).
+// A path made absolute against the current directory and lexically
+// normalised ("." and ".." resolved by name; no link is followed).
 std::string absolute_path(const std::string& path);
 
-// Length on disk in bytes.
+// File size in bytes.
 std::optional<std::uint64_t> file_length(const std::string& path);
 std::optional<std::uint64_t> file_length(int fd);
 
 bool remove_file(const std::string& path);
 
-// The last byte of an open file; nothing for an empty file or an error.
+// The last byte of an open file; nullopt for an empty file or on error.
 std::optional<char> last_byte(int fd);
 
 // Makes every write through fd go to the file's end.
 bool set_append(int fd);
 
-// A file the program appends to and makes itself when it is missing. A new one is created exclusively
-// with exactly the permission bits of like (whatever the umask), and given
-// its owner and group where the program may. An existing one is used only
-// when it is a regular file owned by the running user, root or like's
-// owner, opened without following a symbolic link and without blocking (a
-// FIFO under the name would hold the program at the open); its permission
-// bits are narrowed to like's, never widened.
+// Opens a file for appending, creating it if missing. A new file is created
+// exclusively with exactly like's permission bits (regardless of the umask)
+// and, where permitted, like's owner and group. An existing file is used
+// only if it is a regular file owned by the running user, root or like's
+// owner; it is opened without following a symbolic link and without blocking
+// (a FIFO would otherwise hang the open), and its permission bits are
+// narrowed to like's, never widened.
 struct FileLike {
   unsigned mode = 0600;  // permission bits
   unsigned uid = 0;
@@ -76,46 +76,47 @@ struct AppendOpen {
   int fd = -1;  // open for appending; -1 when not opened
   std::uint64_t length = 0;
   bool created = false;
-  int error = 0;        // the errno that kept it from being opened
-  std::string refused;  // or why the file there is not used
+  int error = 0;        // the errno that prevented the open
+  std::string refused;  // or why the existing file was rejected
 };
 AppendOpen open_own_append(const std::string& path, const FileLike& like);
 
-// Renames in one step; on failure false, with the system's reason in error.
+// Atomic rename; false on failure, with errno in error.
 bool rename_file(const std::string& from, const std::string& to, int& error);
 
-// A temporary file TMPn.$$$ in the current directory, created exclusively
-// with mode 0600 and never through a symbolic link: a name already in use is
-// passed over without a race. The counter starts at 0, is raised before each
-// name and wraps after 65535, passing over 0.
+// A temporary file TMPn.$$$ in the current directory, created with O_EXCL,
+// mode 0600 and never through a symbolic link, so a name already in use is
+// skipped without a race. The counter starts at 0, is incremented before
+// each attempt and wraps from 65535 to 1 (0 is never used).
 struct TempFile {
   std::string name;
   int fd = -1;
 };
 std::optional<TempFile> make_temp_file(std::uint16_t& counter);
-// The name of number counter: the last one tried when no file could be made.
+// The TMPn.$$$ name for a counter value; after a failed make_temp_file, the
+// last name tried.
 std::string temp_file_name(std::uint16_t counter);
 
-// The same beside another file (in that file's directory), for building a
-// replacement on the file system it lives on.
+// The same in the directory of path, for building a replacement on the same
+// file system as the file it replaces.
 std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter);
 
-// Hands the first length bytes of the open file to take from the back, a
-// piece at a time (each piece stands before the ones already handed over),
-// until take returns false or the start is reached; false when a read fails.
+// Reads the first `length` bytes of fd backwards, in chunks: each call to
+// take gets the chunk just before the previous one. Stops when take returns
+// false or the start is reached; false when a read fails.
 bool read_backwards(int fd, std::uint64_t length, const std::function<bool(std::string_view)>& take);
 
-// The switch character that marks an option on the command line.
+// The DOS "switch character" that introduces a command-line option.
 char switch_character();
 
-// A whole file as raw bytes; nothing, with errno set, when it cannot be read.
+// A whole file as raw bytes; nullopt with errno set when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& path);
-// True for the errors that tell of the system's limits (no descriptor or
-// memory left), not of the file asked for.
+// True for errors caused by system limits (out of descriptors or memory)
+// rather than by the file itself.
 bool out_of_resources(int error);
-// Pieces of an open file at even spaces from its start to its end, the
-// first and the last included, one after the other: at most piece_bytes
-// each, the whole file when it is shorter than the pieces. Read where they
-// lie, without moving the file's offset; what cannot be read is left out.
+// A sample of an open file: `pieces` chunks of at most piece_bytes, evenly
+// spaced from start to end (first and last included), concatenated; the
+// whole file when it is no longer than the chunks together. Read with
+// pread, so the file offset does not move; unreadable bytes are left out.
 std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes);
 }  // namespace platform

@@ -1,7 +1,5 @@
-// What the signal handlers read is changed with their signals held, so that
-// a handler finds it whole: the guard holds a set for a scope and puts the
-// thread's mask back as it was, however the scope is left; the copy puts a
-// text into a handler's fixed buffer, cut to its room.
+// Helpers for state shared with signal handlers, which must be updated with
+// those signals blocked so a handler never sees it half written.
 #pragma once
 
 #include <pthread.h>
@@ -13,6 +11,8 @@
 
 namespace platform {
 
+// RAII signal block: blocks a set for the scope and restores the thread's
+// previous mask on exit, whether by return or by throw.
 class HeldSignals {
  public:
   explicit HeldSignals(const sigset_t& set) { ::pthread_sigmask(SIG_BLOCK, &set, &before_); }
@@ -31,7 +31,8 @@ class HeldSignals {
   sigset_t before_;
 };
 
-// Copies as much of text as room bytes take; returns how much that was.
+// Copies text into a fixed buffer, truncated to room bytes; returns the
+// number of bytes copied.
 inline std::size_t copy_cut(char* to, std::size_t room, std::string_view text) {
   const std::size_t n = text.size() < room ? text.size() : room;
   if (n > 0) std::memcpy(to, text.data(), n);

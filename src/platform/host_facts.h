@@ -1,10 +1,10 @@
-// What the program once asked of MS-DOS and its toolkit about the host:
-// here the answers are fixed.
+// Host facts the DOS program queried from MS-DOS and its toolkit; on POSIX
+// they are constants.
 #pragma once
 
 namespace platform {
 
-// The country's time separator, as the program's own entries write times.
+// The country time separator used in the program's own log entries.
 inline constexpr char kTimeSeparator = ':';
 // No DESQview multitasker runs under this host.
 inline constexpr bool kDesqviewPresent = false;

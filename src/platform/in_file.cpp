@@ -16,7 +16,7 @@ bool InFile::open(const std::string& path) {
   close();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
-  // Files are read front to back: a larger read-ahead is welcome.
+  // Reads are sequential: ask for more read-ahead.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   cap_ = kIoBufferSize;
   buf_ = std::make_unique<char[]>(cap_);
@@ -33,16 +33,16 @@ void InFile::close() {
   fd_ = -1;
 }
 
-// Reads more data behind what is buffered; false when nothing more came.
+// Appends more file data to the buffer; false when none was read.
 bool InFile::fill() {
   if (eof_ || fd_ < 0) return false;
-  if (begin_ > 0) {  // keep the unread tail, at the front
+  if (begin_ > 0) {  // move the unread tail to the front
     std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
     buf_offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == cap_) return true;  // a line longer than the buffer: handed out in pieces
+  if (end_ == cap_) return true;  // full: a line longer than the buffer, returned in pieces
   for (;;) {
     const ssize_t n = system_calls.read(fd_, buf_.get() + end_, cap_ - end_);
     if (n > 0) {
@@ -63,16 +63,16 @@ bool InFile::fill() {
 void InFile::hand_out(std::string_view& block, std::size_t stop, bool ends_inside) {
   block = std::string_view(buf_.get() + begin_, stop - begin_);
   line_start_ = buf_offset_ + begin_;
-  begins_inside_ = ends_inside_;  // the piece before ended inside this line
+  begins_inside_ = ends_inside_;  // the previous block ended inside this line
   ends_inside_ = ends_inside;
   begin_ = stop;
 }
 
-// At the end of the file: what is left behind the last LF.
+// At end of file: returns the bytes after the last LF.
 bool InFile::take_last_piece(std::string_view& raw) {
   if (begin_ == end_ || hold_last_piece_) return false;
-  // A last piece of nothing but CR and 0x1A bytes holds no text: no line,
-  // unless it ends a longer line begun in the pieces before.
+  // A tail of only CR and 0x1A bytes is no line, unless it finishes a long
+  // line begun in earlier blocks.
   bool text = ends_inside_;
   for (std::size_t i = begin_; i < end_ && !text; ++i) text = buf_[i] != '\r' && buf_[i] != 0x1A;
   if (!text) {
@@ -93,7 +93,7 @@ bool InFile::next_lines(std::string_view& block) {
         hand_out(block, static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1, false);
         return true;
       }
-      // No line end in a full buffer: the line goes on beyond it.
+      // A full buffer without LF: the line continues past it.
       if (begin_ == 0 && end_ == cap_) {
         hand_out(block, end_, true);
         return true;
@@ -117,7 +117,7 @@ std::size_t InFile::read_at(std::uint64_t offset, char* buf, std::size_t n) cons
 
 void InFile::forget_behind() {
   if (fd_ < 0) return;
-  // Whole pages only: the page that holds the read position is still in use.
+  // Whole pages only: the page holding the read position is still in use.
   const std::uint64_t page = 4096;
   const std::uint64_t upto = position() / page * page;
   if (upto > 0) ::posix_fadvise(fd_, 0, static_cast<off_t>(upto), POSIX_FADV_DONTNEED);
@@ -125,7 +125,7 @@ void InFile::forget_behind() {
 
 bool InFile::seek(std::uint64_t offset) {
   if (fd_ < 0) return false;
-  // Offsets are line starts: no piece goes on across them.
+  // Callers seek only to line starts, so no block continues across a seek.
   begins_inside_ = ends_inside_ = false;
   if (offset >= buf_offset_ && offset <= buf_offset_ + end_) {
     begin_ = static_cast<std::size_t>(offset - buf_offset_);

@@ -1,13 +1,13 @@
-// A buffered reader of a text file, line by line. A line ends at an LF. DOS
-// ended a text file at its first 0x1A; here a 0x1A ends the file only when
-// nothing but 0x1A bytes follows it, which comes to the same as dropping
-// them all, so a line appended behind an old end byte is not lost.
+// A buffered line reader for text files; a line ends at LF. DOS stopped
+// reading a text file at its first 0x1A (Ctrl-Z). Here 0x1A is no end
+// marker: a trailing piece of only CR and 0x1A bytes is not a line, and
+// OutFile drops 0x1A bytes when copying, so a line appended after an old
+// end marker is not lost.
 //
-// Lines are handed out raw (as they stand on disk, up to and including the
-// LF), so that a caller can copy a plain line on without examining its
-// bytes. The buffer never grows: a line longer than it is handed out in
-// pieces, each as much of the line as the buffer holds, so that memory
-// stays the same whatever the lines.
+// Lines are returned raw (exactly as on disk, including the LF) so a caller
+// can copy a line without inspecting it. The buffer has a fixed size: a
+// line longer than the buffer is returned in buffer-sized pieces, so
+// memory use does not depend on line length.
 #pragma once
 
 #include <cstddef>
@@ -31,40 +31,40 @@ class InFile {
   int fd() const { return fd_; }
   void close();
 
-  // Every whole line buffered from the read position on, as one piece that
-  // ends with an LF; of a line longer than the buffer, as much as the buffer
-  // holds; at the end of the file, the last line that has no LF. Lets a
-  // caller go through a run of lines without a call per line. line_start()
-  // is where the piece begins; the view stays valid until the next read.
-  // False at the end of the file or on a read error (see failed()).
+  // Returns all complete lines buffered from the read position as one
+  // block ending in LF, so callers handle many lines per call. For a line
+  // longer than the buffer, returns a full buffer of it; at end of file,
+  // the final line without LF. line_start() is the block's file offset; the
+  // view is valid until the next read. False at end of file or on a read
+  // error (see failed()).
   bool next_lines(std::string_view& block);
-  // The piece last handed out begins inside a line: the rest of a line
-  // longer than the buffer. Its first line is that line's continuation.
+  // The last block starts mid-line: it continues a line longer than the
+  // buffer.
   bool piece_begins_inside_line() const { return begins_inside_; }
-  // The piece last handed out ends inside a line that goes on in the file:
-  // its last bytes (behind its last LF, if any) begin a longer line.
+  // The last block ends mid-line: its bytes after the last LF (if any) start
+  // a line that continues in the file.
   bool piece_ends_inside_line() const { return ends_inside_; }
-  // File offset where the piece last returned begins.
+  // File offset of the last block returned.
   std::uint64_t line_start() const { return line_start_; }
-  // Reads bytes at a file offset, without moving the read position; how
-  // many were read (0 at the end of the file or on an error).
+  // pread at a file offset, leaving the read position alone; returns the
+  // bytes read (0 at end of file or on error).
   std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n) const;
-  // File offset right behind the line last returned.
+  // File offset just past the last block returned.
   std::uint64_t position() const { return buf_offset_ + begin_; }
   // Moves the read position to a file offset; false on failure.
   bool seek(std::uint64_t offset);
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
-  // Reads on after the end of the file was met, for lines appended since.
+  // Clears end of file so reading continues with lines appended since.
   void resume() { eof_ = false; }
-  // While held, a last piece without a line end is left unread at the end
-  // of the file: a writer may be in the middle of that line.
+  // While set, an unterminated final line is not returned: a writer may be
+  // in the middle of it.
   void hold_last_piece(bool hold) { hold_last_piece_ = hold; }
-  // Bytes left unread at the end of the file (a held last piece).
+  // Buffered bytes not yet returned (a held final line).
   bool has_unread() const { return begin_ < end_; }
-  // Tells the system that the file's bytes before the read position will not
-  // be read again, so that their pages leave the page cache now rather than
-  // all at once when a replaced file is finally closed.
+  // POSIX_FADV_DONTNEED for the bytes before the read position, so their
+  // pages leave the page cache gradually rather than all at once when a
+  // replaced file is finally closed.
   void forget_behind();
 
  private:

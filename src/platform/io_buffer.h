@@ -1,13 +1,13 @@
-// The size of the buffers files are read and written through.
+// The buffer size for file reads and writes.
 #pragma once
 
 #include <cstddef>
 
 namespace platform {
 
-// The size of the buffers: a piece of lines that stays in the processor's
-// nearest cache while it is scanned and written on, and large enough that a
-// system call per buffer costs nothing worth counting.
+// Small enough for a block of lines to stay in the L2 cache while it is
+// scanned and copied, large enough that one system call per buffer is
+// negligible.
 inline constexpr std::size_t kIoBufferSize = 256u << 10;
 
 }  // namespace platform

@@ -42,8 +42,8 @@ void install(int sig, void (*handler)(int)) {
 
 void on_suspend(int) {
   const int saved_errno = errno;
-  // The rest of the job may have stopped already and the shell taken the
-  // terminal: the leave bytes must still go out, not stop us half-way.
+  // The rest of the job may already be stopped and the shell own the
+  // terminal; block SIGTTOU so writing the leave bytes cannot stop us first.
   {
     const HeldSignals held(SIGTTOU);
     if (g_job.leave_len > 0) {
@@ -55,18 +55,18 @@ void on_suspend(int) {
           at += n;
           left -= static_cast<std::size_t>(n);
         } else if (n == 0 || errno != EINTR) {
-          break;  // a terminal that takes nothing more: give up, do not spin
+          break;  // the terminal accepts nothing more: give up rather than spin
         }
       }
     }
     suspend_terminal_input();
   }
-  // Stop for real: the default action, with SIGTSTP let through for it.
+  // Now stop: default action, with SIGTSTP unblocked for it.
   install(SIGTSTP, SIG_DFL);
   sigset_t set = tstp_set();
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(SIGTSTP);
-  // Continued (fg): SIGCONT has set the modes and asked for the repaint.
+  // Resumed by fg: restore our handler, the quiet modes and a repaint.
   ::sigprocmask(SIG_BLOCK, &set, nullptr);
   install(SIGTSTP, on_suspend);
   requiet_terminal_input();

@@ -10,9 +10,10 @@ namespace platform {
 
 namespace {
 
-// The system tells a lease holder of a break with SIGIO, which would end
-// the program; the break is read from the lease itself instead. A handler
-// (not SIG_IGN) so that a child started later gets SIGIO's default again.
+// The kernel signals a lease break with SIGIO, whose default action kills
+// the process; unbroken() polls F_GETLEASE instead. An empty handler rather
+// than SIG_IGN, because exec resets handled signals to their defaults but
+// keeps ignored ones ignored in children.
 void on_lease_break(int) {}
 
 void quiet_lease_breaks() {
@@ -41,7 +42,8 @@ LeaseOutcome Lease::take(int fd, LeaseKind kind) {
 }
 
 bool Lease::unbroken() const {
-  // A pending break shows as the type the lease is to be cut down to.
+  // During a pending break F_GETLEASE reports the type the lease is being
+  // downgraded to.
   return fd_ >= 0 && ::fcntl(fd_, F_GETLEASE) == type_;
 }
 

@@ -1,10 +1,10 @@
-// File leases (Linux F_SETLEASE): the system tells the holder when another
-// program opens the file, and makes that open wait until the holder lets go
-// (at most the system's lease-break time). A read lease is granted only
-// while no program has the file open for writing; a write lease only while
-// nothing but the holder's own descriptor has it open at all. Leases are
-// offered to the file's owner and to root, on local file systems; where
-// they are not, the caller falls back on watching the file.
+// Linux file leases (F_SETLEASE): when another process opens the file, the
+// kernel notifies the holder and blocks that open until the holder releases
+// the lease or the lease-break time (/proc/sys/fs/lease-break-time) runs
+// out. A read lease is granted only while nobody has the file open for
+// writing; a write lease only while no other descriptor has it open at all.
+// Only the file's owner or root may take one, and only on local file
+// systems; otherwise the caller falls back to polling the file.
 #pragma once
 
 namespace platform {
@@ -13,12 +13,12 @@ enum class LeaseKind { Read, Write };
 
 enum class LeaseOutcome {
   Granted,
-  Busy,     // another program has the file open in a way that forbids it
-  Refused,  // no right to it, or the file system offers no leases
+  Busy,     // EAGAIN: the file is open elsewhere in a conflicting mode
+  Refused,  // not permitted, or the file system has no leases
 };
 
-// A lease on the file open at a descriptor (read-only for a read lease,
-// for writing for a write lease), released at the end of its scope.
+// A lease on an open descriptor (opened read-only for a read lease, for
+// writing for a write lease), released by the destructor.
 class Lease {
  public:
   Lease() = default;
@@ -27,8 +27,8 @@ class Lease {
   ~Lease() { release(); }
 
   LeaseOutcome take(int fd, LeaseKind kind);
-  // True while the lease is held and no program has asked to open the file
-  // since it was granted.
+  // True while the lease is held and no lease break is pending, i.e. no
+  // conflicting open has happened since it was granted.
   bool unbroken() const;
   bool held() const { return fd_ >= 0; }
   void release();

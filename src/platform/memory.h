@@ -1,4 +1,4 @@
-// How much memory a child program started now could use.
+// How much memory a child process started now could use.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +6,11 @@
 
 namespace platform {
 
-// MemAvailable of /proc/meminfo in bytes (a sysconf figure where that is
-// missing), the machine's real figure in 64 bits.
+// MemAvailable from /proc/meminfo in bytes, falling back to sysconf when it
+// is missing; 64-bit, so large machines are not truncated.
 std::uint64_t free_memory();
 
-// The same figure taken from the text of a meminfo file; 0 if it has none.
+// Parses MemAvailable from meminfo text; 0 when absent.
 std::uint64_t mem_available_from(std::string_view meminfo);
 
 }  // namespace platform

@@ -13,16 +13,14 @@ namespace platform {
 
 namespace {
 
-// Pieces at least this long are written straight from the caller's memory:
-// copying them into the buffer first would only cost time.
+// Writes at least this long go straight from the caller's memory; copying
+// them into the buffer would only cost time.
 constexpr std::size_t kDirectWrite = 64u << 10;
-// The kernel is asked to start writing a file out every so many bytes, so
-// that the disk works while the program does and the closing fsync finds
-// little left to wait for.
+// Start kernel write-back (sync_file_range) every this many bytes, so the
+// disk works in parallel and the closing fsync has little left to do.
 constexpr std::uint64_t kWritebackStep = 8u << 20;
-// And every so many bytes an fdatasync in the background makes what was
-// written durable: the file system commits it and the disk's own cache
-// empties while the program works, not all at the end.
+// Run a background fdatasync every this many bytes, so the file system
+// commits and the disk cache drains during the run rather than at the end.
 constexpr std::uint64_t kBackgroundSyncStep = 64u << 20;
 
 }  // namespace
@@ -84,18 +82,17 @@ void OutFile::drain(const char* data, std::size_t n) {
     unsynced_big_ += unsynced_;
     unsynced_ = 0;
 #if defined(__linux__)
-    // Only a start: errors (a pipe, a file system that cannot) show at the
-    // fsync that makes the finished file durable.
+    // Only initiates write-back; errors (a pipe, an unsupported file system)
+    // are ignored here and surface at the final fsync.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     if (unsynced_big_ >= kBackgroundSyncStep) start_background_sync();
   }
 }
 
-// Starts an fdatasync that runs while the program goes on; one at a time,
-// so that a slow disk is not handed more. Its result is taken when the next
-// one starts or the file is synced or closed: a failure counts like a
-// failed write.
+// Starts a background fdatasync, at most one at a time so a slow disk is
+// not queued more work. Its result is collected when the next one starts or
+// the file is synced or closed; a failure counts as a failed write.
 void OutFile::start_background_sync() {
   if (no_background_ || error_ != 0 || background_.busy()) return;
   finish_background_sync();
@@ -107,7 +104,7 @@ void OutFile::start_background_sync() {
   unsynced_big_ = 0;
 }
 
-// Waits for the background sync under way, if any, and takes its result.
+// Waits for a pending background sync and records its error, if any.
 void OutFile::finish_background_sync() {
   const int error = background_.finish();
   if (error != 0 && error_ == 0) error_ = error;
@@ -182,7 +179,7 @@ bool OutFile::close() {
   finish_background_sync();
   no_background_ = false;
   unsynced_big_ = 0;
-  // Linux frees the descriptor even when close reports an error; never retry.
+  // Linux frees the descriptor even when close fails; never retry close.
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   buf_.reset();

@@ -1,7 +1,7 @@
-// A buffered writer of a file: a line read from a text file goes out as it
-// stands, its line end (CR LF, a bare LF, or none) with it, less its 0x1A
-// bytes; new text gets the line end the caller names. A large file is made
-// durable bit by bit in the background while it is written.
+// A buffered file writer. A line copied from a text file is written as is,
+// keeping its line end (CR LF, bare LF or none) and dropping its 0x1A bytes;
+// new text gets the line end the caller chooses. A large file is flushed to
+// disk incrementally in the background while it is written.
 #pragma once
 
 #include <cstddef>
@@ -21,36 +21,35 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
 
-  // Takes over an open descriptor (positioned at its end).
+  // Takes ownership of an open descriptor positioned at its end.
   void adopt(int fd, std::uint64_t already_written = 0);
   // Creates or empties the file; false with errno set on failure.
   bool open_truncate(const std::string& path, unsigned mode = 0666);
-  // Opens for appending, creating the file when there is none; never
-  // through a symbolic link. bytes_written() starts at the file's length.
+  // Opens for appending, creating the file if missing; never follows a
+  // symbolic link. bytes_written() starts at the file's size.
   bool open_append(const std::string& path, unsigned mode = 0666);
-  // Counts what would be written and writes nothing (for a dry run).
+  // Counts bytes without writing anything (for a dry run).
   void open_counting();
   bool is_open() const { return fd_ >= 0 || counting_; }
   int fd() const { return fd_; }
 
-  // Bytes exactly as given. A large piece goes to the file directly, without
-  // passing through the buffer.
+  // Writes bytes unchanged. A large write bypasses the buffer.
   void write_raw(std::string_view bytes);
-  // Text: every LF goes out as line_end.
+  // Writes text with every LF replaced by line_end.
   void write_text(std::string_view text, std::string_view line_end);
-  // A line as it was read, less its 0x1A bytes.
+  // Writes a raw line without its 0x1A bytes.
   void write_line(std::string_view raw);
   void put_byte(char c) { write_raw(std::string_view(&c, 1)); }
 
-  // Bytes handed to this file since it was opened (buffered or not).
+  // Bytes accepted since open, buffered or not.
   std::uint64_t bytes_written() const { return written_; }
 
   bool flush();
   bool sync();  // flush, then fsync
   bool close();  // flush and close; false if anything failed since opening
-  // Drops the buffer and closes without writing it out.
+  // Discards the buffer and closes without writing it.
   void abandon();
-  // Cuts the file to a length and goes on writing there.
+  // Flushes, truncates the file to length and continues writing there.
   bool truncate_to(std::uint64_t length);
 
   bool failed() const { return error_ != 0; }
@@ -66,19 +65,19 @@ class OutFile {
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
-  // A large file is synced bit by bit while it is written, by an
-  // fdatasync in a thread of its own, so that the disk has made most of it
-  // durable by the time the closing fsync comes; see drain().
-  std::uint64_t unsynced_ = 0;      // written since the file's write-back was last started
-  std::uint64_t unsynced_big_ = 0;  // written since the last background sync was started
+  // Incremental durability for large files (see drain()): periodic
+  // write-back plus a background fdatasync, so most of the file is on disk
+  // by the time the closing fsync runs.
+  std::uint64_t unsynced_ = 0;      // written since write-back was last started
+  std::uint64_t unsynced_big_ = 0;  // written since the last background sync started
   BackgroundSync background_;
-  bool no_background_ = false;      // no thread could be started: the closing fsync does it all
+  bool no_background_ = false;      // thread creation failed: the closing fsync does it all
   int error_ = 0;
   bool counting_ = false;
 };
 
-// Writes what the open file at fd holds, from its start, into out; false
-// with errno set when it cannot be read.
+// Copies the whole contents of the open file fd (from offset 0, via pread)
+// into out; false with errno set on a read error.
 bool write_contents_of(int fd, OutFile& out);
 
 }  // namespace platform

@@ -22,11 +22,11 @@ namespace platform {
 
 namespace {
 
-// A pty that stays quiet this long is reported to the sink as quiet.
+// After this long without pty output the sink gets an empty chunk.
 constexpr int kQuietMs = 50;
-// After the child has ended, what it wrote is drained for this long at
-// most: a grandchild that holds the terminal open may go on writing there
-// for ever, and the run must not wait for it.
+// After the child exits, its output is drained for at most this long: a
+// grandchild holding the pty open could write forever, and the run must not
+// wait for it.
 constexpr int kDrainMs = 200;
 
 std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
@@ -37,14 +37,14 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
   return args;
 }
 
-// Starts the child with no signal blocked and, beyond what the file actions
-// set up, only descriptors 0 to 2, and notes it for the stop signals.
-// Returns 0 or the errno of the failure.
+// Spawns the child with an empty signal mask and, apart from the file
+// actions, only descriptors 0 to 2 open, and registers it with the stop
+// signal handler. Returns 0 or an errno.
 int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions,
                 pid_t& pid, int pty_master = -1) {
   if (argv.empty()) return EINVAL;
-  // Built before anything is set up: memory that runs out is a child that
-  // could not be started, and leaves nothing half made.
+  // Allocate first: running out of memory then just means the child was
+  // not started, with nothing half set up.
   std::vector<char*> args;
   std::vector<std::string> shell;
   std::vector<char*> shell_args;
@@ -57,8 +57,8 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
     return ENOMEM;
   }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // Our descriptors are opened close-on-exec; this also covers any that a
-  // library opened without it.
+  // Our own descriptors are close-on-exec; this also closes any a library
+  // opened without the flag.
   if (int err = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3); err != 0) return err;
 #endif
   posix_spawnattr_t attr;
@@ -66,16 +66,16 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   sigset_t none;
   sigemptyset(&none);
   ::posix_spawnattr_setsigmask(&attr, &none);
-  // The signals this program ignores would stay ignored in the child.
+  // Ignored signals stay ignored across exec; reset them to the default.
   const sigset_t ignored = write_signal_set();
   ::posix_spawnattr_setsigdefault(&attr, &ignored);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::fflush(nullptr);  // what we printed comes before what the child prints
+  std::fflush(nullptr);  // our buffered output must precede the child's
   int err = 0;
   {
-    // A stop signal between the start and the note would leave the child
-    // running on its own.
+    // A stop signal between spawn and track_child would leave the child
+    // running unattended.
     const HeldStopSignals held;
     err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     if (err == ENOEXEC) err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
@@ -91,7 +91,7 @@ SpawnResult lost_child(int error) {
   return r;
 }
 
-// Waits for the child, through interrupted calls, and reaps it.
+// Waits for and reaps the child, retrying on EINTR.
 SpawnResult wait_for_child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -116,18 +116,17 @@ bool child_has_ended(pid_t pid, SpawnResult& result) {
   return true;
 }
 
-// How long poll may wait: the quiet moment while the child runs; after its
-// end what is left of the drain, 0 once it is over.
+// The poll timeout: kQuietMs while the child runs; after it exits, the
+// remaining drain time (0 once over).
 int poll_timeout(bool ended, std::int64_t drain_until) {
   if (!ended) return kQuietMs;
   const std::int64_t left = drain_until - monotonic_ms();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Hands the pty's output to sink until the child has ended and its output
-// is drained: until every writer has closed the terminal, or for kDrainMs
-// after the end at most. Returns true, with the result, when the child has
-// been reaped.
+// Passes pty output to sink until the child has exited and the output is
+// drained: until every writer has closed the pty, or kDrainMs after the
+// exit at most. Returns true, with result set, when the child was reaped.
 bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result) {
   char buffer[4096];
   bool ended = false;
@@ -156,8 +155,8 @@ bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      // End of file, or EIO on Linux: every writer has closed the terminal,
-      // and the kernel hands over what was written before it says so.
+      // EOF, or EIO on Linux: every writer has closed the pty, and all data
+      // written before that has already been read.
       return ended;
     }
   }
@@ -165,8 +164,8 @@ bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result
 
 void set_close_on_exec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
-// The child's standard input and output, where the caller gives them. A
-// dup2 onto the standard descriptor clears its close-on-exec flag.
+// Redirects the child's standard input and output where the caller gives
+// them; dup2 clears close-on-exec on the target descriptor.
 int add_streams(posix_spawn_file_actions_t& actions, ChildStreams streams) {
   if (streams.input >= 0) {
     if (int err = ::posix_spawn_file_actions_adddup2(&actions, streams.input, STDIN_FILENO); err != 0) return err;
@@ -208,8 +207,8 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
   int master = -1;
   int slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return {-1, errno};
-  // openpty cannot open close-on-exec; we are single-threaded, so nothing
-  // can spawn between the open and this.
+  // openpty has no close-on-exec flag; no other thread spawns processes, so
+  // nothing can inherit the descriptors before this.
   set_close_on_exec(master);
   set_close_on_exec(slave);
 
@@ -223,8 +222,8 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
     if (err == 0) err = spawn_child(argv, actions, pid, master);
     ::posix_spawn_file_actions_destroy(&actions);
   }
-  // Only the child may hold the terminal's slave side, or reading would
-  // never see it closed.
+  // Only the child may hold the slave side, or reading the master would
+  // never see EOF.
   ::close(slave);
   if (err != 0) {
     ::close(master);
@@ -233,8 +232,8 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
 
   SpawnResult result;
   const bool reaped = pump_pty(master, pid, sink, result);
-  // Closed before a remaining wait, so that a child still writing gets an
-  // error instead of blocking on a terminal nobody reads.
+  // Close the master before waiting, so a child still writing gets an error
+  // instead of blocking on a pty nobody reads.
   if (!reaped) track_child(pid, -1);
   ::close(master);
   if (!reaped) result = wait_for_child(pid);
@@ -244,7 +243,7 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
 std::string script_interpreter(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
-  // The kernel reads no more than this of the line either.
+  // The kernel reads at most this much of the "#!" line too (BINPRM_BUF_SIZE).
   char head[256];
   ssize_t n = 0;
   do {
@@ -257,7 +256,7 @@ std::string script_interpreter(const std::string& path) {
   if (start == std::string_view::npos) return {};
   std::size_t end = line.find_first_of(" \t\n", start);
   if (end == std::string_view::npos) {
-    if (static_cast<std::size_t>(n) == sizeof head) return {};  // a name cut short by the read
+    if (static_cast<std::size_t>(n) == sizeof head) return {};  // name truncated by the read
     end = line.size();
   }
   return std::string(line.substr(start, end - start));

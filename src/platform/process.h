@@ -1,10 +1,10 @@
-// Running a child program: started from an argument vector, never through a
-// shell, and waited for.
+// Running a child process from an argument vector (never through a shell)
+// and waiting for it.
 //
-// DOS handed back the child's termination word: the way it ended times 256
-// plus its exit code, or -1 when it could not be started. We keep that form.
-// A POSIX child ended by a signal has no exit code, so the signal's number
-// stands in the low byte; Ctrl-C (SIGINT) takes the place of DOS's Ctrl-Break.
+// DOS returned the child's termination word: the termination type times 256
+// plus the exit code, or -1 when it could not be started. We keep that form.
+// A POSIX child killed by a signal has no exit code, so the low byte holds
+// the signal number; Ctrl-C (SIGINT) stands in for DOS's Ctrl-Break.
 #pragma once
 
 #include <functional>
@@ -23,7 +23,7 @@ enum class Termination : int {
 struct SpawnResult {
   int value = -1;       // type * 256 + exit code or signal; -1 when not started
   int start_error = 0;  // errno of the failed start when value is -1
-  int wait_error = 0;   // errno when the child's end could not be learnt (value -1)
+  int wait_error = 0;   // errno when waitpid failed (value -1)
 
   bool started() const { return value >= 0; }
   bool succeeded() const { return value == 0; }
@@ -31,28 +31,28 @@ struct SpawnResult {
   int code() const { return value % 256; }  // the exit code, or the signal's number
 };
 
-// The result for a wait status as waitpid() reports it.
+// Converts a waitpid() status to a termination word.
 int spawn_result_from_wait_status(int status);
 
-// The system's name for a signal ("Killed" for SIGKILL).
+// strsignal's description of a signal ("Killed" for SIGKILL).
 std::string signal_description(int signal);
 
-// Open descriptors a child gets as its standard input and output in place
-// of the program's own; -1 leaves the program's own.
+// Descriptors to use as the child's standard input and output; -1 means
+// inherit the program's own.
 struct ChildStreams {
   int input = -1;
   int output = -1;
 };
 
-// Runs argv[0] (a path; no PATH search) with the program's own standard
-// input, output and error, or the streams given. Output streams are flushed
-// first. A file the system refuses to run as a program (a script without a
-// "#!" line) is run as /bin/sh FILE ARGS..., as execvp does. While the child
-// runs, a stop signal is passed on to it and waited out (see track_child).
+// Runs argv[0] (a path; no PATH search) with the program's standard streams
+// or the streams given, after flushing stdio. A file exec rejects with
+// ENOEXEC (a script without "#!") is run as /bin/sh FILE ARGS..., as execvp
+// does. While the child runs, a stop signal is forwarded to it and the
+// program waits for it to exit (see track_child).
 SpawnResult run_program(const std::vector<std::string>& argv, ChildStreams streams = {});
 
-// Called with each piece of the child's output as it arrives; an empty piece
-// says the child has been quiet for a moment (a good time to show the output).
+// Receives the child's output as it arrives; an empty chunk means the
+// child has been quiet for a moment (a good time to render the output).
 using OutputSink = std::function<void(std::string_view)>;
 
 struct PtySize {
@@ -61,18 +61,17 @@ struct PtySize {
 };
 
 // Runs argv[0] with its standard output and error on a new pseudo-terminal
-// of the given size (standard input stays the program's own), hands what it
-// writes to sink, and returns once the child has ended and its output has
-// been drained. The terminal adds CR before each LF, as a terminal does.
-// Streams given take the place of standard input, and of standard output
-// (then only standard error is on the terminal).
+// of the given size (standard input is inherited), passes its output to
+// sink, and returns once the child has exited and its output is drained.
+// The pty's line discipline turns each LF into CR LF. Streams given replace
+// standard input and standard output (then only standard error goes to the
+// pty).
 SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
                                const OutputSink& sink, ChildStreams streams = {});
 
-// The interpreter that the "#!" line of the file at path names, as the
-// system reads it (up to a blank, a tab or the LF; a CR before the LF is
-// part of the name); empty when the file cannot be read or does not start
-// with such a line.
+// The interpreter named by the file's "#!" line, parsed as the kernel does
+// (up to a space, tab or LF; a CR before the LF is part of the name); empty
+// when the file cannot be read or has no such line.
 std::string script_interpreter(const std::string& path);
 
 }  // namespace platform

@@ -16,7 +16,7 @@
 namespace platform {
 
 bool resolve_target(const std::string& name, ReplaceTarget& target, int& error) {
-  // Freed however the copy below ends (it may run out of memory).
+  // unique_ptr: freed even if the string copy below throws bad_alloc.
   const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(name.c_str(), nullptr), std::free);
   struct stat st {};
   const bool ok = resolved != nullptr && ::stat(resolved.get(), &st) == 0;
@@ -37,8 +37,8 @@ void take_mode_and_owner(int fd, const ReplaceTarget& target) {
 }
 
 void take_attributes(int fd, const ReplaceTarget& target) {
-  // Set while the file is still the program's own; an access control list
-  // brings its permission bits, which the mode then confirms.
+  // Attributes first, while we still own the file; setting an ACL also sets
+  // the permission bits, which take_mode_and_owner then reapplies.
   copy_kept_attributes(target.path, fd);
   take_mode_and_owner(fd, target);
 }
@@ -67,9 +67,9 @@ ReplaceOutcome failed(ReplaceStep step, int error, std::string path) {
   return outcome;
 }
 
-// The rename that gives the target's name to the file at from (kept in a
-// work-file slot). A stop signal comes before it, or after the slot is
-// cleared and the caller's hook has run.
+// Renames from (tracked in work-file slot from_slot) over the target with
+// stop signals blocked: a stop lands either before the rename or after the
+// slot is cleared and the caller's hook has run.
 bool rename_over(const Replacement& r, const std::string& from, int from_slot, int& error) {
   const HeldStopSignals held;
   const bool renamed = rename_file(from, r.target.path, error);
@@ -80,7 +80,7 @@ bool rename_over(const Replacement& r, const std::string& from, int from_slot, i
   return renamed;
 }
 
-// Copies what the file at from holds into out; 0 or the errno met.
+// Copies the contents of the file at from into out; returns 0 or errno.
 int copy_contents(const std::string& from, OutFile& out) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
@@ -100,12 +100,13 @@ int copy_contents(const std::string& from, OutFile& out) {
   return error;
 }
 
-// A copy of the finished new file in a new temporary file beside the
-// target, synced and locked; its name, or nothing with the errno met.
+// Copies the finished new file into a temporary file in the target's
+// directory, synced and locked. Returns its name, or empty with error set.
 std::optional<std::string> copy_beside(const Replacement& r, int& error) {
   std::optional<TempFile> beside;
   {
-    // Made and noted together, or a stop could leave it behind.
+    // Create and track it with stop signals blocked, or a stop in between
+    // would leave it behind.
     const HeldStopSignals held;
     beside = make_temp_file_beside(r.target.path, r.temp_counter);
     error = beside ? 0 : errno;

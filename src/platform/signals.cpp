@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kPathRoom = 4096;
 
-// The file set_undo_at_stop() names, in fixed storage.
+// The undo registered by set_undo_at_stop(), in fixed storage.
 struct UndoSlot {
   bool set;
   bool created;
@@ -34,14 +34,14 @@ struct StopState {
 };
 StopState g_stop{};
 
-// Safe inside a signal handler: system calls only.
+// Async-signal-safe: system calls only.
 void undo_file() {
   UndoSlot& u = g_stop.undo;
   if (!u.set) return;
   if (u.created) {
     ::unlink(u.path);
   } else {
-    // Cut back only: a file found shorter than it stood is not padded out.
+    // Only ever shorten: a file already shorter is not extended.
     struct stat st {};
     if (::fstat(u.fd, &st) == 0 && st.st_size > u.length) {
       [[maybe_unused]] int ignored = ::ftruncate(u.fd, u.length);
@@ -86,8 +86,8 @@ void install_stop_signals() {
   sa.sa_mask = stop_signal_set();
   sa.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-  // An ignored SIGCHLD (inherited from whatever started us) would have a
-  // child reaped behind our back, and its result lost.
+  // An ignored SIGCHLD (inherited from our parent) makes the kernel reap
+  // children automatically, and waitpid would lose their exit status.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(SIGCHLD, &dfl, nullptr);
@@ -112,7 +112,7 @@ void track_work_file(int slot, std::string_view path) {
   if (slot < 0 || slot >= kTrackedFiles) return;
   const HeldStopSignals held;
   char* dst = g_stop.paths[slot];
-  // A path cut to the room would name another file: such a one is not kept.
+  // A truncated path would name another file, so a too-long one is dropped.
   dst[path.size() < kPathRoom ? copy_cut(dst, kPathRoom - 1, path) : 0] = '\0';
 }
 
@@ -128,7 +128,7 @@ void set_undo_at_stop(const UndoAtStop& undo) {
   u.fd = undo.fd;
   u.created = undo.created;
   u.length = static_cast<off_t>(undo.length);
-  // A path cut to the room would name another file.
+  // A truncated path would name another file: never unlink by it.
   u.set = !undo.created || undo.path.size() < kPathRoom;
 }
 

@@ -39,7 +39,7 @@ bool write_new_file_durably(const std::string& path, std::string_view bytes, int
     error = errno;
   }
   if (ok && !sync_directory_of(path)) {
-    // Some file systems cannot sync a directory; the file is still written.
+    // Some file systems cannot fsync a directory; the file itself is durable.
     error = 0;
   }
   if (!ok) ::unlink(path.c_str());

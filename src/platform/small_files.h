@@ -1,6 +1,6 @@
-// Small files the program keeps for itself beside the files it works on:
-// written whole and durably before they count, and read back only when
-// they are the program's own.
+// Small state files the program keeps next to the files it works on:
+// written completely and durably before they count, and read back only
+// when they are owned by this user or root.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +10,15 @@
 
 namespace platform {
 
-// Creates path (it must not exist), writes the bytes, and makes the file
-// and its name durable (the file synced, then its directory). On failure
-// nothing is left under the name; false with the errno met.
+// Creates path (O_EXCL), writes bytes and makes file and name durable
+// (fsync the file, then its directory). On failure the file is removed;
+// false with errno in error.
 bool write_new_file_durably(const std::string& path, std::string_view bytes, int& error);
 
-// Reads a file of at most `most` bytes that is a regular file owned by the
-// user running the program or by root, opened without following a symbolic
-// link and without blocking. Nothing, with problem empty, when there is no
-// such name; nothing, with problem saying why, when the name is something
-// else or cannot be read.
+// Reads a regular file of at most `most` bytes owned by the running user or
+// root, opened without following a symbolic link and without blocking.
+// Returns empty with problem empty when the file does not exist, or with
+// problem set when it exists but is unsuitable or unreadable.
 std::optional<std::string> read_own_small_file(const std::string& path, std::size_t most, std::string& problem);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
-// The system calls that move a file's bytes, make them durable and rename
-// a file, taken through one table so that a test can make one of them fail
-// (a full disk, an I/O error, a rename across file systems, an interrupted
-// call, a lease refused) without root or a mount. Nothing but a test changes the table.
+// A seam for the system calls that read, write, sync and rename files and
+// set leases: all go through one function table, so a test can inject a
+// failure (full disk, I/O error, EXDEV rename, EINTR, refused lease)
+// without root or a mount. Only tests change the table.
 #pragma once
 
 #include <sys/types.h>
@@ -23,7 +23,7 @@ struct SystemCalls {
 // The system's own calls.
 SystemCalls host_calls();
 
-// The table in use: the host's.
+// The table in use; the host's outside tests.
 extern SystemCalls system_calls;
 
 }  // namespace platform

@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-// Kept in fixed storage: the signal handlers restore the modes.
+// Static storage: the signal handlers restore these modes.
 struct InputModes {
   termios original;
   termios quiet;
@@ -26,9 +26,10 @@ struct InputModes {
 };
 InputModes g_modes{};
 
-// With SIGTTOU held the modes are set even when the shell has already taken
-// the terminal back: at Ctrl-Z or Ctrl-C the rest of the job may stop or end
-// first, and a background job that sets them would be stopped, for good.
+// tcsetattr with SIGTTOU blocked, so it works even after the shell has
+// taken the terminal back: on Ctrl-Z or Ctrl-C the rest of the job may stop
+// or exit first, and a background process calling tcsetattr would otherwise
+// be stopped by SIGTTOU and never resume.
 void set_modes(const termios& modes) {
   const int saved_errno = errno;
   {
@@ -39,8 +40,8 @@ void set_modes(const termios& modes) {
   errno = saved_errno;
 }
 
-// Only the foreground job may change the terminal's modes; a process sent
-// to the background leaves them to the shell's job.
+// Only the foreground process group may change the terminal modes; in the
+// background they belong to whoever is in the foreground.
 bool in_foreground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -67,8 +68,8 @@ bool codeset_is_utf8(std::string_view codeset) {
 }
 
 bool locale_is_utf8() {
-  // Only asked, then put back: the program's character classes stay those
-  // of the "C" locale, whatever the user's is.
+  // Query the user's locale and restore ours, so the program's character
+  // classification stays that of the "C" locale.
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
@@ -94,7 +95,7 @@ int write_all(int fd, std::string_view bytes) {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n == 0) {
-      return EIO;  // nothing taken is no progress: giving up beats spinning
+      return EIO;  // a zero-byte write makes no progress: fail rather than spin
     } else if (errno != EINTR) {
       return errno;
     }
@@ -110,8 +111,8 @@ void quiet_terminal_input() {
   termios modes{};
   if (::tcgetattr(STDOUT_FILENO, &modes) != 0) return;
   g_modes.original = modes;
-  // Typed keys stay in the input queue, for the shell once the program ends; only
-  // their echo goes. Ctrl-C and Ctrl-Z still send their signals.
+  // Turn off echo only: typed keys stay queued for the shell after we exit,
+  // and Ctrl-C and Ctrl-Z still raise their signals.
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   g_modes.quiet = modes;
   g_modes.saved = 1;

@@ -59,7 +59,7 @@ void append_cp437_utf8(std::string& out, unsigned char ch) {
     out += static_cast<char>(0xC0 | (u >> 6));
     out += static_cast<char>(0x80 | (u & 0x3F));
   } else {
-    // Every character of the code page lies in the Basic Multilingual Plane.
+    // All code page 437 characters are in the BMP: three bytes at most.
     out += static_cast<char>(0xE0 | (u >> 12));
     out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
@@ -86,7 +86,7 @@ constexpr LineDrawing kLineDrawing[] = {
     {0xF8, 'f'}, {0xF9, '~'}, {0xFA, '~'},
 };
 
-// ASCII stand-ins for the rest: the letter without its accent, an arrow's
+// ASCII approximations for the rest: the unaccented letter, an arrow's
 // direction, '#' for blocks, '*' for symbols.
 constexpr std::string_view kControlStandIns = " oo*****#oo*****><|!PS-|^v><L-^v";
 constexpr std::string_view kHighStandIns =

@@ -12,18 +12,18 @@
 
 namespace {
 
-// About 30 frames a second: a run that changes a field for every log line
-// must not spend its time on the terminal.
+// About 30 frames per second, so a run that updates a field for every log
+// line does not spend its time writing to the terminal.
 constexpr std::int64_t kFrameIntervalMs = 33;
 
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-// Row 999 stands for the bottom row of any terminal; the new line then moves
-// the display up by one so that the shell prompt comes below it.
+// Row 999 is clamped to the terminal's bottom row; the newline then scrolls
+// the display up one line so the shell prompt appears below it.
 constexpr std::string_view kRestoreSequence = "\x1b[0m\x1b[?25h\x1b[999;1H\r\n";
-// G0 as the VT100 line-drawing set, and back to ASCII.
+// Designate G0 as the VT100 line-drawing set, and back to ASCII.
 constexpr std::string_view kLineDrawingOn = "\x1b(0";
 constexpr std::string_view kLineDrawingOff = "\x1b(B";
 
@@ -40,7 +40,7 @@ void append_cursor_to(std::string& out, int row, int col) {
   out += 'H';
 }
 
-// A cell that shows nothing: a blank, NUL or 0xFF on a black background.
+// A visually empty cell: blank, NUL or 0xFF on a black background.
 bool shows_nothing(const Cell& cell) {
   return (cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF) && (cell.attr & 0x70) == 0;
 }
@@ -48,8 +48,8 @@ bool shows_nothing(const Cell& cell) {
 int visible_rows(const Toolkit& tk) { return std::min(tk.screen_rows, tk.term_rows); }
 int visible_cols(const Toolkit& tk) { return std::min(tk.screen_cols, tk.term_cols); }
 
-// The cursor to a terminal row at column 0; past the bottom row, a new line
-// there moves the picture up to make room.
+// Moves the cursor to column 0 of a terminal row; beyond the bottom row, a
+// newline there scrolls the picture up to make room.
 void append_row_below(std::string& out, int term_row, int term_rows) {
   if (term_row < term_rows) {
     append_cursor_to(out, term_row, 0);
@@ -93,7 +93,7 @@ void render_frame(Toolkit& tk) {
   const ScreenOrigin origin = screen_origin(tk);
   const int rows = visible_rows(tk);
   const int cols = visible_cols(tk);
-  int pen_row = -1, pen_col = -1;  // where the terminal's cursor stands, -1 unknown
+  int pen_row = -1, pen_col = -1;  // the terminal's cursor position, -1 unknown
   int pen_attr = -1;
   bool pen_line_drawing = false;
   for (int row = 0; row < rows; ++row) {
@@ -118,8 +118,8 @@ void render_frame(Toolkit& tk) {
         append_cp437_utf8(out, cell.ch);
       }
       tk.shown[i] = cell;
-      // After the last column the terminal waits to wrap; the next row's
-      // cells are placed anew anyway, since the row differs.
+      // After the last column the terminal has a pending wrap; harmless, as
+      // the next row always starts with an explicit cursor move.
       pen_row = row;
       pen_col = col + 1;
     }
@@ -144,7 +144,7 @@ void render_frame(Toolkit& tk) {
 
 std::string leave_sequence(const Toolkit& tk) {
   const int rows = visible_rows(tk);
-  int below = 0;  // first row under everything the display holds
+  int below = 0;  // first row below all drawn content
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < visible_cols(tk); ++col) {
       if (!shows_nothing(screen_cell(tk, row, col))) {
@@ -153,7 +153,7 @@ std::string leave_sequence(const Toolkit& tk) {
       }
     }
   }
-  // The cursor placed last counts too: it marks where the program wanted the
+  // The last placed cursor counts too: it marks where the program wants the
   // prompt, as under the usage screen.
   below = std::max(below, tk.cursor_row);
   std::string out(kResetColours);
@@ -163,7 +163,7 @@ std::string leave_sequence(const Toolkit& tk) {
 }
 
 std::string stop_sequence(const Toolkit& tk) {
-  // A frame cut short may have left the line-drawing set selected.
+  // A frame interrupted midway may have left the line-drawing set selected.
   std::string out(tk.line_drawing ? kLineDrawingOff : "");
   out += kResetColours;
   out += kShowCursor;
@@ -176,7 +176,7 @@ std::string_view toolkit_restore_sequence() { return kRestoreSequence; }
 void screen_refresh(Toolkit& tk, bool force) {
   if (!tk.terminal) return;
   if (tk.started && platform::take_repaint_request()) {
-    // Back from Ctrl-Z: the shell has had the terminal; draw it all again.
+    // Resumed after Ctrl-Z: the shell has used the terminal; redraw everything.
     tk.shown.clear();
     tk.shown_cursor = -1;
     tk.dirty = true;
@@ -188,14 +188,14 @@ void screen_refresh(Toolkit& tk, bool force) {
   const platform::TerminalSize size = platform::terminal_size();
   const bool resized = size.rows != tk.term_rows || size.cols != tk.term_cols;
   if (resized) {
-    // A resized terminal lost its picture: draw it whole again.
+    // A resize loses the picture: redraw everything.
     tk.term_rows = size.rows;
     tk.term_cols = size.cols;
     tk.shown.clear();
   }
   if (!tk.started) {
-    // From the first frame on, a stop signal must leave the terminal usable
-    // too, and Ctrl-Z give it back.
+    // From the first frame on, a stop signal must restore the terminal and
+    // Ctrl-Z must hand it back to the shell.
     platform::set_terminal_restore(stop_sequence(tk));
     platform::quiet_terminal_input();
     platform::begin_job_control(stop_sequence(tk));
@@ -210,7 +210,7 @@ void screen_refresh(Toolkit& tk, bool force) {
 }
 
 void toolkit_shutdown(Toolkit& tk) {
-  if (!tk.started) return;  // nothing drawn, or already shut down
+  if (!tk.started) return;  // never drawn, or already shut down
   screen_refresh(tk, true);
   platform::write_display(leave_sequence(tk));
   platform::end_job_control();

@@ -1,18 +1,18 @@
-// The frame builder behind screen_refresh, kept apart from the terminal so
-// that its bytes can be checked without one.
+// The frame builder behind screen_refresh, separate from terminal I/O so
+// its output bytes can be tested without a terminal.
 #pragma once
 
 #include <string>
 
 #include "screen/toolkit.h"
 
-// The SGR sequence that selects an attribute: the PC's colour numbers in
-// their ANSI places, bright foregrounds as 90 to 97, and the background's
-// high bit as blinking, as the PC showed it.
+// The SGR sequence for a PC attribute byte: PC colour numbers mapped to
+// ANSI ones, bright foregrounds as 90 to 97, and bit 7 as blink, as on the
+// PC.
 std::string sgr_for(unsigned char attr);
 
-// Where the screen's top-left cell stands on the terminal: centred on a
-// larger terminal (the remainder dropped), at the top-left of a smaller one.
+// The terminal position of the screen's top-left cell: centred on a larger
+// terminal (rounding down), at the top-left of a smaller one.
 struct ScreenOrigin {
   int row = 0, col = 0;
   friend bool operator==(const ScreenOrigin&, const ScreenOrigin&) = default;
@@ -20,20 +20,20 @@ struct ScreenOrigin {
 ScreenOrigin screen_origin(int term_rows, int term_cols, int screen_rows, int screen_cols);
 ScreenOrigin screen_origin(const Toolkit& tk);
 
-// Builds in tk.out the bytes that bring the terminal from what it shows
-// (tk.shown) to the cells: the changed cells of the visible part only, or
-// all of them after a clear when nothing has been shown yet, so that the
-// cells around the screen are blank; then the bell and the cursor. With
-// tk.line_drawing the box lines go out in the VT100 line-drawing set, which
-// is deselected again before the frame ends. Records the cells as shown and clears tk.dirty.
+// Builds in tk.out the bytes that update the terminal from tk.shown to
+// tk.cells: only the changed cells of the visible part, or, when tk.shown
+// is empty (first frame, resize, Ctrl-Z), a clear followed by every cell,
+// so the area around the screen is blank; then the bell and the cursor.
+// With tk.line_drawing, box characters use the VT100 line-drawing set,
+// deselected before the frame ends. Updates tk.shown and clears tk.dirty.
 void render_frame(Toolkit& tk);
 
 // The bytes that leave the terminal usable after the display: colours
-// reset, cursor shown and on the first row below what the display holds,
-// or below the cursor placed last if that is lower; past the bottom row a
-// new line moves the picture up to make room.
+// reset, cursor shown, and placed on the first row below the drawn content,
+// or on the row of the last placed cursor if that is lower; beyond the
+// bottom row a newline scrolls the picture up to make room.
 std::string leave_sequence(const Toolkit& tk);
 
-// The same for a stop signal or Ctrl-Z, which cannot look at the cells:
-// the cursor on the first row below the whole screen.
+// The same for a stop signal or Ctrl-Z, computed in advance without
+// inspecting cells: the cursor goes to the first row below the screen.
 std::string stop_sequence(const Toolkit& tk);

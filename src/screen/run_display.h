@@ -1,6 +1,6 @@
-// What a trim run shows while it works, told as the run's events in the
-// order they happen. The status screen implements it (status_display.h);
-// a run without a terminal, or a test, can take it down otherwise.
+// The progress events a trim run reports, in the order they occur. The
+// status screen implements it (status_display.h); tests and other front
+// ends can record the events instead.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +12,22 @@ class RunDisplay {
  public:
   virtual ~RunDisplay() = default;
 
-  // The run has opened its files: the display painted for what was asked,
-  // with masking as it turned out and the log's size.
+  // The run has opened its files: paint the display for the request, the
+  // masking mode in effect and the log's size.
   virtual void begin(const Settings& settings, MaskingMode masking, std::int64_t log_size) = 0;
   // The search for the save date begins.
   virtual void searching() = 0;
-  // The date of a dated line the search reads, as the Search field shows it.
+  // The date of a line the search has read, formatted for the Search field.
   virtual void search_date(std::string_view text) = 0;
-  // The save date was moved count days later to the one shown.
+  // The save date was moved count days later, to save_date.
   virtual void recalculated(int count, std::string_view save_date) = 0;
-  // The cut: where it is, and the save date it was found under.
+  // The cut was found: its position text, and the save date that found it.
   virtual void found(std::string_view where, std::string_view save_date) = 0;
-  // Called often while the kept part is written, with its size so far.
+  // Called often while the kept part is written, with the bytes so far.
   virtual void writing(std::uint64_t bytes) = 0;
-  // The kept part is written: the new log's size and what the trim gained.
-  // trailing_blanks: the log family shows the size with four blanks behind.
+  // The kept part is written: the new log's size and the bytes saved.
+  // trailing_blanks: this log family prints the size followed by four blanks.
   virtual void trimmed(std::int64_t size, bool trailing_blanks, std::int64_t gain) = 0;
-  // The log has been replaced and every work file closed.
+  // The log has been replaced and all work files are closed.
   virtual void closed() = 0;
 };

@@ -7,7 +7,7 @@ namespace {
 
 constexpr unsigned char kBlinkingValue = 0x9F;
 constexpr unsigned char kValue = 0x1F;
-// The live counter follows the copy at about the display's frame rate.
+// Live counter updates at about the display's frame rate.
 constexpr std::int64_t kCounterStepMs = 33;
 
 }  // namespace
@@ -35,8 +35,8 @@ void StatusDisplay::recalculated(int count, std::string_view save_date) {
 
 void StatusDisplay::found(std::string_view where, std::string_view save_date) {
   show_search(tk_, where);
-  // The copy need not wait for the flash: it goes on while the date
-  // flashes, and "Writing log file ..." shows once the flash is over.
+  // The copy does not wait for the flash: it runs while the date flashes,
+  // and "Writing log file ..." appears once the flash is over.
   flash_begin(tk_, flash_, Field::RecalcDate, save_date);
   writing_shown_ = false;
   if (!flash_.running) show_writing(0);

@@ -1,6 +1,6 @@
-// The run's events on the status screen: each event's fields written, the
-// found save date flashed while the copy goes on, and the live counter of
-// the new log's size kept to the display's pace.
+// RunDisplay on the status screen: each event updates its fields, the found
+// save date flashes while the copy proceeds, and the live counter of the
+// new log's size is throttled to the display's frame rate.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ struct Toolkit;
 
 class StatusDisplay final : public RunDisplay {
  public:
-  // live_counter: the Trimmed size counts up while the kept part is written.
+  // live_counter: update the Trimmed size while the kept part is written.
   StatusDisplay(Toolkit& tk, bool live_counter);
 
   void begin(const Settings& settings, MaskingMode masking, std::int64_t log_size) override;

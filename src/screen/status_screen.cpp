@@ -1,4 +1,4 @@
-// The status display: its layout, its colours and the field operations.
+// The status display: layout, colours and field operations.
 #include "screen/status_screen.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ constexpr int kExploding = 128;
 constexpr int kSingleLine = 0;
 constexpr int kDoubleLine = 1;
 
-// The Statistics window, on the same rows and columns whatever the screen size.
+// The Statistics window has a fixed position regardless of screen size.
 constexpr int kStatsTop = 11, kStatsLeft = 0, kStatsBottom = 22, kStatsRight = 79;
 constexpr int kDividerRow = 5;
 
@@ -47,7 +47,7 @@ struct FieldLayout {
   int value_row, value_col;
 };
 
-// In the order of enum Field; labels are painted in this order too.
+// Indexed by enum Field; labels are painted in this order too.
 constexpr std::array<FieldLayout, 13> kFields = {{
     {"Log Filename:", 0, 1, 0, 15},
     {"Current Date:", 1, 1, 1, 15},
@@ -66,8 +66,8 @@ constexpr std::array<FieldLayout, 13> kFields = {{
 
 const FieldLayout& layout(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
-// D'Bridge writes its dates month first; the other logs day first. Years
-// count from 1900, so 2003 shows as 103.
+// D'Bridge writes dates month first, the other logs day first. Years count
+// from 1900, so 2003 shows as 103.
 void write_date(Toolkit& tk, LogType type, const CalDate& date) {
   const int year = date.year - 1900;
   if (type == LogType::DB) window_printf(tk, "%02d/%02d/%d", date.month, date.day, year);
@@ -82,7 +82,7 @@ void draw_title_window(Toolkit& tk, const Settings& settings) {
   window_centre_at(tk, 0, kHeading, banner);
   window_centre_at(tk, 3, kTaglineAttr, kTagline);
   window_shadow(tk, kShadow);
-  window_release(tk);  // the title stays as part of the picture
+  window_release(tk);  // the title stays drawn on the screen
 }
 
 void draw_statistics_frame(Toolkit& tk, const Settings& settings, MaskingMode masking) {
@@ -106,8 +106,8 @@ void draw_statistics_frame(Toolkit& tk, const Settings& settings, MaskingMode ma
   window_border_text(tk, desqview, 3, kBoxText);
 }
 
-// The log's name ends before the Log type label on its row, a blank between.
-// A longer name keeps its end, where the file's own name is, behind "...".
+// The log name must end one blank before the Log type label on its row. A
+// longer name is truncated at the front, keeping the file name, after "...".
 void write_log_name(Toolkit& tk, std::string_view name) {
   const FieldLayout& field = layout(Field::LogFilename);
   const int last_col = layout(Field::LogType).label_col - 2;
@@ -152,7 +152,7 @@ void draw_status_screen(Toolkit& tk, const Settings& settings, MaskingMode maski
   draw_title_window(tk, settings);
   draw_statistics_frame(tk, settings, masking);
   draw_values(tk, settings, starting_size);
-  screen_refresh(tk, true);  // painted once per run: show it whole at once
+  screen_refresh(tk, true);  // painted once per run: show it all at once
 }
 
 void show_status(Toolkit& tk, std::string_view text) {
@@ -164,8 +164,8 @@ void show_status(Toolkit& tk, std::string_view text) {
 
 void show_search(Toolkit& tk, std::string_view text) {
   window_goto(tk, 7, 9);
-  // The texts end before the Recalc(s) label on the same row, their
-  // trailing blanks too: a year of three or four digits must not blank it.
+  // Text, trailing blanks included, must stop before the Recalc(s) label on
+  // the same row, or a three- or four-digit year would blank it out.
   window_write_until(tk, text, layout(Field::Recalcs).label_col - 1);
   screen_refresh(tk);
 }
@@ -176,7 +176,7 @@ void show_recalc_count(Toolkit& tk, int n) {
 }
 
 void put_field(Toolkit& tk, Field field, const char* format, ...) {
-  char text[160];  // a window position holds at most 159 characters
+  char text[160];  // window_printf_at's limit: 159 characters
   va_list args;
   va_start(args, format);
   const int n = std::vsnprintf(text, sizeof text, format, args);
@@ -194,9 +194,9 @@ void clear_field(Toolkit& tk, Field field) {
   screen_refresh(tk);
 }
 
-// Step k of a flash covers 100 ms: the first leaves the field as it was,
-// then the text and blanks take turns, twelve times each; at the end the
-// text stays, blinking.
+// Each flash step lasts 100 ms: step 0 leaves the field unchanged, then
+// text and blanks alternate, twelve times each; finally the text stays,
+// blinking.
 constexpr int kFlashSteps = 2 * kFlashCycles;
 
 void show_flash_step(Toolkit& tk, const FieldLayout& f, std::string_view text, int step) {
@@ -215,7 +215,7 @@ void flash_begin(Toolkit& tk, FieldFlash& flash, Field field, std::string_view t
   flash.start_ms = platform::monotonic_ms();
   flash.shown_step = 0;
   flash.running = true;
-  screen_refresh(tk, true);  // the field as it was, for the first step
+  screen_refresh(tk, true);  // step 0: the field unchanged
   if (!(tk.terminal && tk.exploding_pauses)) flash_finish(tk, flash);
 }
 
@@ -227,7 +227,7 @@ bool flash_advance(Toolkit& tk, FieldFlash& flash) {
   show_flash_step(tk, layout(flash.field), flash.text, step);
   flash.shown_step = step;
   flash.running = step < kFlashSteps;
-  screen_refresh(tk, true);  // each step is meant to be seen
+  screen_refresh(tk, true);  // every step must reach the screen
   return flash.running;
 }
 

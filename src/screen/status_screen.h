@@ -1,6 +1,6 @@
 // The status display: shaded background, title window and the Statistics
-// window with its labelled fields, and the small operations that change a
-// field while a run works.
+// window with its labelled fields, plus the operations that update a field
+// during a run.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ enum class Field {
   Status,
 };
 
-// Paints the whole display for what the run was asked, with masking as it
-// turned out, and leaves the Statistics window current with window_attr 0x1F.
+// Paints the whole display for the request and the masking mode in effect,
+// leaving the Statistics window current with window_attr 0x1F.
 void draw_status_screen(Toolkit& tk, const Settings& settings, MaskingMode masking, std::int64_t starting_size);
 
 void show_status(Toolkit& tk, std::string_view text);
@@ -37,13 +37,15 @@ void show_recalc_count(Toolkit& tk, int n);
 void put_field(Toolkit& tk, Field field, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void clear_field(Toolkit& tk, Field field);
-// About 2.4 seconds on a terminal; ends with the text standing in the field, blinking.
+// Flashes text in a field for about 2.4 seconds on a terminal, ending with
+// the text shown blinking.
 void flash_field(Toolkit& tk, Field field, std::string_view text);
 
-// The same flash, going on while the run works: flash_begin starts it,
-// flash_advance (cheap; call it often) shows the step the clock has reached
-// and tells whether the flash still runs, flash_finish waits out the rest.
-// Without a terminal the flash takes no time and is over at once.
+// The same flash, driven incrementally so the run can work meanwhile:
+// flash_begin starts it, flash_advance (cheap; call it often) draws the
+// step the clock has reached and returns whether the flash is still running,
+// and flash_finish blocks until it ends. Without a terminal the flash
+// completes immediately.
 struct FieldFlash {
   Field field = Field::RecalcDate;
   std::string text;

@@ -1,4 +1,4 @@
-// Start-up of the toolkit and the operations on absolute screen positions.
+// Toolkit initialisation and operations on absolute screen positions.
 #include "screen/toolkit.h"
 
 #include <algorithm>
@@ -14,31 +14,31 @@ using toolkit_detail::put_cell;
 
 namespace {
 
-// The PC's text screen, which the displays are laid out on.
+// The PC text screen the displays are laid out for.
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
-// DOS refused the 40-column video modes; a terminal this narrow is refused likewise.
+// DOS refused the 40-column video modes; a terminal this narrow is refused too.
 constexpr int kRefusedCols = 40;
 
 }  // namespace
 
 bool TcxlInit(Toolkit& tk) {
-  // A terminal that cannot take the display counts as none.
+  // A terminal that cannot show the display counts as no terminal.
   const bool terminal = platform::output_is_terminal() && platform::terminal_can_show_display();
-  platform::TerminalSize size;  // 25 by 80 when there is no terminal to ask
+  platform::TerminalSize size;  // 25 by 80 without a terminal
   if (terminal) {
     size = platform::terminal_size();
     if (size.cols <= kRefusedCols) return false;
   }
-  // Laid out on a larger terminal's own size, the centred title and the
-  // fixed Statistics window would drift apart; the picture is the PC's,
-  // centred by the renderer.
+  // Always the PC's 80 by 25, centred by the renderer: laid out at a larger
+  // terminal's size, the centred title and the fixed Statistics window
+  // would drift apart.
   toolkit_init_virtual(tk, kScreenRows, kScreenCols);
   tk.terminal = terminal;
   tk.line_drawing = terminal && !platform::locale_is_utf8();
   tk.term_rows = size.rows;
   tk.term_cols = size.cols;
-  // A DOS without DESQview, and the time separator the clock entries use.
+  // No DESQview, and the time separator for the program's log entries.
   tk.desqview_present = platform::kDesqviewPresent;
   tk.time_separator = platform::kTimeSeparator;
   return true;
@@ -110,7 +110,7 @@ const Cell& screen_cell(const Toolkit& tk, int row, int col) {
 }
 
 void pause_ms(Toolkit& tk, int milliseconds) {
-  // What was drawn before a pause is meant to be seen during it.
+  // Whatever was drawn before a pause must be visible during it.
   screen_refresh(tk, true);
   if (tk.terminal && tk.exploding_pauses && milliseconds > 0) platform::sleep_ms(milliseconds);
 }

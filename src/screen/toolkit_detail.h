@@ -1,5 +1,5 @@
-// Cell and window helpers shared by the toolkit's source files; callers use
-// toolkit.h.
+// Cell and window helpers internal to the toolkit's source files; callers
+// use toolkit.h.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +18,7 @@ struct BoxChars {
 };
 inline constexpr BoxChars kSingleBox = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
 inline constexpr BoxChars kDoubleBox = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
-// Box 1 is the double line; every other box number draws the single line.
+// Box 1 is the double line; any other box number draws the single line.
 inline const BoxChars& box_chars(int box) { return box == 1 ? kDoubleBox : kSingleBox; }
 
 inline bool on_screen(const Toolkit& tk, int row, int col) {
@@ -30,7 +30,7 @@ inline Cell& cell_ref(Toolkit& tk, int row, int col) {
                   static_cast<std::size_t>(col)];
 }
 
-// Writes one cell; positions off the screen are dropped. Only a real change
+// Writes one cell, ignoring off-screen positions. Only an actual change
 // marks the screen dirty, so rewriting the same text costs no frame.
 inline void put_cell(Toolkit& tk, int row, int col, unsigned char ch, unsigned char attr) {
   if (!on_screen(tk, row, col)) return;
@@ -46,12 +46,12 @@ inline const Window* current_window(const Toolkit& tk) {
   return tk.windows.empty() ? nullptr : &tk.windows.back();
 }
 
-// Interior size; a window too small for an interior has 0.
+// Interior size; 0 for a window too small to have an interior.
 inline int interior_width(const Window& w) { return std::max(0, w.right - w.left - 1); }
 inline int interior_height(const Window& w) { return std::max(0, w.bottom - w.top - 1); }
 
-// Writes text on one interior row from a window column, in one attribute,
-// cut at the interior's edges. Returns the column after the last cell written.
+// Writes text on one interior row from a window column in one attribute,
+// clipped to the interior. Returns the column after the last cell written.
 inline int put_interior_text(Toolkit& tk, const Window& w, int row, int col, unsigned char attr,
                              std::string_view text) {
   const int width = interior_width(w);

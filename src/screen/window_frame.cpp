@@ -1,5 +1,5 @@
-// Windows as frames on the screen: opening, releasing, moving, and what is
-// drawn on and around the border.
+// Window frames: opening, releasing and moving windows, and drawing on and
+// around the border.
 #include <algorithm>
 
 #include "screen/toolkit.h"
@@ -19,7 +19,7 @@ struct Rect {
 
 Rect rect_of(const Window& w) { return {w.top, w.left, w.bottom, w.right}; }
 
-// The cells of a rectangle, row by row; off-screen cells read as blanks.
+// Copies a rectangle's cells row by row; off-screen cells read as blanks.
 std::vector<Cell> copy_cells(const Toolkit& tk, const Rect& r) {
   std::vector<Cell> cells;
   cells.reserve(static_cast<std::size_t>(std::max(0, (r.bottom - r.top + 1) * (r.right - r.left + 1))));
@@ -59,8 +59,9 @@ void draw_box(Toolkit& tk, const Rect& r, const BoxChars& box, unsigned char bor
   }
 }
 
-// The opening effect: a box growing from the window's centre, a row and two
-// columns on each side per step, until one step short of the full window.
+// The "exploding" open animation: a box grows from the window's centre by a
+// row and two columns per side each step, stopping one step short of the
+// full window.
 void explode(Toolkit& tk, const Rect& full, const BoxChars& box, unsigned char border_attr,
              unsigned char text_attr) {
   const int centre_row = (full.top + full.bottom) / 2;
@@ -74,7 +75,8 @@ void explode(Toolkit& tk, const Rect& full, const BoxChars& box, unsigned char b
   }
 }
 
-// The tee that joins a horizontal line of one box kind to a side border.
+// The tee character joining a horizontal line of one box kind to a side
+// border.
 unsigned char tee(bool left_side, int border_box, int line_box) {
   const bool double_border = border_box == 1;
   const bool double_line = line_box == 1;
@@ -130,8 +132,9 @@ void window_move(Toolkit& tk, int row, int col) {
   w->right += col - w->left;
   w->top = row;
   w->left = col;
-  // Read what lies beneath only now, so that an overlap with the old place
-  // is kept as the screen was before the window.
+  // Save the cells under the new position only after restoring the old
+  // ones, so an overlap with the old position is saved as it was before the
+  // window.
   w->under = copy_cells(tk, rect_of(*w));
   paste_cells(tk, rect_of(*w), image);
 }
@@ -139,7 +142,7 @@ void window_move(Toolkit& tk, int row, int col) {
 void window_title(Toolkit& tk, std::string_view text, unsigned char attr) {
   const Window* w = current_window(tk);
   if (!w) return;
-  const int room = w->right - w->left - 1;  // the corners stay
+  const int room = w->right - w->left - 1;  // excluding the corners
   if (room <= 0) return;
   text = text.substr(0, static_cast<std::size_t>(room));
   const int width = w->right - w->left + 1;
@@ -157,8 +160,8 @@ void window_border_text(Toolkit& tk, std::string_view text, int offset, unsigned
 void window_shadow(Toolkit& tk, unsigned char attr) {
   const Window* w = current_window(tk);
   if (!w) return;
-  // A drop shadow: the window's outline moved one row down and two columns
-  // right, of which the two columns at the right and the row below show.
+  // The window's outline offset one row down and two columns right; only
+  // the two columns on the right and the row below are visible.
   auto recolour = [&tk, attr](int row, int col) {
     if (on_screen(tk, row, col)) put_cell(tk, row, col, screen_cell(tk, row, col).ch, attr);
   };
@@ -179,7 +182,7 @@ void window_divider(Toolkit& tk, int row, int col, int length, int box, unsigned
   const int screen_row = w->top + 1 + row;
   const unsigned char line = box_chars(box).horizontal;
   for (int c = first; c <= last; ++c) put_cell(tk, screen_row, w->left + 1 + c, line, attr);
-  // A line that reaches a side of the interior is joined to that border.
+  // An end that reaches a side of the interior joins that border with a tee.
   if (first == 0) put_cell(tk, screen_row, w->left, tee(true, w->box, box), attr);
   if (last == width - 1) put_cell(tk, screen_row, w->right, tee(false, w->box, box), attr);
 }

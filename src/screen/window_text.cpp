@@ -1,5 +1,5 @@
-// Text inside the current window: the window cursor with its control
-// characters, wrapping and scrolling, and the writes at fixed positions.
+// Text in the current window: cursor writes with control characters,
+// wrapping and scrolling, and writes at fixed positions.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +15,7 @@ constexpr int kTabStop = 8;
 constexpr std::size_t kPrintfRoom = 256;    // window_printf: at most 255 characters
 constexpr std::size_t kPrintfAtRoom = 160;  // window_printf_at: at most 159
 
-// Moves the interior up one row, the last row blanked in the window's text attribute.
+// Scrolls the interior up one row, blanking the last row in the text attribute.
 void scroll_up(Toolkit& tk, const Window& w) {
   const int width = interior_width(w);
   const int height = interior_height(w);
@@ -33,9 +33,9 @@ void line_feed(Toolkit& tk, Window& w) {
   else scroll_up(tk, w);
 }
 
-// A cell at the cursor. The cursor may stand just past the last column after
-// a write there; the wrap happens only when the next cell comes, so a text
-// that exactly fills the last row does not scroll the window.
+// Writes a cell at the cursor. After a write in the last column the cursor
+// sits just past it; the wrap is deferred to the next cell, so text that
+// exactly fills the last row does not scroll the window.
 void put_at_cursor(Toolkit& tk, Window& w, unsigned char ch) {
   if (w.cur_col >= interior_width(w)) {
     w.cur_col = 0;
@@ -58,7 +58,7 @@ void put_char(Toolkit& tk, Window& w, unsigned char ch) {
       if (w.cur_col > 0) --w.cur_col;
       break;
     case '\t': {
-      // Blanks up to the next stop, as the DOS console expands a tab.
+      // Blanks up to the next tab stop, as the DOS console expands a tab.
       if (w.cur_col >= interior_width(w)) {
         w.cur_col = 0;
         line_feed(tk, w);
@@ -77,7 +77,7 @@ void put_char(Toolkit& tk, Window& w, unsigned char ch) {
   }
 }
 
-// The usable window, or null when there is none or it has no interior.
+// The current window, or null when there is none or it has no interior.
 Window* text_window(Toolkit& tk) {
   Window* w = current_window(tk);
   return w && interior_width(*w) > 0 && interior_height(*w) > 0 ? w : nullptr;
@@ -142,7 +142,7 @@ void window_write_until(Toolkit& tk, std::string_view text, int last_col) {
     const auto ch = static_cast<unsigned char>(c);
     if (w->cur_row != row || w->cur_col > last_col) break;
     if (ch == '\t') {
-      // Its blanks up to the next stop, as far as the room goes.
+      // Blanks up to the next tab stop, but not past last_col.
       const int stop = std::min((w->cur_col / kTabStop + 1) * kTabStop, last_col + 1);
       while (w->cur_col < stop) put_at_cursor(tk, *w, kBlank);
     } else {

@@ -15,9 +15,9 @@ using bytes::ByteMasks;
 using bytes::byte_masks_plain;
 using bytes::unplain_bits;
 
-// The lines that hold a stretch, a word of sixty-four bytes at a time: its
-// LF, CR and 0x1A bits tell where each line ends and whether it is plain;
-// each line's stretch is two masked word compares at its start.
+// Bitmask scan over 64-byte blocks: the LF, CR and 0x1A masks give each
+// line's end and whether it is plain; the stretch test is two masked
+// 64-bit compares at the line start.
 template <ByteMasks (*kMasks)(const char*)>
 inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const LineStretch& stretch) {
   std::uint64_t want[2] = {}, used[2] = {};
@@ -28,7 +28,7 @@ inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const 
   want[0] &= used[0];
   want[1] &= used[1];
   AlikeRun run{pos, 0, false};
-  // Whether the line at b holds the stretch; false when too near the end.
+  // Whether the line at b holds the stretch; false too near the end of text.
   const auto alike = [&](std::size_t b) {
     if (b + stretch.at + 16 > n) return false;
     std::uint64_t here[2];
@@ -38,7 +38,7 @@ inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const 
     return false;
   };
   if (!alike(pos)) return run;
-  bool dirty = false;  // a byte that keeps the line under way from being plain
+  bool dirty = false;  // the current line has a non-plain byte
   for (std::size_t c = pos - pos % 64; c < n; c += 64) {
     const std::size_t len = std::min<std::size_t>(64, n - c);
     const ByteMasks m = len == 64 ? kMasks(s + c) : byte_masks_plain(s + c, len);

@@ -1,5 +1,6 @@
-// Runs of alike lines: plain lines that hold the same bytes at the same
-// place, gone over sixty-four bytes at a time.
+// Skipping runs of "alike" lines: consecutive plain lines that carry the
+// same bytes at the same offset (such as the same date). A bitmask scan:
+// 64 bytes per step, with SIMD compares and movemask.
 #pragma once
 
 #include <cstddef>
@@ -7,25 +8,24 @@
 
 namespace text {
 
-// A stretch of a line's text that lines may share: the bytes want at
-// [at, at + size), size 1 to 16, none of them a CR, an LF or a 0x1A.
+// A byte range lines may share: `want` at line offsets [at, at + size),
+// size 1 to 16, containing no CR, LF or 0x1A.
 struct LineStretch {
   std::size_t at = 0;
   std::size_t size = 0;
   char want[16] = {};
 };
 
-// How a run of alike lines ended.
+// The result of a skip.
 struct AlikeRun {
-  std::size_t end = 0;    // where the first line not gone over begins
-  std::size_t lines = 0;  // the lines gone over
-  bool unlike = false;    // that line is whole but lacks the stretch
+  std::size_t end = 0;    // start of the first line not skipped
+  std::size_t lines = 0;  // number of lines skipped
+  bool unlike = false;    // that line was compared and lacks the stretch
 };
 
-// From pos, a line start, on: goes over the whole plain lines that hold the
-// stretch, sixty-four bytes at a time, and stops at the first line
-// that does not, is not plain, has no LF or ends too near the text's end
-// to be looked at whole.
+// Skips, from the line start pos, complete plain lines that contain the
+// stretch. Stops at the first line that lacks it, is not plain, has no LF,
+// or lies too close to the end of text for a full 16-byte compare.
 AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStretch& stretch);
 
 }  // namespace text

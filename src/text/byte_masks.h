@@ -1,5 +1,6 @@
-// The LF, CR and 0x1A bits of sixty-four bytes of a log, for the line
-// walker and the runs of alike lines; used inside src/platform only.
+// Bitmasks of the LF, CR and 0x1A bytes in a 64-byte block (bit i for byte
+// i), built with SIMD compare and movemask; shared by the line walker and
+// the alike-line scan inside src/text.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 
 namespace text::bytes {
 
-// The LF, CR and 0x1A bits of sixty-four bytes.
+// One bit per byte of a 64-byte block.
 struct ByteMasks {
   std::uint64_t lf = 0, cr = 0, sub = 0;
 };
@@ -28,8 +29,8 @@ inline ByteMasks byte_masks_plain(const char* s, std::size_t n) {
   return m;
 }
 
-// The bytes that keep a line from being plain: a CR unless an LF follows
-// it, a 0x1A. lf_next is the first LF bit of the word behind.
+// The bytes that make a line non-plain: 0x1A, and CR not followed by LF.
+// lf_next is bit 0 of the next block's LF mask.
 inline std::uint64_t unplain_bits(const ByteMasks& m, std::uint64_t lf_next) {
   return m.sub | (m.cr & ~(m.lf >> 1 | lf_next << 63));
 }

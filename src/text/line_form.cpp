@@ -45,7 +45,7 @@ inline bool irregular_at(const char* s, std::size_t n, std::size_t k) {
   return s[k] == 0x1A || (s[k] == '\r' && (k + 1 >= n || s[k + 1] != '\n'));
 }
 
-// The bytes from i on, one at a time; lines counts the LFs passed.
+// Scalar version; lines counts the LFs passed.
 inline std::size_t find_irregular_plain(const char* s, std::size_t n, std::size_t i, std::size_t& lines) {
   for (; i < n; ++i) {
     if (irregular_at(s, n, i)) return i;
@@ -54,7 +54,8 @@ inline std::size_t find_irregular_plain(const char* s, std::size_t n, std::size_
   return n;
 }
 
-// Sixteen bytes at a time, each CR compared with the byte behind it.
+// SSE2, 16 bytes per step: an unaligned load at i + 1 pairs each CR with
+// the byte after it.
 std::size_t find_irregular_16(const char* s, std::size_t n, std::size_t i, std::size_t& lines) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
@@ -79,7 +80,7 @@ std::size_t find_irregular_16(const char* s, std::size_t n, std::size_t i, std::
 }
 
 #if defined(__x86_64__)
-// The same thirty-two bytes at a time.
+// AVX2, 32 bytes per step.
 __attribute__((target("avx2,popcnt"))) std::size_t find_irregular_32(const char* s, std::size_t n, std::size_t i,
                                                                      std::size_t& lines) {
   const __m256i cr = _mm256_set1_epi8('\r');

@@ -12,9 +12,9 @@ using bytes::ByteMasks;
 using bytes::byte_masks_plain;
 using bytes::unplain_bits;
 
-// Marks the LFs of n bytes at s and the bytes that keep a line from being
-// plain: the full words with kMasks, a short last one byte by byte.
-// lf_after tells of the byte behind them.
+// Fills the LF and non-plain bitmaps for n bytes at s: full 64-byte words
+// with kMasks, a short final word byte by byte. lf_after says whether the
+// byte just past them is an LF.
 template <ByteMasks (*kMasks)(const char*)>
 inline void mark_lines(const char* s, std::size_t n, bool lf_after, std::uint64_t* lf, std::uint64_t* bad) {
   const std::size_t words = (n + 63) / 64;
@@ -37,8 +37,8 @@ inline void mark_lines(const char* s, std::size_t n, bool lf_after, std::uint64_
 }
 
 #if defined(__x86_64__)
-// flatten: the loop and the helpers are compiled into this one function with
-// the vector instructions, nothing is called per word.
+// flatten inlines the loop and helpers into this AVX2 function, so no call
+// is made per word.
 __attribute__((target("avx2"), flatten)) void mark_lines_32(const char* s, std::size_t n, bool lf_after,
                                                             std::uint64_t* lf, std::uint64_t* bad) {
   mark_lines<bytes::byte_masks_32>(s, n, lf_after, lf, bad);
@@ -67,8 +67,8 @@ void LineWalker::resume_at(std::size_t pos) {
   if (pos < text_.size() && pos >= window_ + words_ * 64) mark(pos - pos % 64);
 }
 
-// The window of marked bytes from from on (a multiple of 64 from the
-// piece's start); an empty piece gets one word of nothing.
+// Marks the window starting at from (a multiple of 64 from the block start);
+// an empty block gets one zero word.
 void LineWalker::mark(std::size_t from) {
   const std::size_t n = std::min(kWords * 64, text_.size() - from);
   window_ = from;

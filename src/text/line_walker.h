@@ -1,5 +1,5 @@
-// The line walker: a piece of whole lines gone through line by line on bit
-// tables of its LFs and of the bytes that keep a line from being plain.
+// The line walker: iterates over the lines of a block using bitmaps of its
+// LFs and of its non-plain bytes (a SIMD movemask scan).
 #pragma once
 
 #include <bit>
@@ -9,19 +9,19 @@
 
 namespace text {
 
-// Goes through a piece of whole lines (as InFile::next_lines hands them
-// out) line by line, telling of each whether it is a plain line. The LFs
-// and the bytes that keep a line from being plain are marked in two bit
-// tables first, sixteen KiB of the piece at a time and sixty-four bytes a
-// step: a line then costs a few bit operations, not a search of its own.
+// Iterates over a block of lines (as InFile::next_lines returns it),
+// reporting for each line whether it is plain. The LFs and the non-plain
+// bytes are first marked in two bitmaps, 16 KiB of the block at a time and
+// 64 bytes per SIMD step, so each line then costs a few bit operations
+// (countr_zero) rather than a scan of its own.
 class LineWalker {
  public:
   explicit LineWalker(std::string_view lines) : text_(lines) { mark(0); }
   LineWalker(const LineWalker&) = delete;
   LineWalker& operator=(const LineWalker&) = delete;
 
-  // The next line as [begin, end) of the piece; plain tells whether it is (see
-  // is_plain_line). False behind the last line.
+  // The next line as [begin, end) of the block, and whether it is plain (see
+  // is_plain_line). False after the last line.
   bool next(std::size_t& begin, std::size_t& end, bool& plain) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return false;
@@ -56,10 +56,9 @@ class LineWalker {
     }
   }
 
-  // Goes on with the line that begins at pos, a line start at or behind
-  // the next line.
+  // Continues at pos, a line start at or after position().
   void resume_at(std::size_t pos);
-  // Where the next line begins.
+  // Start of the next line.
   std::size_t position() const { return pos_; }
 
  private:
@@ -67,11 +66,11 @@ class LineWalker {
   void mark(std::size_t from);
 
   std::string_view text_;
-  std::uint64_t lf_[kWords];   // a bit for each LF of the window
-  std::uint64_t bad_[kWords];  // and for each byte that keeps its line from being plain
-  std::size_t window_ = 0;     // where the window of marked bytes begins
-  std::size_t words_ = 0;      // and its length in words of sixty-four bytes
-  std::size_t pos_ = 0;        // where the next line begins
+  std::uint64_t lf_[kWords];   // bit set for each LF in the window
+  std::uint64_t bad_[kWords];  // bit set for each non-plain byte in the window
+  std::size_t window_ = 0;     // block offset of the marked window
+  std::size_t words_ = 0;      // window length in 64-byte words
+  std::size_t pos_ = 0;        // start of the next line
 };
 
 }  // namespace text

@@ -12,12 +12,12 @@ void ShortWord::assign(std::string_view word) {
 
 namespace {
 
-// The C library's scanf, for the few directives the log formats use. A scan
-// ends with an input failure (the line ran out) or a matching failure (a
-// character that does not fit); both stop it, and a scan that ran out before
-// its first conversion reports -1. With kTrack it keeps track of the bytes
-// it looks at (see ScanReach); without, that bookkeeping compiles away and
-// the scan goes the same way.
+// A reimplementation of sscanf for the few directives the log formats use,
+// with its semantics: a scan stops at an input failure (end of line) or a
+// matching failure (a character that does not fit), and one that hits the
+// end before its first conversion returns -1. With kTrack it records the
+// bytes it reads (see ScanReach); without, that bookkeeping compiles away
+// and the scan behaves identically.
 template <bool kTrack>
 class Scanner {
  public:
@@ -31,12 +31,12 @@ class Scanner {
   void skip_space() {
     while (!at_end() && is_space(look(i_))) ++i_;
   }
-  // A literal: true when it is there.
+  // Matches a literal; true when present.
   bool literal(std::string_view lit) {
     for (std::size_t k = 0; k < lit.size(); ++k) {
       if (i_ + k >= s_.size()) {
         if (kTrack) hit_end_ = true;
-        ran_out_ = true;  // the line is a beginning of the literal
+        ran_out_ = true;  // the line ends inside the literal: input failure
         return false;
       }
       if (look(i_ + k) != lit[k]) {
@@ -47,8 +47,8 @@ class Scanner {
     i_ += lit.size();
     return true;
   }
-  // "%d" with an optional width (0 for none): white space skipped, then an
-  // optionally signed decimal.
+  // "%d" with an optional width (0 for none): skips white space, then reads
+  // an optionally signed decimal.
   bool number(std::size_t width, int& out) {
     skip_space();
     if (at_end()) return fail_end();
@@ -69,14 +69,14 @@ class Scanner {
       if (c < '0' || c > '9') break;
       if (v < kSaturate) v = v * 10 + (c - '0');
     }
-    if (kTrack && p == s_.size()) hit_end_ = true;  // the digits ran up to the line's end
+    if (kTrack && p == s_.size()) hit_end_ = true;  // digits reached the end of the line
     if (p == digits_from) return false;
     i_ = p;
     if (v > kSaturate) v = kSaturate;
     out = static_cast<int>(negative ? -v : v);
     return true;
   }
-  // "%s": white space skipped, then a run of other characters.
+  // "%s": skips white space, then reads a run of non-space characters.
   bool word(ShortWord& out) {
     skip_space();
     if (at_end()) return fail_end();
@@ -85,7 +85,7 @@ class Scanner {
     out.assign(s_.substr(from, i_ - from));
     return true;
   }
-  // "%[^-]": one or more characters up to the next dash; nothing skipped.
+  // "%[^-]": one or more characters up to the next dash; no skipping.
   bool up_to_dash(ShortWord& out) {
     if (at_end()) return fail_end();
     const std::size_t from = i_;
@@ -109,7 +109,7 @@ class Scanner {
 
  private:
   static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-  // The scan only ever moves on, so the first byte looked at is the lowest.
+  // The scan only moves forward, so the first byte read is the lowest.
   char look(std::size_t k) {
     if (kTrack) {
       if (seen_to_ == 0) seen_from_ = k;
@@ -122,8 +122,8 @@ class Scanner {
     if (kTrack) hit_end_ = true;
     return false;
   }
-  // Numbers stop growing here: far beyond any real day, month or year, and
-  // small enough for the day numbers computed from them.
+  // Numbers saturate here: far beyond any valid day, month or year, yet
+  // small enough not to overflow the day numbers computed from them.
   static constexpr long long kSaturate = 999999;
 
   std::string_view s_;
@@ -134,8 +134,8 @@ class Scanner {
   std::size_t seen_to_ = 0;
 };
 
-// The scan's result: the count of conversions, or -1 when the line ran out
-// before the first.
+// The scan's result: the number of conversions, or -1 when the line ended
+// before the first one.
 template <typename In>
 int result(int converted, const In& in) {
   return converted == 0 && in.ran_out() ? -1 : converted;

@@ -1,17 +1,17 @@
 // Reading the date at the start of a log line, one scanner per log family.
 //
-// Each scanner reads the fields in the order the line writes them and stops
-// at the first character that does not fit; the fields it did not reach
-// keep the values of the last dated line, so a run of lines shares one
-// state. The result is the number of fields converted: a line is dated when
-// it is at least 1, and fully dated when it equals the family's field count.
+// Each scanner reads the fields in line order and stops at the first
+// character that does not fit; fields it does not reach keep the values of
+// the last dated line, so consecutive lines share one state. The result is
+// the number of fields converted: a line is dated when it is at least 1,
+// and fully dated when it equals the family's field count.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// A word as a line wrote it (a weekday or month name), kept short: only the
-// three-letter names can ever match.
+// A word from a line (a weekday or month name), truncated: only
+// three-letter names can match anyway.
 struct ShortWord {
   static constexpr std::size_t kRoom = 15;
   char text[kRoom] = {};
@@ -27,21 +27,21 @@ struct ShortWord {
 
 struct ScannedDate {
   int day = 0;
-  int month = 0;  // D'Bridge: as written; the others: the number of month_name (0 if none)
-  int year = 0;   // as written: years since 1900, two digits or in full
-  bool year_read = false;  // a line has given the year; before that it is the date zero
+  int month = 0;  // D'Bridge: as written; others: month_name's number (0 if invalid)
+  int year = 0;   // as written: years since 1900, two digits or four
+  bool year_read = false;  // some line has supplied the year; until then it is 0
   ShortWord month_name;
   ShortWord weekday;
 
   friend bool operator==(const ScannedDate&, const ScannedDate&) = default;
 };
 
-// What one scan looked at: the bytes from..to of the line, and of the rest
-// only that the line is at least to bytes long. A line that holds the same
-// bytes there scans alike, with the same result and the same fields set, so
-// a run of lines that share their date need not be scanned one by one. A
-// scan that ran into the line's end depends on the length too: it reaches
-// nothing (to == 0).
+// The bytes [from, to) of the line that one scan read; of the rest it
+// depends only on the line being at least `to` bytes long. Any line with
+// the same bytes there scans identically (same result, same fields set), so
+// a run of lines sharing a date need not be scanned one by one. A scan that
+// hit the end of the line also depends on the length, so it reports an
+// empty reach (to == 0).
 struct ScanReach {
   std::size_t from = 0;
   std::size_t to = 0;
@@ -50,14 +50,15 @@ struct ScanReach {
 using ScanFn = int (*)(std::string_view line, ScannedDate& date);
 using ReachingScanFn = int (*)(std::string_view line, ScannedDate& date, ScanReach& reach);
 
-// The same scanner telling its reach too; nullptr for one it does not know.
+// The variant of scan that also reports its reach; nullptr for an unknown
+// scanner.
 ReachingScanFn scanner_with_reach(ScanFn scan);
 
 // "MM/DD/YY..." : month, day, year. Fully dated at 3.
 int scan_dbridge(std::string_view line, ScannedDate& date);
 // "----------  Www DD Mmm YY..." : weekday, day, month name, year. Fully dated at 4.
 int scan_frontdoor(std::string_view line, ScannedDate& date);
-// "C DD Mmm ..." : two characters passed over, then day and month name. Fully dated at 2.
+// "C DD Mmm ..." : two characters skipped, then day and month name. Fully dated at 2.
 int scan_binkley(std::string_view line, ScannedDate& date);
 // "----------  DD-Mmm-YYYY..." : day, month name up to the next dash, year. Fully dated at 3.
 int scan_ezycom(std::string_view line, ScannedDate& date);

@@ -15,7 +15,7 @@
 
 
 DayArchive::~DayArchive() {
-  // Buffered lines and all: what this run wrote goes.
+  // Discard buffered lines too, then roll back what this run wrote.
   out_.abandon();
   put_back();
   drop_record();
@@ -37,29 +37,29 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
     existed = platform::identity_of(name_, false, before);
     open_day_archive_file(out_, name_, log);
     try {
-      // Its old lines would land in itself, behind the kept ones.
+      // The log's removed lines would be appended to the log itself.
       if (platform::names_file(log.name(), true, out_.fd()))
         stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
       take_lock(lock_, out_.fd(), name_);
-      // Opened again for the length the last holder left.
+      // Reopen to get the length the previous holder left.
       if (platform::names_file(name_, false, lock_.fd())) {
         open_day_archive_file(out_, name_, log);
         if (platform::names_file(name_, false, out_.fd())) break;
       }
     } catch (...) {
-      // Whatever stopped the run here (no descriptor left for the lock, no
-      // memory), a file this run made goes again, unless another run has
+      // Whatever stopped the run here (out of descriptors for the lock, out
+      // of memory), remove a file this run created, unless another run has
       // taken it meanwhile.
       if (!existed) platform::remove_made_file(name_, lock_.held() ? lock_.fd() : out_.fd());
       throw;
     }
     lock_.release();
   }
-  // From here on whatever ends the run puts the file back as it was.
+  // From here on, any exit rolls the file back.
   track(!existed && out_.bytes_written() == 0);
   put_back_by_record();
-  // What an earlier run left and another put back to nothing counts as
-  // made by this run: at a stop it goes.
+  // A file rolled back to empty counts as created by this run, so a stop
+  // removes it.
   track(created_ || out_.bytes_written() == 0);
 }
 
@@ -82,8 +82,8 @@ void DayArchive::note_log(const LogSource& log) {
   record_.source_path = target.path;
 }
 
-// A record left beside the archive file by a run that could not put it
-// back (a kill, a power cut) is acted on, then goes.
+// Recovery: applies and removes an undo record left by a run that could not
+// roll back (killed, or a power failure).
 void DayArchive::put_back_by_record() {
   std::string problem;
   const auto text = platform::read_own_small_file(record_name_, 64 * 1024, problem);
@@ -94,8 +94,8 @@ void DayArchive::put_back_by_record() {
     const bool never_replaced = platform::identity_of(record->source_path, true, now) &&
                                 now.dev == record->source_device && now.ino == record->source_inode;
     if (never_replaced && record->archive_length < out_.bytes_written()) {
-      // Durably cut back before the record goes, or a crash in between
-      // would leave those lines doubled.
+      // Truncate durably before removing the record, or a crash in between
+      // would leave those lines duplicated.
       if (!out_.truncate_to(record->archive_length)) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
       track(created_ || record->archive_length == 0);
       if (!out_.sync()) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));

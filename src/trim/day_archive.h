@@ -1,13 +1,13 @@
 // The day's archive file, DDMMYYY.TYPE in the current directory: the lines
 // the trim removes from the log, in log order, for the archiver to pack.
-// An earlier run of the day may have left lines in it that no archiver has
-// taken yet: they stay, and this run's follow. Another run of the day may
-// share it (two logs of one type): runs take turns through a lock, held to
-// the program's end. Until the log has been replaced, the file is put back
-// as it stood at every end, a stop signal's included: what this run wrote
-// is still in the log. Against an end no program can act on (SIGKILL, a
-// power cut), a durable record beside it (archive_record.h) tells the next
-// run how to put it back.
+// Lines an earlier run of the day left unarchived are kept, and this run's
+// are appended. Other runs of the day may share the file (two logs of one
+// type); they serialise on a lock held until the program exits. Until the
+// log has been replaced, every exit, including a stop signal, truncates
+// the file back to its previous length, since what this run wrote is still
+// in the log. Against exits no code can handle (SIGKILL, power failure), a
+// durable undo record next to it (archive_record.h) lets the next run roll
+// it back.
 #pragma once
 
 #include <cstdint>
@@ -28,38 +28,39 @@ class DayArchive {
   ~DayArchive();
 
   // Opens (or creates) the file for appending and takes its lock. Throws
-  // error 3 when it cannot be opened, 11 for the lock.
+  // error 3 when it cannot be opened, 11 when it cannot be locked.
   void open(const std::string& name, const LogSource& log);
-  // Counts what would be written and makes no file (a dry run).
+  // Counts what would be written without creating a file (dry run).
   void count_only(const std::string& name);
 
   const std::string& name() const { return name_; }
-  // The log's bytes as they stand, less 0x1A bytes. The first ones are
-  // preceded by the durable record; throws error 11 when it cannot be made.
+  // Appends raw log bytes without their 0x1A bytes. The first write is
+  // preceded by writing the undo record durably; throws error 11 if that
+  // fails.
   void write(std::string_view bytes);
-  // The file's whole length, what earlier runs left included.
+  // The file's total length, including what earlier runs left.
   std::uint64_t bytes() const { return out_.bytes_written(); }
-  // What this run has added.
+  // Bytes added by this run.
   std::uint64_t bytes_added() const { return out_.bytes_written() - base_; }
   bool failed() const { return out_.failed(); }
   int error() const { return out_.error(); }
 
-  // Makes the file whole on disk and closes it; throws error 11 when that
-  // fails. The log must not lose a line before the archive holds it.
+  // fsyncs and closes the file; throws error 11 on failure. The log must
+  // not lose a line before the archive durably holds it.
   void sync_and_close();
-  // The log has been replaced: the file stays as it is now, whatever ends
-  // the run.
+  // The log has been replaced: commit, keeping the file as it is however
+  // the run ends.
   void keep();
-  // The file holds nothing at all: closed and removed.
+  // The file is empty: closes and removes it.
   void remove_empty();
-  // A stream compressor has its lines on disk: the file is removed, so that
-  // a later run of the day starts a new one. Returns 0 or the errno.
+  // A stream compressor has durably packed its lines: removes the file so a
+  // later run of the day starts a new one. Returns 0 or errno.
   int remove_packed();
 
  private:
   void put_back();
-  // Put back to its length now at any end before the replacement; removed
-  // then when created.
+  // Arms the undo: truncate to the current length on any exit before the
+  // replacement, or remove the file if it counts as created by this run.
   void track(bool created);
   void note_log(const LogSource& log);
   void put_back_by_record();
@@ -69,11 +70,11 @@ class DayArchive {
   std::string name_;
   platform::OutFile out_;
   platform::FileLock lock_;
-  std::uint64_t base_ = 0;  // its length before this run
-  bool created_ = false;    // this run made it
-  bool tracked_ = false;    // put back at an end before the replacement
-  bool counting_ = false;   // a dry run: no file
+  std::uint64_t base_ = 0;  // length before this run
+  bool created_ = false;    // created by this run
+  bool tracked_ = false;    // undo armed until the replacement
+  bool counting_ = false;   // dry run: no file
   std::string record_name_;
   UndoRecord record_;
-  bool recorded_ = false;   // the record is on disk
+  bool recorded_ = false;   // the undo record is on disk
 };

@@ -7,9 +7,9 @@
 
 void open_day_archive_file(platform::OutFile& out, const std::string& name, const LogSource& log) {
   const platform::Ownership& owner = log.ownership();
-  // No more readable than the log to anyone but its owner, who must be
-  // able to add to it on the day's next run and let the archiver read it,
-  // even for a log kept read-only (0400).
+  // No more readable than the log for anyone but its owner, who always gets
+  // read/write so the day's next run can append and the archiver can read,
+  // even for a read-only log (0400).
   const unsigned mode = (owner.mode & 0666) | 0600;
   const platform::AppendOpen opened = platform::open_own_append(name, {mode, owner.uid, owner.gid});
   if (!opened.refused.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(name) + ": " + opened.refused);

@@ -1,5 +1,5 @@
-// A dry run: the search and the copy are counted, not written, and what a
-// real run would do is reported.
+// A dry run: the search and the copy only count bytes without writing, and
+// a report says what a real run would do.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,9 @@ struct DryRunFigures {
   SearchResult found;
   RunCounters counts;
   bool archive_kept = false;         // the archive would hold lines and the archiver would run
-  std::uint64_t archive_bytes = 0;   // what this run would add to it
-  long long lines_before = 0;        // the lines before the cut
+  std::uint64_t archive_bytes = 0;   // bytes this run would add to it
+  long long lines_before = 0;        // lines before the cut
 };
 
-// The report's text.
+// The report text.
 std::string dry_run_report(const Settings& settings, const DryRunFigures& figures);

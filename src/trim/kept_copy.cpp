@@ -10,18 +10,18 @@
 
 namespace {
 
-// The work-file slot the stop signals' handler keeps the new log's name in.
+// The track_work_file slot holding the new log's name for the stop handler.
 constexpr int kNewLogSlot = 0;
 
-// Where the line that holds the byte at `at` begins; pos, a line start, at
-// the earliest.
+// Start of the line containing offset `at`, searching back no further than
+// pos (itself a line start).
 std::size_t line_start_of(std::string_view text, std::size_t pos, std::size_t at) {
   if (at <= pos) return pos;
   const void* lf = ::memrchr(text.data() + pos, '\n', at - pos);
   return lf == nullptr ? pos : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
 }
 
-// The text bytes of a piece of a line: its bytes less CR and 0x1A.
+// Body bytes of a piece of a line: its bytes excluding CR and 0x1A.
 std::int64_t text_size(std::string_view bytes) {
   std::int64_t n = 0;
   for (const char c : bytes) n += c != '\r' && c != 0x1A ? 1 : 0;
@@ -48,8 +48,8 @@ void KeptCopy::copy_line(std::string_view raw) {
   }
   ++counts_.lines_kept;
   new_log_.out().write_line(raw);
-  // A last line without a line end gets one, so that the program's entries
-  // behind it start on a line of their own.
+  // Terminate a final line that lacks a line end, so the program's entries
+  // after it start on a line of their own.
   if (!has_lf) new_log_.out().write_raw(line_end_);
 }
 
@@ -65,7 +65,7 @@ void KeptCopy::copy(const LinePiece& piece) {
     const std::size_t lf = bytes.find('\n');
     const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
     go_on_with_long_line(bytes.substr(0, end), lf != std::string_view::npos || !piece.ends_inside_line);
-    // The whole piece was more of the same line.
+    // The whole piece continues the same line.
     if (lf == std::string_view::npos) return;
     bytes.remove_prefix(end);
     offset += end;
@@ -74,16 +74,16 @@ void KeptCopy::copy(const LinePiece& piece) {
     copy_lines(bytes);
     return;
   }
-  // What follows the last line end begins a line that goes on.
+  // The bytes after the last LF start a line that continues in the next piece.
   const std::size_t last_lf = bytes.rfind('\n');
   const std::size_t tail = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   copy_lines(bytes.substr(0, tail));
   begin_long_line(bytes.substr(tail), offset + tail);
 }
 
-// The masks are looked for in the whole line before its first piece goes
-// out: read ahead from the file in pieces of its own, a mask's length less
-// one of each piece's text carried over to the next.
+// Decides whether a long line contains a mask before its first piece is
+// written, by reading ahead through the whole line in separate chunks and
+// carrying the last (longest mask - 1) body bytes over between chunks.
 bool KeptCopy::long_line_masked(std::uint64_t offset) const {
   if (!masks_ || masks_->empty()) return false;
   const std::size_t keep = masks_->longest() - 1;
@@ -133,8 +133,8 @@ void KeptCopy::go_on_with_long_line(std::string_view piece, bool ends) {
 
 void KeptCopy::copy_lines(std::string_view lines) {
   const bool masking = masks_ && !masks_->empty();
-  // A mask that holds a line end could lie across two lines: such masks are
-  // looked for line by line.
+  // A mask containing a line-end byte could span two lines in the block, so
+  // such masks are matched line by line.
   if (masking && !masks_->within_lines()) {
     for (std::size_t pos = 0; pos < lines.size();) {
       const std::size_t lf = lines.find('\n', pos);
@@ -144,10 +144,10 @@ void KeptCopy::copy_lines(std::string_view lines) {
     }
     return;
   }
-  // The whole lines go out as they stand, in one write between two lines
-  // that need a look of their own: one that a mask drops, or one that is
-  // not plain. The plain lines are counted by the search for the next line
-  // that is not plain; those that a mask drops are taken off again.
+  // Batching: the complete lines between two lines that need individual
+  // handling (one a mask drops, or one that is not plain) are written with
+  // a single write. Plain lines are counted by find_irregular while it
+  // searches for the next non-plain line; masked ones are subtracted again.
   const std::size_t last_lf = lines.rfind('\n');
   const std::size_t whole_end = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   const std::string_view whole = lines.substr(0, whole_end);

@@ -1,8 +1,8 @@
-// The kept part of the log on its way into the new log: from the cut on,
-// every line goes into the new log as the log holds it, unless a mask drops
-// it. The search hands over the cut's piece of lines, the copy the rest of
-// the log, the replacement what a mailer appends meanwhile; all three go
-// through here, so the new log and its counts are kept in one place.
+// Copying the kept part of the log into the new log: from the cut on, every
+// line is copied unchanged unless a mask drops it. The search passes in the
+// block containing the cut, the copy step the rest of the log, and the
+// replacement step whatever a mailer appends meanwhile; all three go
+// through this object, which owns the new log and its counts.
 #pragma once
 
 #include <cstdint>
@@ -14,38 +14,38 @@
 #include "trim/masks.h"
 #include "trim/work_file.h"
 
-// What the copy kept and dropped.
+// Lines kept and dropped by the copy.
 struct KeptCounts {
   std::int64_t lines_kept = 0;
   std::int64_t lines_masked = 0;
-  std::int64_t bytes_masked = 0;  // each masked line's text and one byte for its line end
+  std::int64_t bytes_masked = 0;  // each masked line's body plus one byte for its line end
 };
 
 class KeptCopy {
  public:
-  // masks: what masks drop (none: masking off). line_end: how the program's
-  // own lines end, given to a last line that has none. log: the log the
-  // lines come from, read ahead to learn whether a line longer than the
-  // read buffer holds a mask before its first piece is written.
+  // masks: the matcher (nullopt: masking off). line_end: the line end of the
+  // program's own lines, also appended to a final line that lacks one. log:
+  // the source log, read ahead to decide whether a line longer than the
+  // read buffer contains a mask before its first piece is written.
   KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end, const platform::InFile& log);
   KeptCopy(const KeptCopy&) = delete;
   KeptCopy& operator=(const KeptCopy&) = delete;
 
-  // The new log, TMPn.$$$: made (or only counted, for a dry run) before
+  // The new log, TMPn.$$$: created (or only counted, for a dry run) before
   // anything is copied.
   WorkFile& new_log() { return new_log_; }
   bool masking() const { return masks_.has_value(); }
   std::string_view line_end() const { return line_end_; }
 
-  // Lines as the log's reader hands them out: whole lines, a last line
-  // without a line end, or pieces of a line longer than the read buffer.
+  // Copies a piece as the log reader returns it: complete lines, a final
+  // line without a line end, or part of a line longer than the read buffer.
   void copy(const LinePiece& piece);
-  // Whole lines, a last one without a line end included.
+  // Complete lines, possibly ending with one that has no line end.
   void copy(std::string_view lines) { copy(LinePiece{lines, 0, false, false}); }
-  // One line as the log holds it.
+  // One raw line.
   void copy_line(std::string_view raw);
 
-  // Bytes in the new log so far (buffered or not).
+  // Bytes written to the new log so far (buffered or not).
   std::uint64_t bytes() const { return new_log_.out().bytes_written(); }
   const KeptCounts& counts() const { return counts_; }
 
@@ -56,11 +56,11 @@ class KeptCopy {
   void go_on_with_long_line(std::string_view piece, bool ends);
   bool long_line_masked(std::uint64_t offset) const;
 
-  // A line longer than the read buffer, in pieces.
+  // State of a line longer than the read buffer, copied in pieces.
   struct LongLine {
     bool open = false;
     bool masked = false;
-    std::int64_t text_bytes = 0;  // of a masked one, for the masked count
+    std::int64_t text_bytes = 0;  // body bytes of a masked line, for the count
   };
 
   WorkFile new_log_;

@@ -9,15 +9,16 @@ namespace {
 
 using platform::format;
 
-// A month's name for the stop texts; a log that gave no month has none.
+// A month's name for the stop texts; "???" when the log gave no valid month.
 const char* name_of_month(int month) {
   return month >= 1 && month <= 12 ? month_names[static_cast<std::size_t>(month - 1)] : "???";
 }
 
-// The words as the line wrote them, for the Search field.
+// Length of a word as the line wrote it, for the Search field.
 int word_len(const ShortWord& w) { return static_cast<int>(w.len); }
 
-// The year of a line in full; before any line gave one it is the date zero's.
+// A line's four-digit year; until some line has supplied one, the year of
+// the zero-initialised date, which depends on the family (date_zero_year).
 int year_in_full(const ScannedDate& d, int date_zero_year) {
   return d.year_read ? full_year(d.year) : date_zero_year;
 }
@@ -44,7 +45,7 @@ std::int64_t db_line_key(const ScannedDate& d) {
   return serial_if_real(d.day, d.month, full_year(d.year));
 }
 CalDate db_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 1900)); }
-// The end-of-log test puts today's year in place of the line's own.
+// The end-of-log test substitutes today's year for the line's own.
 CalDate db_last_for_test(const ScannedDate& d, const CalDate& today) { return cal(d.day, d.month, today.year); }
 bool same_date(const CalDate& a, const CalDate& b) { return a == b; }
 std::string db_working_on(const ScannedDate& d) {
@@ -98,9 +99,9 @@ std::int64_t bk_line_key(const ScannedDate& d) {
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return -1;
   return d.month * 32 + d.day;
 }
-// A line without a year is taken in the year that puts it on or before
-// today, so lines from before a year end count as older than a January
-// save date instead of later than it.
+// A line without a year gets the year that puts it on or before today, so
+// lines from before New Year count as older than a January save date,
+// not later.
 CalDate bk_line_date(const ScannedDate& d, const CalDate& today) {
   const bool after_today = d.month > today.month || (d.month == today.month && d.day > today.day);
   return cal(d.day, d.month, after_today ? today.year - 1 : today.year);

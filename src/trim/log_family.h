@@ -1,7 +1,6 @@
-// What sets the four log families apart: how a line is dated and when it
-// carries the date searched for (FamilyDates), and the texts the run shows
-// and prints (FamilyTexts). The run itself is one pattern for all of them
-// (trim_run.h).
+// What distinguishes the four log families: how lines are dated and matched
+// against the save date (FamilyDates), and the texts the run displays and
+// prints (FamilyTexts). The run itself is the same for all (trim_run.h).
 #pragma once
 
 #include <cstdint>
@@ -15,23 +14,22 @@
 // How a family's lines are dated and matched against the save date.
 struct FamilyDates {
   int (*scan)(std::string_view line, ScannedDate& date);
-  int full_fields;  // a scan that converts this many fields dates the line whatever came before
+  int full_fields;  // a scan converting this many fields dates the line on its own
 
-  // -1 while the date read so far is incomplete or no date at all (no
-  // year yet, no month of the twelve): such a line is never the cut.
+  // -1 while the date read so far is incomplete or invalid (no year yet, no
+  // valid month): such a line is never the cut.
   std::int64_t (*line_key)(const ScannedDate& date);
 
-  // The date of a line in full (today decides the year where lines carry
-  // none).
+  // A line's complete date (today supplies the year where lines have none).
   CalDate (*line_date)(const ScannedDate& date, const CalDate& today);
-  // The last date read as the end-of-log test sees it.
+  // The last date read, as the end-of-log test interprets it.
   CalDate (*last_date_for_test)(const ScannedDate& date, const CalDate& today);
-  // The save date has run up to today without a find.
+  // The save date has been moved up to today without finding a line.
   bool (*reached_today)(const CalDate& save, const CalDate& today);
 };
 
-// What a family's run shows and prints: the Search and Recalc Date fields
-// and the two stops.
+// What a family's run displays and prints: the Search and Recalc Date
+// fields and the two stop texts.
 struct FamilyTexts {
   std::string (*working_on)(const ScannedDate& date);
   std::string (*found_at)(const ScannedDate& date);
@@ -51,7 +49,7 @@ extern const LogFamily kFrontdoorFamily;
 extern const LogFamily kBinkleyFamily;
 extern const LogFamily kEzycomFamily;
 
-// The family whose lines a log type writes.
+// The family of a log type.
 const LogFamily& family_for(LogType type);
 const LogFamily& family_for(LogFamilyId id);
 

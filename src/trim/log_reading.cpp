@@ -6,8 +6,8 @@
 
 namespace {
 
-// Reads what the log holds now; true when anything was read. stopped is
-// set when take asks to stop.
+// Reads what the log holds now; true when anything was read. Sets stopped
+// when take asks to stop.
 bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& stopped) {
   bool any = false;
   std::string_view lines;
@@ -19,13 +19,14 @@ bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& sto
   return any;
 }
 
-// A moment for a writer in the middle of the log's last line, while leases
-// tell: granted once no program has the log open for writing. Busy the
-// whole moment (a writer that keeps it open, or writes without pause), the
-// piece is left unread: its writer is alive and will end it.
+// Whether a writer may be in the middle of the log's last line, as read
+// leases tell: one is granted once no process has the log open for writing.
+// Busy for the whole wait (a writer keeps it open or writes continuously):
+// the line is left unread, since its live writer will finish it. Unknown:
+// leases are not available.
 enum class Writers { None, Busy, Unknown };
 
-// With None, lease is held: no writer can open the log until it is let go.
+// On None, lease is held: no writer can open the log until it is released.
 Writers wait_for_no_writer(int fd, platform::Lease& lease) {
   constexpr int kStepUs = 100, kMostUs = 50 * 1000;
   for (int waited = 0;; waited += kStepUs) {
@@ -39,8 +40,8 @@ Writers wait_for_no_writer(int fd, platform::Lease& lease) {
   }
 }
 
-// Without leases: the piece is given a moment while the log grows (up to
-// 50 ms of quiet, 200 ms in all), then taken as it stands.
+// Without leases: polls while the log keeps growing (until 50 ms without
+// change, 200 ms at most), then takes the final line as it is.
 void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped) {
   constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
   auto size = platform::file_length(log.fd());
@@ -63,8 +64,8 @@ bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
     platform::Lease lease;
     switch (wait_for_no_writer(log.fd(), lease)) {
       case Writers::None:
-        // Read while the lease holds: no writer can be between the pieces
-        // of a line meanwhile.
+        // Read while holding the lease: no writer can append mid-line
+        // meanwhile.
         log.hold_last_piece(false);
         read_what_is_there(log, take, stopped);
         break;

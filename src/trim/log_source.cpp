@@ -21,16 +21,16 @@ std::string_view own_line_end(int fd, std::uint64_t length) {
   return end.empty() ? text::kCrLf : end;
 }
 
-// A symbolic link of another user's could lead the replacement to any file
-// that user chooses.
+// A symbolic link owned by another user could redirect the replacement to
+// any file that user chooses.
 void refuse_untrusted_link(const std::string& name) {
   const std::string reason = platform::untrusted_link_reason(name);
   if (!reason.empty()) stop_with_error(kErrLogOpen, file_in_directory(name) + ": " + reason + "; not followed");
 }
 
-// Replaced by a run that cannot give it its owner and group, the log would
-// pass to the user who ran the trim, and the program that writes it could
-// append no more.
+// If the run cannot chown the replacement to the log's owner and group, the
+// new log would belong to the user running the trim, and the program that
+// writes the log could no longer append to it.
 void refuse_unkeepable_owner(const std::string& name, const platform::Ownership& log) {
   const unsigned user = platform::running_user();
   if (platform::may_give_owner_and_group(log.uid, log.gid, user, platform::running_groups())) return;

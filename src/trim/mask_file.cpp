@@ -12,17 +12,17 @@
 std::optional<MaskMatcher> load_masks(int log_fd) {
   const auto path = platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile);
   if (!path) return std::nullopt;
-  // Masks drop kept lines unarchived: a file another user could have put
-  // there or changed is not used at all.
+  // Masks delete kept lines without archiving them, so a file another user
+  // could have planted or modified is refused.
   const platform::TrustedText read = platform::read_trusted_file(*path);
   if (!read.untrusted.empty()) stop_with_error(kErrUntrusted, found_file(*path) + ": " + read.untrusted);
-  // A mask file that cannot be read masks nothing; the kept lines stay. One
-  // left unread for want of descriptors or memory would decide the result
-  // by the machine's state: that stops the run.
+  // An unreadable mask file masks nothing and the kept lines stay. But if
+  // it is unreadable for lack of descriptors or memory, the result would
+  // depend on the machine's state, so the run stops.
   if (read.error != 0 && platform::out_of_resources(read.error))
     stop_with_error(kErrWorkFileWrite, file_detail(*path, read.error));
-  // Pieces from all over the log, so that the dates of no one day weigh
-  // too much.
+  // Sample chunks from across the whole log, so no single day's dates
+  // dominate.
   constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
   return MaskMatcher(read.error == 0 ? parse_masks(read.text) : std::vector<std::string>{},
                      platform::read_pieces(log_fd, kSamplePieces, kSamplePieceBytes));

@@ -1,13 +1,14 @@
-// LOGWEED.MSK: the masks of the kept lines to drop, one a line.
+// LOGWEED.MSK: the masks that drop kept lines, one per line.
 #pragma once
 
 #include <optional>
 
 #include "trim/masks.h"
 
-// Looks for LOGWEED.MSK (current directory, then PATH). Found, masking is
-// on, even when the file holds no mask or cannot be read: the matcher, with
-// its masks laid out by pieces of the open log at log_fd (so that they are
-// looked for by what that log holds least). Not found: nothing. Throws
-// error 12 for a file of another user's, or one that others may write.
+// Looks for LOGWEED.MSK (current directory, then PATH). If found, masking
+// is on even when the file has no masks or cannot be read: returns the
+// matcher, with fingerprints chosen on a sample of the open log at log_fd
+// (so they are what that log contains least). nullopt when not found.
+// Throws error 12 for a file owned or writable by another user, and error
+// 11 when it cannot be read for lack of descriptors or memory.
 std::optional<MaskMatcher> load_masks(int log_fd);

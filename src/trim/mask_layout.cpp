@@ -10,13 +10,13 @@
 
 namespace {
 
-// Fewer sample bytes than this tell nothing worth going by.
+// A sample smaller than this is too small to be representative.
 constexpr std::size_t kLeastSample = 4096;
-// Of a long mask, the stretches whose first three bytes are rarest in the
-// sample are tried, this many at most.
+// For a long mask, try at most this many candidate fingerprints, those
+// whose first three bytes are rarest in the sample.
 constexpr std::size_t kStretchesTried = 16;
-// A place where a stretch lies whole costs about this many places that
-// only come through the filter.
+// Cost of a full fingerprint hit, relative to a position that merely
+// passes the prefilter.
 constexpr std::uint64_t kWholeStretchCost = 3;
 
 std::uint32_t three_bytes(const char* p) {
@@ -32,9 +32,9 @@ std::uint32_t four_bytes(const char* p) {
 }
 
 struct Groups {
-  int one = -1;   // the one-byte masks' group
-  int two = -1;   // the two-byte masks'
-  int longer = 1;  // groups 0 .. longer-1 are the longer masks'
+  int one = -1;   // bucket of the one-byte masks
+  int two = -1;   // bucket of the two-byte masks
+  int longer = 1;  // buckets 0 .. longer-1 hold the longer masks
 };
 
 Groups groups_for(const std::vector<std::string>& masks) {
@@ -50,9 +50,9 @@ Groups groups_for(const std::vector<std::string>& masks) {
   return g;
 }
 
-// The masks by their beginnings, grouped by first byte, neighbouring bytes
-// together (they tend to share their high half, which the filter looks at
-// apart from the low one).
+// Layout without a sample: fingerprints at offset 0, bucketed by first
+// byte, with neighbouring byte values together (they tend to share a high
+// nibble, which the prefilter checks separately from the low one).
 void lay_out_by_beginnings(const std::vector<std::string>& masks, const Groups& g, MaskLayout& layout) {
   std::vector<unsigned char> firsts;
   for (const std::string& m : masks) {
@@ -69,17 +69,17 @@ void lay_out_by_beginnings(const std::vector<std::string>& masks, const Groups& 
   }
 }
 
-// The sample's places as the filter sees them: each distinct run of three
-// bytes, how often it comes, and for each byte position, half and nibble
-// value a bit set of the runs that have it there; and how often each
-// stretch of the masks lies whole in the sample.
+// The sample's positions as the prefilter sees them: each distinct
+// trigram, its frequency, and for each byte position, nibble half and
+// nibble value a bitset of the trigrams with that nibble there; plus how
+// often each candidate fingerprint of the masks occurs in the sample.
 class SamplePlaces {
  public:
   SamplePlaces(std::string_view sample, const std::vector<std::string>& masks) {
     threes_.reserve(sample.size() / 8);
     for (std::size_t i = 0; i + 3 <= sample.size(); ++i) ++threes_[three_bytes(sample.data() + i)].count;
-    // The runs are numbered in the table's order: what the layout makes of
-    // them does not depend on it.
+    // Trigrams are numbered in hash-table order; the resulting layout does
+    // not depend on that order.
     for (auto& [key, run] : threes_) {
       run.number = static_cast<std::uint32_t>(runs_.size());
       runs_.push_back(key);
@@ -94,7 +94,7 @@ class SamplePlaces {
         set(j, 1, byte >> 4)[r / 64] |= std::uint64_t{1} << (r % 64);
       }
     }
-    // Most places share not even their first two bytes with a stretch.
+    // Most positions do not even match a fingerprint's first two bytes.
     std::vector<std::uint64_t> firsts(65536 / 64, 0);
     for (const std::string& m : masks) {
       for (std::size_t o = 0; o + 4 <= m.size(); ++o) {
@@ -112,7 +112,7 @@ class SamplePlaces {
 
   std::size_t words() const { return words_; }
   std::uint32_t weight(std::size_t run) const { return weight_[run]; }
-  // The runs with nibble value v as half h (0 low, 1 high) of byte j.
+  // The trigrams with nibble value v in half h (0 low, 1 high) of byte j.
   const std::uint64_t* set(std::size_t j, int h, unsigned v) const {
     return nibble_sets_.data() + ((j * 2 + static_cast<std::size_t>(h)) * 16 + v) * words_;
   }
@@ -120,13 +120,13 @@ class SamplePlaces {
     const auto three = threes_.find(three_bytes(p));
     return three == threes_.end() ? 0 : three->second.count;
   }
-  // The run of the three bytes at p, or kNoRun when the sample has none.
+  // The number of the trigram at p, or kNoRun when the sample lacks it.
   static constexpr std::uint32_t kNoRun = ~std::uint32_t{0};
   std::uint32_t run_of(const char* p) const {
     const auto three = threes_.find(three_bytes(p));
     return three == threes_.end() ? kNoRun : three->second.number;
   }
-  // How often a stretch of the masks lies whole in the sample.
+  // How often the fingerprint at p occurs in the sample.
   std::uint64_t count_of_four(const char* p) const {
     const auto four = fours_.find(four_bytes(p));
     return four == fours_.end() ? 0 : four->second;
@@ -138,18 +138,18 @@ class SamplePlaces {
   }
   struct Run {
     std::uint32_t count = 0;
-    std::uint32_t number = 0;  // its bit in the sets
+    std::uint32_t number = 0;  // its bit index in the bitsets
   };
-  std::unordered_map<std::uint32_t, Run> threes_;     // by the run's three bytes
-  std::unordered_map<std::uint32_t, std::uint32_t> fours_;  // the masks' stretches, and their counts
+  std::unordered_map<std::uint32_t, Run> threes_;     // keyed by the trigram's bytes
+  std::unordered_map<std::uint32_t, std::uint32_t> fours_;  // candidate fingerprint -> sample count
   std::vector<std::uint32_t> runs_;
   std::vector<std::uint32_t> weight_;
   std::size_t words_ = 0;
   std::vector<std::uint64_t> nibble_sets_;
 };
 
-// A filter group as the sample sees it: for each byte position and half,
-// the runs whose nibble there the group allows.
+// A bucket as the sample sees it: for each byte position and nibble half,
+// the trigrams whose nibble there the bucket allows.
 struct GroupPlaces {
   std::vector<std::uint64_t> allowed;  // [position][half] word sets
   std::size_t masks = 0;
@@ -162,7 +162,7 @@ struct GroupPlaces {
   }
 };
 
-// Lets the bytes at p (or, past the mask's end, any byte) through group.
+// Adds the bytes at p (past the mask's end, any byte) to the bucket.
 void allow(GroupPlaces& group, const SamplePlaces& places, const char* p, std::size_t bytes) {
   const std::size_t words = places.words();
   for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
@@ -180,7 +180,7 @@ void allow(GroupPlaces& group, const SamplePlaces& places, const char* p, std::s
   ++group.masks;
 }
 
-// Marks the runs that group lets through.
+// Marks the trigrams the bucket lets through as covered.
 void cover(std::vector<std::uint64_t>& covered, const GroupPlaces& group, std::size_t words) {
   for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t pass = ~std::uint64_t{0};
@@ -189,9 +189,9 @@ void cover(std::vector<std::uint64_t>& covered, const GroupPlaces& group, std::s
   }
 }
 
-// How many sample places the group would let through, beyond those already
-// let through, once it allows the stretch at p too; counting stops past
-// enough.
+// How many more sample positions the bucket would pass, beyond those
+// already covered, if it also allowed the fingerprint at p; counting stops
+// once it exceeds enough.
 std::uint64_t places_added(const GroupPlaces& group, const SamplePlaces& places, const std::vector<std::uint64_t>& covered,
                            const char* p, std::uint64_t enough) {
   const std::size_t words = places.words();
@@ -223,15 +223,15 @@ void lay_out_by_sample(const std::vector<std::string>& masks, const Groups& g, s
   std::vector<GroupPlaces> groups(kMaskFilterGroups);
   for (GroupPlaces& group : groups) group.allowed.assign(kMaskFilterBytes * 2 * words, 0);
   std::vector<std::uint64_t> covered(words, 0);
-  // The short masks' groups are settled: what they let through is let
-  // through already for the others.
+  // The short masks' buckets are fixed; what they pass counts as already
+  // covered when placing the others.
   for (std::size_t id = 0; id < masks.size(); ++id) {
     if (masks[id].size() <= 2) allow(groups[static_cast<std::size_t>(layout.groups[id])], places, masks[id].data(), masks[id].size());
   }
   for (const int short_group : {g.one, g.two}) {
     if (short_group >= 0) cover(covered, groups[static_cast<std::size_t>(short_group)], words);
   }
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> stretches;  // (count of the first three, offset)
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> stretches;  // (trigram count, offset)
   for (std::size_t id = 0; id < masks.size(); ++id) {
     const std::string& m = masks[id];
     if (m.size() < kMaskFilterBytes) continue;
@@ -248,16 +248,15 @@ void lay_out_by_sample(const std::vector<std::string>& masks, const Groups& g, s
     for (const auto& [threes, offset] : stretches) {
       const char* p = m.data() + offset;
       const std::uint64_t whole = m.size() >= 4 ? kWholeStretchCost * places.count_of_four(p) : 0;
-      // The stretch's own places come through unless they already do.
+      // The fingerprint's own trigram passes too, unless already covered.
       const std::uint32_t run = places.run_of(p);
       const bool own_covered = run != SamplePlaces::kNoRun && (covered[run / 64] >> (run % 64) & 1) != 0;
       if (whole + (own_covered ? 0 : threes) > best_cost) continue;
       for (int k = 0; k < g.longer; ++k) {
         const GroupPlaces& group = groups[static_cast<std::size_t>(k)];
         const std::uint64_t cost = whole + places_added(group, places, covered, p, best_cost - whole);
-        // Of the layouts that cost the same, the one with the emptiest
-        // group keeps its bytes fewest for the text the sample missed,
-        // then the stretch nearest the mask's beginning.
+        // Ties go to the emptiest bucket (fewest false positives on text
+        // the sample did not show), then to the smallest offset.
         const auto& chosen = groups[static_cast<std::size_t>(best_group)];
         if (cost < best_cost || (cost == best_cost && (group.masks < chosen.masks ||
                                                       (group.masks == chosen.masks && offset < best_offset)))) {

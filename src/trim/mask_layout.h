@@ -1,5 +1,5 @@
-// How the mask matcher looks for each mask: by which four bytes of it, and
-// in which group of its vector filter.
+// The mask matcher's layout: for each mask, which four-byte fingerprint
+// indexes it and which Teddy bucket it falls in.
 #pragma once
 
 #include <cstddef>
@@ -8,25 +8,25 @@
 #include <string_view>
 #include <vector>
 
-// The filter looks at the first three bytes of each mask's stretch, and
-// tells apart eight groups of masks.
+// The prefilter checks the first three bytes of each fingerprint and has
+// eight buckets (one bit each in a byte).
 constexpr int kMaskFilterGroups = 8;
 constexpr std::size_t kMaskFilterBytes = 3;
 
 struct MaskLayout {
-  // By mask: where the four bytes it is looked for by begin in it (0 for
-  // the masks shorter than four bytes, looked for by their beginning).
+  // By mask: the fingerprint's offset in it (0 for masks shorter than four
+  // bytes, indexed by their first bytes).
   std::vector<std::uint32_t> offsets;
-  // By mask: its filter group. The one-byte masks have a group of their
-  // own and so do the two-byte ones, since they let any byte through where
-  // they have none.
+  // By mask: its bucket. One-byte masks get a bucket of their own, and so
+  // do two-byte masks, because they accept any byte in the positions they
+  // lack.
   std::vector<int> groups;
 };
 
-// Lays the masks out for text like sample (a piece of the log). Mask by
-// mask, the stretch and the group are chosen that let the fewest places of
-// the sample through the filter beyond those already let through, a place
-// where all four bytes of the stretch lie counting as three (it costs a
-// look into the table and a compare). Without a sample to go by, the
-// masks are looked for by their beginnings, grouped by their first bytes.
+// Chooses the layout for text like sample (a piece of the log). A greedy
+// pass picks, mask by mask, the fingerprint and bucket that add the fewest
+// new prefilter false positives on the sample; a position where all four
+// fingerprint bytes match counts three times (it costs a hash lookup and a
+// compare). Without a usable sample, masks are indexed by their first
+// bytes and bucketed by first byte.
 MaskLayout lay_out_masks(const std::vector<std::string>& masks, std::string_view sample);

@@ -49,8 +49,9 @@ std::uint32_t slot_of(std::uint32_t key, std::uint32_t mask) { return (key * 0x9
 bool pair_in(const std::vector<std::uint64_t>& bits, std::uint32_t pair) { return (bits[pair / 64] >> (pair % 64) & 1) != 0; }
 void add_pair(std::vector<std::uint64_t>& bits, std::uint32_t pair) { bits[pair / 64] |= std::uint64_t{1} << (pair % 64); }
 
-// A table of at least four slots per key, keys sorted so that the entries
-// of one key lie together; fills slots with where each key's entries are.
+// Builds an open-addressing table (linear probing, load factor at most 1/4)
+// over entries sorted by key, so each key's entries are contiguous; each
+// slot records the range of its key's entries. Returns the slot mask.
 template <typename Entry, typename KeyOf, typename Slot>
 std::uint32_t fill_slots(std::vector<Entry>& entries, KeyOf key_of, std::vector<Slot>& slots) {
   std::stable_sort(entries.begin(), entries.end(),
@@ -86,11 +87,11 @@ int filter_width() {
 #if defined(__x86_64__)
 namespace {
 
-// The vector filter at one width: its tables in vector registers, and the
-// groups that may have a mask beginning at each place of a block, a bit
-// per place: the groups that the low and the high half of each of the
-// three bytes there allow (each half looked up with a byte shuffle), all
-// ANDed. Sixteen places at a time with SSSE3, thirty-two with AVX2.
+// The Teddy prefilter at one vector width, with its nibble tables held in
+// registers. candidates() returns a bit per position of a block: set when
+// some bucket survives the AND of the tables looked up (with a byte
+// shuffle) by the low and high nibble of each of the three bytes there.
+// 16 positions per step with SSSE3, 32 with AVX2.
 struct Filter16 {
   static constexpr std::size_t kBlock = 16;
   __m128i low[kFilterBytes];
@@ -121,7 +122,7 @@ struct Filter32 {
   __m256i low[kFilterBytes];
   __m256i high[kFilterBytes];
 
-  // The shuffle looks up within each 16-byte half: both halves hold the table.
+  // vpshufb looks up within each 128-bit lane, so both lanes hold the table.
   __attribute__((target("avx2"))) Filter32(const std::uint8_t (&low_half)[kFilterBytes][16],
                                            const std::uint8_t (&high_half)[kFilterBytes][16]) {
     for (std::size_t j = 0; j < kFilterBytes; ++j) {
@@ -180,15 +181,16 @@ void MaskMatcher::build_stretches() {
   }
   if (stretches_.empty()) return;
   const auto key_of = [this](const Stretch& s) { return four_bytes(masks_[s.id].data() + s.offset); };
-  // Of the masks that share a stretch, the one whose stretch lies deepest
-  // in it begins first: it is tried first.
+  // Among masks sharing a fingerprint, the one with the largest offset
+  // starts earliest in the text, so it is tried first.
   std::stable_sort(stretches_.begin(), stretches_.end(),
                    [](const Stretch& a, const Stretch& b) { return a.offset > b.offset; });
   slot_mask_ = fill_slots(stretches_, key_of, stretch_slots_);
 }
 
-// The filter's tables: each byte of a mask's stretch (past the end of a
-// short mask, any byte) lets its group through by both its halves.
+// Fills the nibble tables: each fingerprint byte sets the mask's bucket bit
+// for its low and its high nibble; past the end of a short mask, every
+// nibble value does.
 void MaskMatcher::build_filter(const std::vector<int>& groups) {
   for (std::uint32_t id = 0; id < masks_.size(); ++id) {
     const std::string& m = masks_[id];
@@ -209,7 +211,7 @@ void MaskMatcher::build_filter(const std::vector<int>& groups) {
   }
 }
 
-// Whether the mask id lies at p, with room bytes of text from p on.
+// Whether mask id occurs at p, with room bytes of text available from p.
 inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::uint32_t id) const {
   const Head& h = heads_[id];
   if (h.size > room) return false;
@@ -225,11 +227,11 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::uint32
   return std::memcmp(p, masks_[id].data(), h.size) == 0;
 }
 
-// The earliest start, at from or behind, of a mask whose stretch (or, for
-// the short masks, whose beginning) lies at place; npos when there is none.
-// The bit table of first pairs turns most places down first, also behind
-// the vector filter: its groups let through places whose bytes agree with
-// different masks of a group.
+// The earliest start, at or after from, of a mask whose fingerprint (for
+// short masks, whose first bytes) lies at place; npos when there is none.
+// The two-byte bitmap rejects most positions first, even after the Teddy
+// prefilter, whose buckets pass positions whose bytes match different
+// masks of one bucket.
 inline std::size_t MaskMatcher::start_at(const char* text, std::size_t size, std::size_t from,
                                          std::size_t place) const {
   const char* p = text + place;
@@ -244,7 +246,7 @@ inline std::size_t MaskMatcher::start_at(const char* text, std::size_t size, std
         if (e.key != key) continue;
         for (std::uint32_t k = e.first; k < e.first + e.count; ++k) {
           const Stretch& st = stretches_[k];
-          if (place - from < st.offset) continue;  // it would begin before from
+          if (place - from < st.offset) continue;  // would start before from
           const std::size_t start = place - st.offset;
           if (same_bytes(text + start, size - start, st.id)) return start;
         }
@@ -260,9 +262,9 @@ inline std::size_t MaskMatcher::start_at(const char* text, std::size_t size, std
   return single_here ? place : std::string_view::npos;
 }
 
-// A mask found at a place is the one to answer with only if no mask found
-// at a later place begins before it: one whose stretch lies deeper in it
-// may. Past the best start and the deepest stretch offset, none can.
+// A match found at one position is the answer only if no match found at a
+// later position starts earlier, which one with a larger fingerprint offset
+// can. Beyond the best start plus the largest offset, none can.
 inline void MaskMatcher::look_at(const char* s, std::size_t n, std::size_t from, std::size_t place,
                                  Finding& found) const {
   const std::size_t start = start_at(s, n, from, place);
@@ -279,11 +281,11 @@ std::size_t MaskMatcher::find_plain(const char* s, std::size_t n, std::size_t fr
 }
 
 #if defined(__x86_64__)
-// The filter over a block of places at a time; the last places, too few
-// for a block of their own, are the end of a block that overlaps the one
-// before. Text too short for one block goes to the next narrower filter.
-// No vector crosses the template's own calls: each width's entry point
-// below has the template inlined into it, with the instructions it needs.
+// Runs the prefilter a block of positions at a time; the final positions,
+// too few for a full block, are covered by one last block overlapping the
+// previous one. Text shorter than one block falls back to the next
+// narrower width. No vector value crosses a call: each width's entry point
+// below inlines the template (flatten) with its target's instructions.
 template <typename Filter>
 std::size_t MaskMatcher::find_filtered(const char* s, std::size_t n, std::size_t from) const {
   constexpr std::size_t kBlock = Filter::kBlock, kReach = kBlock + kFilterBytes - 1;

@@ -1,5 +1,5 @@
-// Masks: kept lines that contain any of the strings of LOGWEED.MSK are
-// dropped from the new log.
+// Masks: kept lines that contain any string from LOGWEED.MSK are dropped
+// from the new log.
 #pragma once
 
 #include <cstdint>
@@ -7,69 +7,73 @@
 #include <string_view>
 #include <vector>
 
-// The masks of a mask file's text: every line that begins with a printable
-// character (a blank included) is one mask, exactly as written.
+// Parses a mask file: every line starting with a printable ASCII character
+// (blank included) is one mask, taken verbatim.
 std::vector<std::string> parse_masks(std::string_view text);
 
-// Finds whether a line holds any of the masks, in one pass over the line
-// whatever the number of masks. Each mask of four bytes or more is looked
-// for by one four-byte stretch of it, chosen on a sample of the text to be
-// searched (pieces of the log) so that few places of such text lead to a
-// look at the masks: the words a log is full of ("Sent", "Received") need
-// not bring every line to a compare. At a place, the stretches are looked
-// up in a small hash table, behind a bit table of their first two bytes
-// that turns most places down, and only the masks whose stretch is there
-// are compared whole (sixteen bytes in one step). Where the processor can,
-// a vector filter over sixteen or thirty-two places at a time (the
-// stretches' first three bytes in eight groups, each byte looked up by its
-// two halves) passes over most places before the tables are asked. Without
-// a sample the masks are looked for by their beginnings.
+// Multi-string matcher for the masks: one pass over the text regardless of
+// the number of masks.
+//
+// Each mask of four bytes or more is indexed by a four-byte fingerprint (a
+// substring of the mask, its "stretch"), chosen on a sample of the text to
+// be searched (pieces of the log) to be rare there, so that words every log
+// is full of ("Sent", "Received") do not send each line to a compare. At a
+// position the four bytes are looked up in a small open-addressing hash
+// table, guarded by a bitmap of the fingerprints' first two bytes that
+// rejects most positions; only the masks with a matching fingerprint are
+// compared in full (16 bytes per SSE2 compare). Where the CPU allows, a
+// SIMD nibble-table prefilter in the style of Hyperscan's Teddy screens 16
+// (SSSE3) or 32 (AVX2) positions at a time: the fingerprints' first three
+// bytes in eight buckets, each byte looked up by its low and high nibble
+// with a byte shuffle. Without a sample, masks are indexed by their first
+// bytes.
 class MaskMatcher {
  public:
   MaskMatcher() = default;
-  // widest_filter: the widest vector filter to use, 32, 16 or 0 places at
-  // a time; the processor may allow less.
+  // widest_filter: the widest prefilter to use, 32, 16 or 0 positions per
+  // step; the CPU may support less.
   explicit MaskMatcher(std::vector<std::string> masks, std::string_view sample = {}, int widest_filter = 32);
 
   bool matches(std::string_view line) const { return find(line, 0) != std::string_view::npos; }
-  // Where the first mask occurrence at or behind from begins (a mask that
-  // lies whole in text); npos when there is none.
+  // Start of the first mask occurrence at or after from (lying entirely in
+  // text); npos when there is none.
   std::size_t find(std::string_view text, std::size_t from) const;
   std::size_t count() const { return masks_.size(); }
-  // The length of the longest mask: how much of a text must be kept to
-  // find a mask across the cut between two pieces of it.
+  // The longest mask's length: how much text to carry over between two
+  // chunks so a mask spanning the boundary is still found.
   std::size_t longest() const {
     std::size_t n = 0;
     for (const std::string& m : masks_) n = m.size() > n ? m.size() : n;
     return n;
   }
   bool empty() const { return masks_.empty(); }
-  // No mask holds an LF, a CR or a 0x1A, so that a mask found in a run of
-  // clean CR LF lines lies within one line's text.
+  // No mask contains LF, CR or 0x1A, so a match in a run of plain lines
+  // lies within one line's body.
   bool within_lines() const { return within_lines_; }
-  // Where in the mask id the stretch it is looked for by begins (0 for the
-  // masks shorter than four bytes).
+  // Offset of mask id's fingerprint within it (0 for masks shorter than
+  // four bytes).
   std::size_t stretch_of(std::size_t id) const { return offsets_[id]; }
 
  private:
-  // A mask's first sixteen bytes, compared with a place in one step.
+  // A mask's first 16 bytes, compared with a position in one SIMD step.
   struct Head {
     alignas(16) char bytes[16] = {};
-    std::uint32_t used = 0;  // a bit for each byte of the mask among the sixteen
+    std::uint32_t used = 0;  // bit i set when byte i belongs to the mask
     std::uint32_t size = 0;
   };
-  // A mask looked for by its stretch, which lies offset bytes into it.
+  // A mask indexed by its fingerprint, which starts offset bytes into it.
   struct Stretch {
     std::uint32_t id = 0;
     std::uint32_t offset = 0;
   };
-  // A slot of a small open-addressing table: the masks whose stretch is key.
+  // An open-addressing hash table slot: the masks whose fingerprint is key.
   struct Slot {
     std::uint32_t key = 0;
-    std::uint32_t first = 0;  // where their entries begin
-    std::uint32_t count = 0;  // 0: an empty slot
+    std::uint32_t first = 0;  // index of their first entry in stretches_
+    std::uint32_t count = 0;  // 0: empty slot
   };
-  // The best start found so far, and the places that may still better it.
+  // The earliest match start so far, and the end of the positions that
+  // could still yield an earlier one.
   struct Finding {
     std::size_t best;
     std::size_t limit;
@@ -78,8 +82,8 @@ class MaskMatcher {
   void look_at(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding& found) const;
   std::size_t find_plain(const char* text, std::size_t size, std::size_t from, std::size_t place,
                          Finding found) const;
-  // The vector filter, one template over its width, and its entry points
-  // for sixteen and thirty-two places at a time.
+  // The prefiltered search, one template over the vector width, with entry
+  // points for 16 and 32 positions per step.
   template <typename Filter>
   std::size_t find_filtered(const char* text, std::size_t size, std::size_t from) const;
   std::size_t find_16(const char* text, std::size_t size, std::size_t from) const;
@@ -90,23 +94,24 @@ class MaskMatcher {
 
   std::vector<std::string> masks_;
   std::vector<Head> heads_;                  // by mask id
-  std::vector<std::uint32_t> offsets_;       // by mask id: where its stretch begins
+  std::vector<std::uint32_t> offsets_;       // by mask id: fingerprint offset
   std::uint32_t longest_offset_ = 0;
   bool single_[256] = {};                    // one-character masks
   bool any_single_ = false;
   std::vector<std::uint32_t> short_ids_;     // two- and three-character masks
   bool within_lines_ = true;
 
-  // Place by place: the first two bytes of the stretches and of the masks
-  // of two or three, and the stretches of the longer masks.
+  // Per-position lookup: a bitmap of the first two bytes of every
+  // fingerprint and of every two- or three-byte mask, and the hash table of
+  // the longer masks' fingerprints.
   std::vector<std::uint64_t> pair_seen_;
   std::vector<Slot> stretch_slots_;
   std::vector<Stretch> stretches_;
   std::uint32_t slot_mask_ = 0;
 
-  // The vector filter: for each of the first three byte positions, the
-  // groups that allow a low half and a high half of a byte there.
+  // Teddy nibble tables: for each of the first three fingerprint bytes, the
+  // bucket bits allowed by each low and each high nibble value.
   alignas(16) std::uint8_t low_half_[3][16] = {};
   alignas(16) std::uint8_t high_half_[3][16] = {};
-  int filter_ = 0;  // 0 none, 16 or 32 places at a time
+  int filter_ = 0;  // 0 none, 16 or 32 positions per step
 };

@@ -21,32 +21,32 @@
 
 namespace {
 
-// The work-file slots of the new log and of its copy beside a log on
-// another file system.
+// track_work_file slots of the new log and of its copy in the log's
+// directory (when the log is on another file system).
 constexpr int kNewLogSlot = 0;
 constexpr int kBesideSlot = 2;
 
-// A writer that keeps the log open forbids every lease: past this wait the
-// log is watched for quiet instead.
+// A writer that keeps the log open blocks every lease; after this long we
+// fall back to polling the log for quiet.
 constexpr int kLeaseWaitMs = 100;
-// After the rename a writer that opened the old file by name just before
-// it may still write there: it is looked for this long at most.
+// After the rename, a writer that opened the old file by name just before
+// it may still write there; carry-over watches for this long at most.
 constexpr int kCarryMostMs = 3000;
-// The old file is finished once no program has held it open for writing
-// this long; the opens that began before the rename have all come by then.
+// The old file is done once nobody has opened it for writing for this
+// long; any open that started before the rename has happened by then.
 constexpr int kUnbrokenMs = 5;
 
 using platform::Lease;
 using platform::LeaseKind;
 using platform::LeaseOutcome;
 
-// Throws error 11 for the work file that failed, with its reason.
+// Throws error 11 naming the work file that failed and the reason.
 void check(bool ok, const std::string& name, const platform::OutFile& file) {
   if (!ok) stop_with_error(kErrWorkFileWrite, file_detail(name, file.error()));
 }
 
 void check_new_log(const Replacement& r, bool ok) {
-  // Once renamed, the new log is the log.
+  // After the rename the new log's name is the log's name.
   const std::string& name = r.kept.new_log().name();
   check(ok, name.empty() ? r.log.name() : name, r.kept.new_log().out());
 }
@@ -58,10 +58,10 @@ bool log_has_grown(LogSource& log) {
   return size && *size > log.file().position();
 }
 
-// Takes a lease, waiting while another program's open forbids it; false
-// when it is refused or the wait runs out. A writer that opens the file for
-// each line leaves it closed for a few microseconds between lines: the
-// lease is asked for often enough to meet such a moment.
+// Takes a lease, retrying while a conflicting open blocks it; false when it
+// is refused or the wait times out. A writer that opens the file for each
+// line leaves it closed for a few microseconds between lines, so the lease
+// is retried often enough to hit such a gap.
 bool wait_for_lease(Lease& lease, int fd, LeaseKind kind, int most_ms) {
   constexpr int kStepUs = 100;
   for (int waited_us = 0;; waited_us += kStepUs) {
@@ -73,12 +73,12 @@ bool wait_for_lease(Lease& lease, int fd, LeaseKind kind, int most_ms) {
 }
 
 enum class LastLine {
-  Taken,     // a last line without a line end is taken as it stands: no writer has the log open
+  Taken,     // an unterminated last line is copied as is: no writer has the log open
   Left,      // it is left for its writer to finish
-  Awaited,   // it is given a moment to be finished (read_lines_to_end)
+  Awaited,   // it gets a short wait to be finished (read_lines_to_end)
 };
 
-// Copies what the log holds from the read position on into the new log.
+// Copies the log from the read position on into the new log.
 void copy_appended_lines(const Replacement& r, LastLine last) {
   const auto copy = [&r](const LinePiece& piece) {
     r.kept.copy(piece);
@@ -92,8 +92,8 @@ void copy_appended_lines(const Replacement& r, LastLine last) {
   r.log.check_read();
 }
 
-// The D'Bridge end byte stays last: taken off before lines are added
-// behind the entries, and put back after them.
+// The D'Bridge 0x1A end byte must stay last: remove it before appending
+// lines after the entries, and put it back afterwards.
 void copy_late_lines(const Replacement& r, bool leased) {
   const bool end_byte = r.log_type == LogType::DB;
   platform::OutFile& out = new_log(r);
@@ -109,8 +109,8 @@ void append_entries(const Replacement& r) {
   check_new_log(r, platform::write_contents_of(entries.fd(), new_log(r)));
 }
 
-// The file the log's name stands for: a symbolic link is followed, so that
-// the log is replaced at its target and the link stays.
+// The file the log's name resolves to: a symbolic link is followed, so the
+// target is replaced and the link kept.
 platform::ReplaceTarget resolve_log(const LogSource& log) {
   platform::ReplaceTarget target;
   int error = 0;
@@ -119,16 +119,16 @@ platform::ReplaceTarget resolve_log(const LogSource& log) {
   return target;
 }
 
-// What a failed rename concerns: the directory, when it is the directory
-// that refused the change.
+// The detail for a failed rename: names the directory when the error says
+// the directory refused the change.
 std::string rename_failure(const platform::ReplaceOutcome& placed) {
   const bool directory = placed.step == platform::ReplaceStep::Rename &&
                          (placed.error == EACCES || placed.error == EPERM || placed.error == EROFS);
   return file_detail(directory ? platform::directory_of(placed.path) : placed.path, placed.error);
 }
 
-// The new log takes the log's name in one rename. It is locked first, so
-// that a run waiting for the log waits on for this one's end.
+// Renames the new log over the log. It is locked first, so a run waiting
+// for the log's lock keeps waiting until this run exits.
 void rename_into_place(const Replacement& r, const platform::ReplaceTarget& target) {
   WorkFile& file = r.kept.new_log();
   platform::FileLock& new_lock = r.new_log_lock;
@@ -143,8 +143,8 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
       .new_slot = kNewLogSlot,
       .beside_slot = kBesideSlot,
       .still_the_target = [&r, &target] { return r.log.still_named(target.path); },
-      // From the rename on, the archive's lines are no longer the log's: it
-      // stays as it is, whatever ends the run.
+      // From the rename on, the archived lines are no longer in the log:
+      // commit the archive, whatever ends the run.
       .on_renamed =
           [&r] {
             if (r.archive) r.archive->keep();
@@ -152,12 +152,13 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
   });
   if (placed.step == platform::ReplaceStep::Refused) stop_with_error(kErrWorkFileWrite, r.log.changed_meanwhile_detail());
   if (!placed.done()) stop_with_error(kErrWorkFileWrite, rename_failure(placed));
-  // Copied beside the log, the new file stays where it was, to be removed.
+  // After a copy into the log's directory, the new file is still under its
+  // own name and is removed at the end.
   if (!placed.copied_beside) file.renamed();
 }
 
-// Waits, a little at most, until the new log ends with a line end: a writer
-// may be between the pieces of a line there.
+// Waits briefly until the new log ends with LF: a writer may be in the
+// middle of a line there.
 void wait_for_a_line_end(int fd) {
   constexpr int kPollMs = 1, kMostMs = 200;
   for (int waited = 0; waited < kMostMs; waited += kPollMs) {
@@ -167,8 +168,8 @@ void wait_for_a_line_end(int fd) {
   }
 }
 
-// Holds a read lease on the old file until it has stayed unbroken for a
-// moment; false when a writer's open broke it meanwhile.
+// Holds a read lease on the old file until it has stayed unbroken for
+// kUnbrokenMs; false when a writer's open broke it meanwhile.
 bool stays_unbroken(const Lease& lease) {
   for (int held = 0; held < kUnbrokenMs; ++held) {
     platform::sleep_ms(1);
@@ -177,14 +178,14 @@ bool stays_unbroken(const Lease& lease) {
   return true;
 }
 
-// After the rename, with leases. The run holds a write lease on the new
-// log from before the rename (nobody else can have it open then): a writer
-// that opens it by name now waits until the carry-over is done, so that no
-// carried line can land between the pieces of one of its lines. The old
-// file is finished once a read lease on it is granted (no writer holds it
-// open) and stays unbroken for a moment; what it holds by then is carried
-// over. False when the old file's lease is refused or does not come soon,
-// for the watch to take over.
+// Carry-over after the rename, with leases. The run has held a write lease
+// on the new log since before the rename (when nobody else could have it
+// open), so a writer opening it by name now blocks until the carry-over is
+// done, and no carried line can land in the middle of one of its lines.
+// The old file is done once a read lease on it is granted (no writer has it
+// open) and stays unbroken for kUnbrokenMs; its contents by then are
+// carried over. False when the old file's lease is refused or not granted
+// in time, so polling takes over.
 bool carry_over_under_leases(const Replacement& r, bool& wrote) {
   platform::OutFile& out = new_log(r);
   const std::int64_t deadline = platform::monotonic_ms() + kCarryMostMs;
@@ -197,17 +198,17 @@ bool carry_over_under_leases(const Replacement& r, bool& wrote) {
       check(out.flush(), r.log.name(), out);
       wrote = true;
     }
-    // A writer that broke the lease meanwhile writes into the old file once
-    // it is let go: look again.
+    // A writer that broke the lease meanwhile writes to the old file once
+    // the lease is released: check again.
     if (old_lease.unbroken()) return true;
   }
   return true;
 }
 
-// Without leases: what comes into the old file is carried over, in order
-// of arrival, until it has been quiet for a moment. The carried lines are
-// made ready first and go out in one write right after the new log was
-// seen to end with a line end.
+// Carry-over without leases: lines arriving in the old file are carried
+// over in order until it has been idle for kQuietMs. The carried lines are
+// buffered first and written in one write right after the new log was seen
+// to end with LF.
 void carry_over_by_watching(const Replacement& r, bool& wrote) {
   constexpr int kPollMs = 2, kQuietMs = 100;
   platform::OutFile& out = new_log(r);
@@ -230,17 +231,17 @@ void carry_over_by_watching(const Replacement& r, bool& wrote) {
   }
 }
 
-// A writer that opened the old log by name in the instant before the
-// rename writes its line into the old file: it is carried over to the end
-// of the new log. Then the new log is synced, if anything went into it
-// since its last sync, and the directory that took the rename.
+// A writer that opened the old log by name just before the rename writes
+// its line into the old file; carry that over to the end of the new log.
+// Then fsync the new log (if anything was written since its last sync) and
+// the directory containing the rename.
 void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget& target, Lease& new_lease,
                              bool wrote) {
   platform::OutFile& out = new_log(r);
   try {
     const platform::HeldStopSignals held;
-    // The new log's own descriptor, or (copied beside the log) a new one,
-    // which needs a write lease of its own.
+    // Use the new log's descriptor, or, after a copy into the log's
+    // directory, open the copy, which needs its own write lease.
     bool open = false;
     if (out.is_open()) {
       open = out.flush() && platform::set_append(out.fd());
@@ -255,8 +256,8 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
     if (!carried) carry_over_by_watching(r, wrote);
     if (wrote) check(out.sync(), r.log.name(), out);
     check(out.close(), r.log.name(), out);
-    // The rename is what makes the new log durable; a directory that
-    // cannot be synced (some file systems refuse) has still taken it.
+    // The directory fsync makes the rename durable; where the file system
+    // refuses it, the rename has still happened.
     platform::sync_directory_of(target.path);
   } catch (const ErrorStop& stop) {
     throw ErrorStop{stop.number, stop.detail + kAfterReplacementNote};
@@ -272,7 +273,7 @@ void replace_log(const Replacement& r) {
   platform::OutFile& out = new_log(r);
   const platform::ReplaceTarget target = resolve_log(r.log);
   platform::take_attributes(out.fd(), target);
-  // What a mailer appended while the run worked belongs to the kept part.
+  // Lines a mailer appended during the run belong to the kept part.
   read_whole_lines(r.log.file(), [&r](const LinePiece& piece) {
     r.kept.copy(piece);
     return true;
@@ -281,23 +282,23 @@ void replace_log(const Replacement& r) {
   append_entries(r);
   if (r.log_type == LogType::DB) out.put_byte(0x1A);
   check_new_log(r, out.sync());
-  // The last look before the rename takes the whole lines that came during
-  // the sync: a line a writer is in the middle of is finished in the old
-  // file and carried over after the rename. The run holds a write lease on
-  // the new log from before the rename, while nobody else can have it open,
-  // to the end of the carry-over: a writer that opens the log by name
-  // meanwhile waits that long, and no carried line can come between the
-  // pieces of one of its lines. Without leases the last look waits a moment
-  // for a line to be finished, then takes it as it stands.
+  // The last check before the rename copies the complete lines that arrived
+  // during the sync; a line a writer is in the middle of is finished in the
+  // old file and carried over after the rename. The run holds a write lease
+  // on the new log from before the rename (when nobody else can have it
+  // open) to the end of the carry-over, so a writer opening the log by name
+  // meanwhile blocks until then, and no carried line can land in the middle
+  // of one of its lines. Without leases the last check waits briefly for a
+  // line to be finished, then copies it as is.
   Lease new_lease;
   const bool leased = new_lease.take(out.fd(), LeaseKind::Write) == LeaseOutcome::Granted;
   const bool late = log_has_grown(r.log);
   if (late) copy_late_lines(r, leased);
   rename_into_place(r, target);
-  // What came in the last look is synced once the new log has the name.
+  // Lines copied in the last check are synced once the new log has the name.
   carry_over_after_rename(r, target, new_lease, late);
   r.log.file().close();
-  // The entries file goes at the run's end, after the archiver, as the
-  // other work files do.
+  // The entries file is removed at the end of the run, after the archiver,
+  // like the other work files.
   r.entries.out().abandon();
 }

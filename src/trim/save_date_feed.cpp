@@ -13,7 +13,8 @@ void SaveDateFeed::skip_alike_lines(text::LineWalker& lines, std::string_view bl
   if (!alike_runs_ || !memos_.dated_stretch(stretch_)) return;
   const text::AlikeRun alike = text::skip_alike_lines(block, lines.position(), stretch_);
   if (alike.lines > 0) lines.resume_at(alike.end);
-  // A whole line without the date ends the runs until the next dated line.
+  // A line compared and found without the date disables skipping until the
+  // next dated line.
   alike_runs_ = !alike.unlike;
 }
 

@@ -1,12 +1,12 @@
-// The save-date rule (save_date_rule.h) fed fast, a piece of whole lines at
-// a time as InFile::next_lines hands them out. Most lines of a log change
-// nothing the rule depends on, and are passed over without a scan:
-// - a line that agrees with an earlier scan in every byte that scan looked
-//   at scans alike (scan_memo.h): the lines of one day, and the undated
-//   lines of the header forms;
-// - behind a dated line, the plain lines that share the bytes of its date
-//   are passed over sixty-four bytes at a time (text/alike_lines.h).
-// It finds the cut exactly where plain_cut_search does.
+// The fast path of the save-date rule (save_date_rule.h), fed a block of
+// lines at a time as InFile::next_lines returns them. Most log lines change
+// nothing the rule depends on and are skipped without a scan:
+// - a line matching an earlier scan in every byte that scan read would scan
+//   identically (memoisation, scan_memo.h): the lines of one day, and the
+//   undated lines of the header-line formats;
+// - after a dated line, the plain lines sharing the bytes of its date are
+//   skipped 64 bytes at a time (bitmask scan, text/alike_lines.h).
+// It finds exactly the same cut as plain_cut_search.
 #pragma once
 
 #include <cstddef>
@@ -22,21 +22,21 @@
 
 class SaveDateFeed {
  public:
-  // shown is handed the date of each dated line that is scanned.
+  // shown receives the date of each dated line that is actually scanned.
   SaveDateFeed(SaveDateRule& rule, std::function<void(const ScannedDate&)> shown);
   SaveDateFeed(const SaveDateFeed&) = delete;
   SaveDateFeed& operator=(const SaveDateFeed&) = delete;
 
-  // The next piece of lines; where the cut line begins in it, or npos.
-  // begins_inside_line: its first bytes go on with a line begun in the
-  // piece before (a line longer than the read buffer), already dated by
-  // its start.
+  // Feeds the next block of lines; returns the cut line's offset in it, or
+  // npos. begins_inside_line: the block starts with the continuation of a
+  // line begun in the previous block (longer than the read buffer), which
+  // was already dated by its start.
   std::size_t feed(std::string_view block, bool begins_inside_line = false);
 
  private:
-  // Passes over the plain lines behind a dated line that hold its date.
+  // Skips the plain lines after a dated line that carry the same date bytes.
   void skip_alike_lines(text::LineWalker& lines, std::string_view block);
-  // Scans a line that no memo vouches for; true when it is the cut.
+  // Scans a line no memo matches; true when it is the cut.
   bool scan_line(std::string_view body);
 
   SaveDateRule& rule_;
@@ -44,6 +44,6 @@ class SaveDateFeed {
   const ReachingScanFn reaching_scan_;
   ScanMemos memos_;
   text::LineStretch stretch_;
-  bool alike_runs_ = false;  // the lines behind may share the last dated line's date
+  bool alike_runs_ = false;  // the following lines may share the last dated line's date
   std::string scratch_;
 };

@@ -19,8 +19,8 @@ bool SaveDateRule::is_cut(int fields) {
   if (!is_real_date(day.day, day.month, day.year)) return false;
   any_dated_ = true;
   const std::int64_t serial = day_serial(day);
-  // A line dated after today is no day to keep from: a clock that ran
-  // ahead, or a year the mailer never meant.
+  // A line dated after today cannot start the kept part: the clock ran
+  // ahead, or the mailer wrote a year it did not mean.
   if (serial < save_serial_ || serial > today_serial_) return false;
   cut_day_ = day;
   recalculations_ = static_cast<int>(serial - save_serial_);
@@ -28,13 +28,13 @@ bool SaveDateRule::is_cut(int fields) {
 }
 
 SaveDateRule::Ending SaveDateRule::ending(int days_to_keep) const {
-  // No line is dated on or after the save date, so the classic search
-  // would have moved the save date day by day until it reached today or
-  // passed the log's last date; each pass it ended counts.
+  // No line is dated on or after the save date, so the classic search would
+  // have moved the save date day by day until it reached today or passed
+  // the log's last date; every pass, including the last, counts.
   const std::int64_t last = day_serial(family_.last_date_for_test(date_, today_));
   CalDate save = save_date_;
-  // Today is reached within a year (day and month alone) or within the
-  // days to keep; the bound only guards against a clock out of all range.
+  // Today is reached within a year (day and month only) or within the days
+  // to keep; the bound only guards against a wildly wrong clock.
   for (int passes = 1; passes <= 40000; ++passes) {
     if (family_.reached_today(save, today_)) return {SearchEnd::NotWritten, shift_date(today_, days_to_keep), passes};
     if (day_serial(save) > last) return {SearchEnd::Older, save, passes};

@@ -1,14 +1,16 @@
-// Where a log is cut, as a rule over its lines: at the first line, in log
-// order, dated on or after the save date (and not after today). Every line before the cut goes
-// (with archiving on) to the archive; the cut and every line after it are
-// kept. Where the dates only grow this is the classic search that looks for
-// the save date and, while no line carries it, moves the save date a day
-// later and looks again: the days it would have moved are counted as its
-// recalculations. A line whose clock jumped back (one stray line dated on
-// the save date behind the recent days) cannot pull the cut behind them.
+// The cut rule: a log is cut at the first line, in file order, dated on or
+// after the save date and not after today (a linear search for the first
+// qualifying line). Lines before the cut go to the archive when archiving is
+// on; the cut line and everything after it are kept. For a log whose dates
+// never decrease this equals the classic search, which looks for the save
+// date and, while no line carries it, moves the save date a day later and
+// searches again; the days it would have moved are reported as
+// recalculations. Unlike the classic search, a stray line from a clock that
+// jumped back (dated on the save date but placed after more recent days)
+// cannot move the cut past those days.
 //
-// The rule reads nothing and writes nothing: it is fed each line's scan
-// and tells whether that line is the cut.
+// The rule does no I/O: it is fed each line's scan result and reports
+// whether that line is the cut.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,9 @@
 
 struct LogFamily;
 
-// How a search that found no cut ends.
+// Why a search found no cut.
 enum class SearchEnd : std::uint8_t {
-  NotWritten,  // nothing from the save date up to today
+  NotWritten,  // no line from the save date up to today
   Older,       // the log ends before the save date
 };
 
@@ -32,30 +34,29 @@ class SaveDateRule {
   SaveDateRule(const LogFamily& family, const CalDate& save_date, const CalDate& today);
 
   const LogFamily& family() const { return family_; }
-  // The date of the last dated line, which the scanners read each line
-  // into: a line's fields that its scan does not reach keep the values of
-  // the lines before it.
+  // The date of the last dated line, which each line is scanned into:
+  // fields a line's scan does not reach keep the values of earlier lines.
   ScannedDate& date() { return date_; }
   const ScannedDate& date() const { return date_; }
 
-  // A line just scanned into date() with this many fields converted (the
-  // line is dated when at least 1): true when it is the cut.
-  // A line that leaves the date as it is (undated, or scanning alike to
-  // the dated line before it) is never the cut and need not be fed.
+  // Reports a line just scanned into date() with this many fields
+  // converted (dated when at least 1); true when it is the cut. A line that
+  // leaves the date unchanged (undated, or scanning the same as the
+  // previous dated line) is never the cut and need not be fed.
   bool is_cut(int fields);
 
-  // Some line carried a real date of the family's form.
+  // Some line carried a valid date in the family's format.
   bool any_dated() const { return any_dated_; }
 
   // --- At the cut.
-  // The save date the classic search would have found it under, and how
-  // many days it would have moved the save date for it.
+  // The save date at which the classic search would have found it, and how
+  // many days it would have moved the save date to get there.
   const CalDate& found_save_date() const { return cut_day_; }
   int recalculations() const { return recalculations_; }
 
-  // --- With no cut: how the classic search would have ended, with the
-  // save date its stop text names (the first save date for NotWritten, the
-  // one it had moved to for Older) and its recalculations.
+  // --- Without a cut: how the classic search would have ended, the save
+  // date its stop text names (the original save date for NotWritten, the
+  // one it had reached for Older) and its recalculations.
   struct Ending {
     SearchEnd end;
     CalDate save_date;
@@ -75,9 +76,9 @@ class SaveDateRule {
   int recalculations_ = 0;
 };
 
-// The rule applied one line at a time, every line scanned: the plain form
-// that the fast feed (save_date_feed.h) must agree with. text is a log from
-// its start; the dates of dated lines are handed to shown as they come.
-// Returns where the cut line begins, or nothing.
+// The reference implementation: the rule applied line by line, scanning
+// every line; the fast feed (save_date_feed.h) must agree with it. text is
+// a log from its start; each dated line's date is passed to shown. Returns
+// the cut line's offset, or nullopt.
 std::optional<std::size_t> plain_cut_search(SaveDateRule& rule, std::string_view text,
                                             const std::function<void(const ScannedDate&)>& shown);

@@ -17,14 +17,14 @@
 
 namespace {
 
-// The log holds lines but not one dated in its type's form: the type
-// given is wrong. The log is read again to tell which types it reads as.
+// The log has lines but none dated in its type's format, so the given type
+// is wrong. Reread the log to report which types it matches.
 [[noreturn]] void stop_for_wrong_type(LogSource& log, LogType type, const CalDate& today) {
   FamilyGuess guess(today);
   log.rewind();
   std::string scratch;
   read_all_lines_now(log.file(), [&](const LinePiece& piece) {
-    // Each line by its start; a line's later pieces carry no date.
+    // Only a line's start can carry a date; skip continuation pieces.
     std::size_t pos = 0;
     if (piece.begins_inside_line) {
       const std::size_t lf = piece.bytes.find('\n');
@@ -43,8 +43,8 @@ namespace {
   stop_with_error(kErrWrongType, wrong_type_detail(log.name(), type, guess));
 }
 
-// No line is dated on or after the save date: the run ends with the stop's
-// lines, the log untouched.
+// No line is dated on or after the save date: the run ends with the stop
+// text and the log unchanged.
 [[noreturn]] void stop_without_cut(const SaveDateRule& rule, const LogFamily& family, const SearchTerms& terms,
                                    RunDisplay& display) {
   const SaveDateRule::Ending ending = rule.ending(terms.days_to_keep);
@@ -79,7 +79,8 @@ SearchResult search_save_date(LogSource& log, const LogFamily& family, const Sea
   });
   log.check_read();
   if (!found) {
-    // A log emptied or rotated meanwhile would be judged by what was left.
+    // Check the log was not emptied or rotated meanwhile; otherwise the
+    // verdict would be about what was left.
     log.check_unchanged();
     if (any_line && !rule.any_dated()) stop_for_wrong_type(log, terms.log_type, terms.today);
     stop_without_cut(rule, family, terms, display);

@@ -1,8 +1,8 @@
-// The search for the cut on the run's files: the log read from its start
+// The search for the cut in the run's files: the log is read from its start
 // through the fast feed (save_date_feed.h) into the rule (save_date_rule.h).
-// Every line before the cut goes into the day's archive when archiving; the
-// cut's piece of lines from the cut on goes to the kept copy, which the copy
-// of the rest of the log then goes on with.
+// Every line before the cut goes to the day's archive when archiving; the
+// rest of the block from the cut on goes to the kept copy, which then
+// continues with the rest of the log.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,15 @@ struct SearchTerms {
 };
 
 struct SearchResult {
-  std::uint64_t offset = 0;  // where the cut line begins in the log
+  std::uint64_t offset = 0;  // log offset of the cut line
   ScannedDate date;          // its date as scanned
-  CalDate save_date;         // the save date the cut was found under
-  int recalculations = 0;    // days the save date was moved for it
+  CalDate save_date;         // the save date at which the cut was found
+  int recalculations = 0;    // days the save date was moved to find it
 };
 
-// Searches; archive is null when not archiving. The two stops (nothing
-// written since the save date, or the log ends before it) are thrown as a
-// TrimStop; a log that holds lines but no date of its type's form, and a
-// log that cannot be read, as an ErrorStop.
+// Runs the search; archive is null when not archiving. The two no-cut
+// outcomes (nothing written since the save date, or the log ends before it)
+// are thrown as TrimStop; a log with lines but no date in its type's
+// format, or a read error, is thrown as ErrorStop.
 SearchResult search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
                               KeptCopy& kept, RunDisplay& display);

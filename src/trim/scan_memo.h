@@ -1,5 +1,5 @@
-// What the date scans have taught, so that the lines of a day go by
-// without a scan each.
+// Memoisation of the date scan, keyed by the bytes each scan read, so that
+// the many lines of one day are skipped without scanning each.
 #pragma once
 
 #include <algorithm>
@@ -11,15 +11,15 @@
 #include "text/alike_lines.h"
 #include "trim/date_scan.h"
 
-// The bytes one scan looked at, so that a line that agrees with them there
-// is known to scan alike without a scan of its own.
+// The bytes one scan read (its ScanReach). A line with the same bytes there
+// is known to scan identically without being scanned.
 class ScanMemo {
  public:
   bool holds(std::string_view body) const {
     if (reach_.to == 0 || body.size() < reach_.to) return false;
     const std::size_t n = reach_.to - reach_.from;
-    // The first sixteen bytes of the reach take two word compares (in a long
-    // line, the common case); the rest, if any, a memcmp.
+    // The first 16 bytes take two masked 64-bit compares (the common case,
+    // a long line); any rest a memcmp.
     if (body.size() >= reach_.from + 16) {
       std::uint64_t here[2];
       std::memcpy(here, body.data() + reach_.from, sizeof here);
@@ -28,8 +28,8 @@ class ScanMemo {
     }
     return std::memcmp(body.data() + reach_.from, bytes_ + reach_.from, n) == 0;
   }
-  // The bytes this scan looked at, as lines that agree there hold them;
-  // false when they are more than sixteen.
+  // The memoised bytes as a LineStretch for the alike-line scan; false when
+  // there are more than 16.
   bool stretch(text::LineStretch& st) const {
     const std::size_t n = reach_.to - reach_.from;
     if (reach_.to == 0 || n == 0 || n > sizeof st.want) return false;
@@ -55,20 +55,20 @@ class ScanMemo {
  private:
   static constexpr std::size_t kRoom = 64;
   char bytes_[kRoom] = {};
-  std::uint64_t words_[2] = {};  // the reach's first sixteen bytes as words
-  std::uint64_t used_[2] = {};   // which bytes of the words count
+  std::uint64_t words_[2] = {};  // first 16 bytes of the reach as two words
+  std::uint64_t used_[2] = {};   // byte mask of the words' valid bytes
   ScanReach reach_;
 };
 
-// What the scans have taught: the bytes of the last scan that dated a line
-// (a line that agrees there is dated alike, which changes nothing), and of
-// a few scans that dated nothing (a line that agrees with one of them is
-// undated whatever the date before; a scan that converts nothing sets
-// nothing). So the lines of a day, and the undated lines of a day in the
-// header forms with their few leading marks, all go by without a scan.
+// The memo table: the bytes read by the last scan that dated a line (a line
+// matching them gets the same date, a no-op), and by a few recent scans that
+// dated nothing (a matching line is undated whatever the previous date, since
+// a scan that converts nothing sets nothing). So all lines of one day, and in
+// the header-line formats the undated lines with their few distinct leading
+// marks, are skipped without a scan.
 class ScanMemos {
  public:
-  // The one that held last is asked first: runs of alike lines are the rule.
+  // The memo that matched last is tried first: runs of alike lines are typical.
   bool hold(std::string_view body) {
     if (!body.empty() && undated_by_first_[static_cast<unsigned char>(body[0])]) return true;
     if (memos_[last_].holds(body)) return true;
@@ -80,10 +80,10 @@ class ScanMemos {
     }
     return false;
   }
-  // The bytes the scan of the last dated line looked at.
+  // The bytes read by the scan of the last dated line.
   bool dated_stretch(text::LineStretch& st) const { return memos_[0].stretch(st); }
   void remember(std::string_view body, const ScanReach& reach, int fields) {
-    if (fields < 1 && reach.from == 0 && reach.to == 1) {  // the first byte alone told
+    if (fields < 1 && reach.from == 0 && reach.to == 1) {  // decided by the first byte alone
       undated_by_first_[static_cast<unsigned char>(body[0])] = true;
       return;
     }
@@ -99,7 +99,7 @@ class ScanMemos {
 
  private:
   static constexpr std::size_t kMemos = 5;
-  ScanMemo memos_[kMemos];  // the dated one first, then the undated ones
+  ScanMemo memos_[kMemos];  // [0] the dated scan, then a ring of undated ones
   bool undated_by_first_[256] = {};  // first bytes that leave a line undated whatever follows
   std::size_t last_ = 0;
   std::size_t next_ = 1;

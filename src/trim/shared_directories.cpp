@@ -7,7 +7,7 @@
 
 namespace {
 
-// Whom to run as instead: the directory's owner, else the log's.
+// The user to run as instead: the directory's owner, else the log's owner.
 std::string run_as_instead(const platform::OtherWriters& writers, const std::string& log_name) {
   if (writers.kind == platform::OtherWriters::Kind::Owner) return "run logweed as " + writers.name;
   platform::Ownership log;
@@ -30,7 +30,8 @@ std::string writers_text(const platform::OtherWriters& writers) {
 }
 
 void refuse_shared(const std::string& directory, const std::string& shown, const std::string& log_name) {
-  // One that cannot be looked at stops the run where it is used.
+  // A directory that cannot be stat'ed is skipped here; the run stops
+  // where it is actually used.
   const auto found = platform::other_writers_of_directory(directory);
   if (!found || found->kind == platform::OtherWriters::Kind::None) return;
   const platform::OtherWriters& writers = *found;
@@ -45,7 +46,7 @@ void refuse_shared_directories(const std::string& log_name) {
   refuse_shared(".", current, log_name);
   const std::string log_directory = platform::directory_of(log_name);
   if (log_directory != ".") refuse_shared(log_directory, platform::absolute_path(log_directory), log_name);
-  // The target's directory is where the new log takes the name.
+  // The rename happens in the target's directory.
   platform::ReplaceTarget target;
   int error = 0;
   if (platform::resolve_target(log_name, target, error)) {

@@ -1,13 +1,13 @@
-// A run as root works in directories that only root may change: one that
-// another user may write could hold any file that user chose under the
-// names the run uses (its work files, the archive, the log itself).
+// A run as root refuses directories that users other than root can change:
+// in a directory another user can write, that user could plant any file under
+// the names the run uses (its work files, the archive, the log itself).
 #pragma once
 
 #include <string>
 
 // For a run as root: throws error 12 when the current directory, or the
-// directory of the log (and of its target, when the log is a symbolic
-// link), may be written by another user, with a detail line that names the
-// directory, who may write it and whom to run the program as instead. Does
-// nothing for a run as another user.
+// log's directory (and its target's, when the log is a symbolic link), is
+// writable by another user, with a detail line naming the directory, who
+// can write it and which user to run the program as instead. Does nothing
+// when not running as root.
 void refuse_shared_directories(const std::string& log_name);

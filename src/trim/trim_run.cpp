@@ -28,7 +28,7 @@
 
 namespace {
 
-// The work-file slot the stop signals' handler keeps the entries' name in.
+// The track_work_file slot holding the entries file's name.
 constexpr int kEntriesSlot = 1;
 
 MaskingMode masking_of(const Settings& settings, const KeptCopy& kept) {
@@ -48,10 +48,10 @@ void write_end_entries(const Settings& s, const RunCounters& counts, WorkFile& e
                 EntryStyle{platform::kTimeSeparator, s.dbridge_hundredths}, line_end);
 }
 
-// The found entry and everything behind it, through the masks. The old
-// log is read for the last time here and goes when the new one takes its
-// place: its cached pages are dropped on the way, while the disk still
-// writes, instead of all at once at the end.
+// Copies the cut line and everything after it through the masks. This is
+// the last read of the old log, which is discarded when the new one
+// replaces it, so its page cache is dropped progressively while the disk is
+// busy writing, rather than all at once at the end.
 void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache) {
   read_lines_to_end(log.file(), [&](const LinePiece& piece) {
     display.writing(kept.bytes());
@@ -62,7 +62,7 @@ void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool dr
   log.check_read();
 }
 
-// What the run kept, dropped and saved, once the kept part is written.
+// The run's statistics, once the kept part is written.
 RunCounters counts_of(const LogSource& log, KeptCopy& kept) {
   if (!kept.new_log().out().flush())
     stop_with_error(kErrWorkFileWrite, file_detail(kept.new_log().name(), kept.new_log().out().error()));
@@ -76,14 +76,14 @@ RunCounters counts_of(const LogSource& log, KeptCopy& kept) {
   return counts;
 }
 
-// The lines before the cut, for a dry run's report.
+// Counts the lines before the cut, for the dry-run report.
 long long lines_before(LogSource& log, std::uint64_t offset) {
   log.rewind();
   long long n = 0;
   read_all_lines_now(log.file(), [&n, offset](const LinePiece& piece) {
     const std::string_view before = piece.bytes.substr(0, offset > piece.offset ? offset - piece.offset : 0);
     n += static_cast<long long>(std::count(before.begin(), before.end(), '\n'));
-    // A last line without a line end before the cut counts too.
+    // An unterminated line just before the cut counts too.
     if (piece.offset + piece.bytes.size() >= offset) {
       if (!before.empty() && before.back() != '\n' && !piece.ends_inside_line) ++n;
       return false;
@@ -128,9 +128,9 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   const RunCounters counts = counts_of(log, kept);
   display.trimmed(counts.trimmed_size, family.trimmed_size_blanks, counts.bytes_saved);
   write_end_entries(s, counts, entries, log.line_end());
-  // An archive that holds lines is kept, even when the log came out as long
-  // as before (the line end given to a last line that had none can make up
-  // for what went).
+  // An archive holding lines is kept even when the new log is as long as
+  // the old one (the line end added to an unterminated last line can offset
+  // the bytes removed).
   if (archive && archive->bytes() == 0) {
     archive->remove_empty();
     archive.reset();
@@ -145,8 +145,8 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   replace_log({log, kept, entries, archive ? &*archive : nullptr, s.log_type, names, new_log_lock});
   try {
     display.closed();
-    // The archiver runs with the locks held; the day's file goes only once
-    // a stream compressor has its lines safely in the compressed archive.
+    // The archiver runs with the locks held; the day's file is removed only
+    // after a stream compressor has durably written its lines.
     if (archive) return {run_archiver([&archive] { return archive->remove_packed(); }), {}};
     return {};
   } catch (const std::bad_alloc&) {

@@ -1,8 +1,8 @@
-// The trim run, one pattern for every log family: open the log and the work
+// The trim run, the same for every log family: open the log and the work
 // files, search the log for the cut (the first line dated on or after the
-// save date), archive what stands before it, copy the rest through the
-// masks, add the program's entries, put the new log in the log's place and
-// run the archiver.
+// save date), archive the lines before it, copy the rest through the masks,
+// append the program's entries, replace the log with the new log and run
+// the archiver.
 #pragma once
 
 #include <functional>
@@ -14,15 +14,16 @@ class RunDisplay;
 
 struct TrimResult {
   int exit_code = 0;           // 0, or 11 when the archiver failed
-  std::string dry_run_report;  // a dry run's report, for standard output
+  std::string dry_run_report;  // a dry run's report for standard output
 };
 
-// Runs the archiver over the day's archive file; returns the exit code the
-// program ends with. A stream compressor that has packed the file removes
-// it through the function given (0, or the errno of the failure).
+// Runs the archiver on the day's archive file; returns the program's exit
+// code. After a stream compressor has packed the file, it is removed
+// through the function given (which returns 0 or errno).
 using ArchiverLaunch = std::function<int(const std::function<int()>& remove_archive_file)>;
 
-// The run's own stops are thrown (core/errors.h): every file is as it was
-// when one reaches the caller, the work files removed and the archive file
-// put back.
+// The run's stops are thrown (core/errors.h). A stop before the replacement
+// reaches the caller with every file as it was: work files removed, the
+// archive file rolled back. A stop after the replacement leaves the log
+// trimmed and the archive kept, and its detail line says so.
 TrimResult trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver);

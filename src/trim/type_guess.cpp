@@ -8,7 +8,7 @@ namespace {
 constexpr std::array<LogFamilyId, 4> kFamilyIds = {LogFamilyId::Dbridge, LogFamilyId::Frontdoor,
                                                    LogFamilyId::Binkley, LogFamilyId::Ezycom};
 
-// The family's best-known type first, the others of it behind:
+// The family's best-known type first, then the others:
 // "BK (and TI)", "FD (and RA, TS, FM)".
 std::string family_codes(LogFamilyId id) {
   const LogType first = id == LogFamilyId::Dbridge     ? LogType::DB

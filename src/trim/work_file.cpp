@@ -8,8 +8,8 @@
 #include "platform/signals.h"
 
 void WorkFile::create(TempNames& names) {
-  // A stop signal between making the file and noting its name would leave
-  // the file behind: the two go together.
+  // Create and register under blocked stop signals: a stop in between would
+  // leave the file behind.
   std::optional<platform::TempFile> made;
   {
     const platform::HeldStopSignals held;

@@ -1,8 +1,8 @@
 // A work file of the run, TMPn.$$$ in the current directory (or, for the
-// copy made beside a log on another file system, in the log's directory):
-// created exclusively with mode 0600, its name handed to the stop signals'
-// handler in the same breath, and removed at the end unless it has taken
-// another file's name by then.
+// copy made next to a log on another file system, in the log's directory):
+// created with O_EXCL and mode 0600, registered with the stop handler
+// atomically with its creation, and removed at the end unless it has been
+// renamed over another file.
 #pragma once
 
 #include <cstdint>
@@ -10,32 +10,32 @@
 
 #include "platform/out_file.h"
 
-// Numbers the TMPn.$$$ names for the whole run, so that a name passed over
-// once is not tried again.
+// The TMPn.$$$ counter shared by the whole run, so a name skipped once is
+// not tried again.
 struct TempNames {
   std::uint16_t counter = 0;
 };
 
 class WorkFile {
  public:
-  // slot: where the stop signals' handler keeps this file's name.
+  // slot: the track_work_file slot for this file's name.
   explicit WorkFile(int slot) : slot_(slot) {}
   WorkFile(const WorkFile&) = delete;
   WorkFile& operator=(const WorkFile&) = delete;
   ~WorkFile() { remove(); }
 
-  // Makes the file; a name that cannot be made stops the run with error 2.
+  // Creates the file; failure stops the run with error 2.
   void create(TempNames& names);
-  // Counts what would be written and makes no file (a dry run).
+  // Counts what would be written without creating a file (dry run).
   void count_only() { out_.open_counting(); }
 
   platform::OutFile& out() { return out_; }
   const platform::OutFile& out() const { return out_; }
   const std::string& name() const { return name_; }
 
-  // The file has taken another file's name: there is nothing to remove.
+  // The file has been renamed over another file: nothing to remove.
   void renamed();
-  // Closes it without writing what is buffered and removes it.
+  // Closes without flushing the buffer and unlinks the file.
   void remove();
 
  private:

@@ -1,8 +1,8 @@
-// The archiver launch on a real terminal, for the tmux test: the status
-// screen is painted as a trim run leaves it, then the archiver runs.
+// Demo of the archiver launch on a real terminal, for the tmux test: paints
+// the status screen as a trim run leaves it, then runs the archiver.
 // Usage: archive_demo ARCHIVER_PATH OPTIONS ARCHIVE_NAME MEMORY
-// It holds the picture until a line is typed, then ends with the exit code
-// that the launch asked for.
+// It keeps the picture until a line is typed, then exits with the exit
+// code the launch returned.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-// A run whose archive file lies in a scratch directory that is the current
-// directory for the test, with a virtual screen (nothing is drawn), and the
-// standard output and error of whatever runs captured.
+// Fixture for archiver tests: the archive file lives in a scratch directory
+// that is the test's current directory, the screen is virtual (nothing is
+// drawn), and the standard output and error of the child are captured.
 #pragma once
 
 #include <gtest/gtest.h>

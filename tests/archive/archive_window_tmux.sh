@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The archiver launch on a real terminal. archive_demo paints the status
+# The archiver launch on a real terminal: archive_demo paints the status
 # screen and runs a scripted archiver in a detached 80x25 tmux pane on a
 # private socket; the pane's text and colours are read with capture-pane.
 # Usage: archive_window_tmux.sh ARCHIVE_DEMO
-# A missing tmux (scripts/deps.sh installs it) fails.
+# Fails if tmux is missing (scripts/deps.sh installs it).
 set -u
 
 if ! command -v tmux >/dev/null 2>&1; then

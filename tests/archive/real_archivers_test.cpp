@@ -1,5 +1,5 @@
-// The archivers people configure, run over an archive file and asked
-// afterwards, with their own extraction, what they stored.
+// The archivers people actually configure, run on an archive file, then
+// checked with their own extraction for what they stored.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,5 @@
-// A whole trim with archiving and each archiver sysops use: the trimmed log,
-// the archive file, and an OLDLOG archive that holds it.
+// A complete trim with archiving, for each archiver sysops use: the trimmed
+// log, the archive file, and an OLDLOG archive containing it.
 #include <gtest/gtest.h>
 
 #include "support/launcher.h"

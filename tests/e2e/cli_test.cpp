@@ -1,8 +1,9 @@
-// The built program, run from outside: start-up, the command line, the
-// configuration and DBRIDGE.PRM, and what goes where without a terminal
-// (standard output is never a terminal here): the usage only where it is
-// the answer, an error stop's two lines on standard error, a stop's two
-// lines on standard output, nothing at all from a completed trim.
+// The built program run as a black box: start-up, the command line, the
+// configuration and DBRIDGE.PRM, and which output goes where without a
+// terminal (standard output is never a terminal here): the usage only when
+// it is the requested answer, an error stop's two lines on standard error,
+// a stop's two lines on standard output, nothing at all from a completed
+// trim.
 #include <gtest/gtest.h>
 
 #include <algorithm>

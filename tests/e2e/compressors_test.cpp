@@ -1,9 +1,10 @@
 // Stream compressors as the archiver, through the built program: each run
-// appends one member to OLDLOG.TYPE plus the compressor's suffix and the
-// day's archive file goes, so the compressor's own decompressor gives back
-// every trimmed line once, in log order, and no day file is left. A
-// compressor that fails, is killed, or is stopped with the program leaves
-// the compressed archive as it was and the day's file for the next run.
+// appends one member to OLDLOG.TYPE plus the compressor's suffix and
+// removes the day's archive file, so the decompressor returns every
+// trimmed line exactly once, in log order, and no day file is left. A
+// compressor that fails, is killed, or is stopped together with the
+// program leaves the compressed archive unchanged and the day's file for
+// the next run.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

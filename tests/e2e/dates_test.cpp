@@ -1,6 +1,6 @@
-// Which lines a log's dates make the cut, end to end: a log of the wrong
-// type is an error that says what the log reads as, and a clock that jumped
-// back cuts no recent day, in every family.
+// Which lines the dates select as the cut, end to end: a log of the wrong
+// type is an error that names the type it looks like, and in every family
+// a clock that jumped back does not cut away a recent day.
 #include <gtest/gtest.h>
 
 #include <string>

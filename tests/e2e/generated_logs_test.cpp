@@ -1,6 +1,6 @@
-// Generated logs of every type, with days left out: the new log starts at
-// the first line of the first day on or after the save date that has lines,
-// and the archive and the kept part add up to the old log.
+// Generated logs of every type, with missing days: the new log starts at
+// the first line of the first day on or after the save date that has
+// lines, and archive plus kept part equal the old log.
 #include <gtest/gtest.h>
 
 #include <regex>

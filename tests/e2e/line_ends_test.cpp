@@ -1,6 +1,6 @@
 // A log keeps its own line ends: the kept part and the archive hold every
-// line byte for byte as the log had it, and the program's own lines end as
-// the log's last line with a line end does.
+// line byte for byte as in the log, and the program's own lines use the
+// line end of the log's last terminated line.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,5 +1,5 @@
-// Real logs written by mailers and tossers: what is kept and what is
-// archived add up to the old log, byte for byte, line ends included.
+// Real logs written by mailers and tossers: the kept part plus the archive
+// equal the old log, byte for byte, line ends included.
 #include <gtest/gtest.h>
 
 #include "support/launcher.h"

@@ -1,4 +1,4 @@
-// A D'Bridge log trimmed from end to end, byte for byte.
+// A D'Bridge log trimmed end to end, checked byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// The FrontDoor, BinkleyTerm and EzyCom families trimmed from end to end.
+// The FrontDoor, BinkleyTerm and EzyCom families trimmed end to end.
 #include <gtest/gtest.h>
 
 #include "support/launcher.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The dry run end to end: it changes no file, creates no file (not even for
-# a moment), starts no archiver, exits 0, and reports what a real run of
+# The dry run end to end: it changes no file, creates no file (not even
+# briefly), starts no archiver, exits 0, and reports what a real run of
 # the same command line then does.
 # Usage: dry_run_test.sh LOGWEED-BINARY EXAMPLE-BK-LOG
 LOGWEED=$1

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The example files that the package installs, used as a sysop would use
-# them: each example LOGWEED.CFG copied as LOGWEED.CFG runs its archiver
-# with the intended command line and packs exactly the trimmed-off lines;
-# the example LOGWEED.MSK drops the lines it names and no others; the
-# service and the cron line run it as the log's owner, sandboxed.
+# The example files the package installs, used as a sysop would use them:
+# each example LOGWEED.CFG, copied as LOGWEED.CFG, runs its archiver with
+# the intended command line and packs exactly the trimmed lines; the
+# example LOGWEED.MSK drops the lines it names and no others; the service
+# and the cron line run the program as the log's owner, sandboxed.
 # Usage: examples_test.sh LOGWEED-BINARY SOURCE-DIR
 LOGWEED=$1
 SOURCE=$2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` lays out what the Debian package ships: the program,
-# the gzipped manual page and the documentation with every example file;
-# the manual page renders without warnings and tells what the program and
-# the README tell.
+# `cmake --install` produces the layout the Debian package ships: the
+# program, the gzipped manual page and the documentation with every example
+# file; the manual page renders without warnings and agrees with the
+# program and the README.
 # Usage: install_test.sh BUILD-DIR SOURCE-DIR
 BUILD=$1
 SOURCE=$2

@@ -1,6 +1,6 @@
-# Helpers for the shell tests of this folder: checks that count their
-# failures, a scratch directory, and running logweed with a pinned clock.
-# Sourced by the tests; CTest runs each test script with bash.
+# Helpers for the shell tests in this folder: checks that count failures, a
+# scratch directory, and running logweed with a pinned clock. Sourced by
+# the tests; CTest runs each test script with bash.
 set -euo pipefail
 # logweed uses no LOGWEED.CFG that its group may write: the files the tests
 # copy are made as a sysop makes them, whatever the caller's umask.

@@ -1,7 +1,7 @@
-// The platform layer under failing system calls, through the table tests
-// may replace: what a full disk, a failing disk, a rename across file
-// systems or an interrupted call does to the work files and the
-// replacement of a file.
+// The platform layer under failing system calls, injected through the
+// system-call table: the effect of a full disk, an I/O error, a rename
+// across file systems or an interrupted call on the work files and on file
+// replacement.
 #include <gtest/gtest.h>
 
 #include <pthread.h>

@@ -1,5 +1,5 @@
-// Leases on a file in a scratch directory: granted, refused while another
-// descriptor forbids them, and broken by another program's open.
+// File leases in a scratch directory: granted, refused while another
+// descriptor conflicts, and broken by another process's open.
 #include "platform/lease.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// The stop signals: held for a scope and released however it is left, and
-// the one file put back at a stop (cut back through its descriptor, or
-// removed when the program created it), by a signal or by undo_now().
+// The stop signals: blocked for a scope and restored however it is left,
+// and the undo-at-stop file (truncated through its descriptor, or removed
+// when the program created it), run by a signal or by undo_now().
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

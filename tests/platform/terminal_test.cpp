@@ -1,5 +1,5 @@
-// What the program asks of the terminal before it draws: whether TERM can
-// take the display, and whether the locale writes UTF-8.
+// The terminal checks made before drawing: whether TERM supports the
+// display, and whether the locale is UTF-8.
 #include <gtest/gtest.h>
 
 #include <clocale>

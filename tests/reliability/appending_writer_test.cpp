@@ -1,7 +1,7 @@
-// A mailer goes on appending to its log while the log is trimmed. Every
-// line it appended before the replacement belongs in the new log, in order,
-// once and whole; what it appends after the replacement goes to whichever
-// file its descriptor names.
+// A mailer keeps appending to its log while it is trimmed. Every line
+// appended before the replacement must be in the new log, in order,
+// exactly once and intact; lines appended after the replacement go to
+// whichever file the writer's descriptor refers to.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-// A run that ends with the log untouched (one of the two stops, an error, a
-// stop signal before the replacement) leaves the day's archive file as it
-// found it: none when there was none, the earlier run's bytes exactly when
-// there was one. Otherwise the lines it wrote there would stand in the log
-// and in the archive both.
+// A run that ends with the log unchanged (one of the two stops, an error,
+// a stop signal before the replacement) leaves the day's archive file as
+// it found it: absent if it was absent, otherwise exactly the earlier
+// run's bytes. Otherwise the lines it wrote would be both in the log and
+// in the archive.
 #include <gtest/gtest.h>
 
 #include <signal.h>

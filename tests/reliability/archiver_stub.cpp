@@ -1,10 +1,10 @@
-// Stands in for the archiver. It tells how it was started and what it
-// found, and can act on the program that started it, as the test asks
-// through the environment (which the program hands down unchanged):
-//   STUB_ARGS_FILE      write each argument (less argv[0]) there, one a line
-//   STUB_WORK_FILES     write "name mode" for each TMPn.$$$ of the current
+// A stand-in archiver. It records how it was started and what it found,
+// and can act on the program that started it, as the test requests through
+// the environment (which the program passes on unchanged):
+//   STUB_ARGS_FILE      write each argument (except argv[0]) there, one per line
+//   STUB_WORK_FILES     write "name mode" for each TMPn.$$$ in the current
 //                       directory there
-//   STUB_SIGNAL_PARENT  send this signal to the program, then wait for it to end
+//   STUB_SIGNAL_PARENT  send this signal to the program, then wait for it to exit
 //   STUB_PID_FILE       write the stub's process id there first
 //   STUB_SLEEP_MS       then sleep this long, and write "done" to
 //   STUB_DONE_FILE      this file once the sleep is over

@@ -1,9 +1,9 @@
-// Runs in conditions that make a file operation fail: no permission, a
-// directory where the archive should go, a full disk while the archive or
+// Runs under conditions that make a file operation fail: no permission, a
+// directory where the archive should be, a full disk while the archive or
 // the new log is written, a read-only current directory, the current
 // directory and the log on different file systems. Each failure ends with
-// its own message and exit code and the log exactly as it was; each
-// success trims exactly as in the plain case.
+// its own message and exit code and the log unchanged; each success trims
+// exactly as under normal conditions.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

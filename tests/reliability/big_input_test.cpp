@@ -1,5 +1,5 @@
-// Sizes that break fixed buffers and 32-bit counts: a line of 100 MB, and a
-// log of more than 4 GiB (a sparse file, so it costs little disk).
+// Sizes that break fixed buffers and 32-bit counters: a 100 MB line, and a
+// log over 4 GiB (a sparse file, so it costs little disk).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,10 +1,10 @@
-// What a writer puts into the log around the replacement, driven step by
-// step through the test build of the program (failing_calls_main.cpp): a
-// line written into the old file right after the rename is carried over
-// into the new log, once and whole; with leases, a writer that opens the
-// new log meanwhile waits until it is, and its line, written in two
-// halves, stays whole behind it. Without leases (another file system, no right) the old file
-// is watched for quiet instead.
+// Writes into the log around the replacement, driven step by step through
+// the test build of the program (failing_calls_main.cpp): a line written
+// into the old file right after the rename is carried over into the new
+// log, exactly once and intact; with leases, a writer that opens the new
+// log meanwhile blocks until the carry-over is done, and its line, written
+// in two halves, stays intact after it. Without leases (another file
+// system, no permission) the old file is polled for quiet instead.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,7 +1,7 @@
-// Whatever moment a run is ended at, the log is byte for byte the old one
-// or the complete new one, never a mix, and the next run carries on from
+// Whenever a run is ended, the log is byte for byte either the old one or
+// the complete new one, never a mix, and the next run continues from
 // there. The program is killed (SIGKILL) and stopped (SIGTERM, SIGINT,
-// SIGHUP) at moments spread over a run of a 200 MB log.
+// SIGHUP) at points spread over a run on a 200 MB log.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,18 +1,18 @@
-// The program built with some of its system calls made to fail, as a full
-// disk, a failing disk or a rename across file systems would, and with
-// calls interrupted by a signal: tests put what is to fail into
-// LOGWEED_TEST_FAULTS, one fault a line:
+// The program built with fault injection into its system calls, simulating
+// a full disk, an I/O error, a rename across file systems, or a call
+// interrupted by a signal. Tests list the faults in LOGWEED_TEST_FAULTS,
+// one per line:
 //
-//   write ENOSPC NAME BYTES   writes to NAME take BYTES in all, then fail
+//   write ENOSPC NAME BYTES   writes to NAME accept BYTES in total, then fail
 //   fsync EIO NAME            an fsync of NAME fails
 //   rename EXDEV NAME         a rename of NAME fails
 //   read EINTR NAME           each read of NAME is interrupted once first
 //   write EINTR NAME          the same for writes
-//   lease EACCES NAME         leases on NAME are refused (another file system, no right)
+//   lease EACCES NAME         leases on NAME are refused (another file system, no permission)
 //   new ENOMEM * N            the N-th allocation through operator new (from
 //                             1, counted from the start of the program's
-//                             main) throws std::bad_alloc, as it does when
-//                             memory runs out
+//                             main) throws std::bad_alloc, as when memory
+//                             runs out
 //
 // and, to drive a writer's race with the replacement step by step:
 //
@@ -23,8 +23,8 @@
 //                             name right after the rename and writes a line
 //                             in two halves, 20 ms apart
 //
-// NAME is a file name without its directory, or * for every file. Only this test build reads
-// the variable; the program itself has no such switch.
+// NAME is a file name without directory, or * for every file. Only this
+// test build reads the variable; the program itself has no such switch.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

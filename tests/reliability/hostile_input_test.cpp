@@ -1,8 +1,8 @@
-// Logs that no mailer should write: binary garbage, NUL bytes, CR-only
-// line ends, broken UTF-8, end bytes in the middle, dates with absurd
-// numbers and words. Whatever the log holds, a run ends with a correct
-// result or a clear error, never a crash, and no line is lost: the archive
-// and the new log together hold the old log's lines, in order.
+// Logs no mailer should write: binary garbage, NUL bytes, CR-only line
+// ends, invalid UTF-8, end bytes in the middle, dates with absurd numbers
+// and words. Whatever the log contains, a run ends with a correct result or
+// a clear error, never a crash, and no line is lost: the archive and the
+// new log together hold the old log's lines, in order.
 #include <gtest/gtest.h>
 
 #include <random>

@@ -1,6 +1,6 @@
-// What the reliability tests share beyond tests/support: the stand-in
-// archiver the program runs, a plain run to hold a run under harder
-// conditions against, and the judges of what a run left.
+// Shared by the reliability tests, beyond tests/support: the stand-in
+// archiver the program runs, a baseline run under normal conditions to
+// compare harder runs with, and checks of what a run left behind.
 #pragma once
 
 #include <gtest/gtest.h>

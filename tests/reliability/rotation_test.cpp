@@ -1,5 +1,5 @@
-// Another program rotates the log while a run works on it: renames it away
-// and starts a fresh one (a log rotator), or empties it and writes on
+// Another program rotates the log during a run: renames it away and starts
+// a fresh one (a log rotator), or truncates it and keeps writing
 // (`: > log`). The run must not put its trimmed copy of the old log over
 // the fresh one: it stops with error 11 and leaves every file as the other
 // program left it, the archive file as it was before the run.

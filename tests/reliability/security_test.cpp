@@ -1,7 +1,7 @@
-// A current directory that others can write to, and names chosen to hurt:
-// the work files are created by the program alone, mode 0600, and never
-// through a planted link; the archiver is started without a shell, whatever
-// the log's name or the ARCHIVER line holds.
+// A current directory others can write to, and hostile file names: the work
+// files are created by the program alone, mode 0600, never through a
+// planted link; the archiver is started without a shell, whatever the log
+// name or the ARCHIVER line contains.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-// Runs starved of what the system hands out: descriptors, the file size
-// limit, memory, a standard output that takes nothing, and an archiver whose
-// child never stops writing to the terminal. Each run ends, in a trim as in
-// plain conditions or in an error stop with its message, its exit code and
-// the reason, the log exactly as it was, no work file left and the archive
-// file as it was before the run; never a crash, a hang or a silent success.
+// Runs starved of system resources: descriptors, the file size limit,
+// memory, a standard output that accepts nothing, and an archiver whose
+// child never stops writing to the terminal. Each run either trims as
+// under normal conditions or ends in an error stop with its message, exit
+// code and reason, the log unchanged, no work file left and the archive
+// file as before the run; never a crash, a hang or a silent success.
 #include <gtest/gtest.h>
 
 #include <signal.h>

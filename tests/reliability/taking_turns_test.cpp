@@ -1,8 +1,9 @@
-// Runs at once take turns: two or three runs on one log (a cron line
-// doubled, a manual run beside the nightly one), and two runs on two logs
-// that share the day's archive file (two logs of one type trimmed from one
-// directory in the same minute). Whatever the order they get their turns
-// in, every line of the logs ends up exactly once in a log or the archive.
+// Concurrent runs serialise on the locks: two or three runs on one log (a
+// duplicated cron line, a manual run alongside the nightly one), and two
+// runs on two logs sharing the day's archive file (two logs of one type
+// trimmed from one directory in the same minute). In whatever order they
+// get the locks, every line of the logs ends up exactly once in a log or in
+// the archive.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

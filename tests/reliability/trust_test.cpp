@@ -1,14 +1,14 @@
-// A run trusts nothing that another user could have put there or changed:
-// a log directory the mailer's user may write, a LOGWEED.CFG, LOGWEED.MSK,
-// DBRIDGE.PRM or archiver of another user's or writable by others, a FIFO,
-// a link or another user's file under the archive's name, a program named
-// like the archiver in the current directory, another user's link as the
-// log, and a log whose owner and group the run could not keep. Each is
-// refused with its two lines and exit code, every file exactly as it was
-// and no work file left; the same files of root's (or the user's own)
-// still trim, and the new log keeps the old one's owner, mode, access list
-// and user attributes. The cases that need other owners run as root,
-// which gives the files away, and as nobody, who cannot take them.
+// A run trusts nothing another user could have planted or modified: a log
+// directory the mailer's user can write, a LOGWEED.CFG, LOGWEED.MSK,
+// DBRIDGE.PRM or archiver owned by another user or writable by others, a
+// FIFO, a link or another user's file under the archive's name, a program
+// named like the archiver in the current directory, another user's link as
+// the log, and a log whose owner and group the run could not preserve. Each
+// is refused with its two lines and exit code, every file unchanged and no
+// work file left; the same files owned by root (or the user) still trim,
+// and the new log keeps the old one's owner, mode, ACL and user attributes.
+// The cases that need other owners run as root, which can chown the files,
+// and as nobody, which cannot.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

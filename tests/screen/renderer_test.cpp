@@ -1,5 +1,5 @@
-// The bytes that bring the terminal up to date: characters, colours, the
-// cells that changed and the cursor.
+// The bytes that update the terminal: characters, colours, only the
+// changed cells, and the cursor.
 #include <gtest/gtest.h>
 
 #include <algorithm>

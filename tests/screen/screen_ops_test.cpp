@@ -1,4 +1,4 @@
-// Operations on absolute screen positions and the start-up facts.
+// Operations on absolute screen positions, and the facts set at start-up.
 #include <gtest/gtest.h>
 
 #include "platform/terminal.h"

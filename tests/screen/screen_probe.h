@@ -1,4 +1,4 @@
-// Reading the virtual screen back in tests: stretches of cells as text and
+// Reading the virtual screen back in tests: runs of cells as text, and
 // checks of their attributes.
 #pragma once
 

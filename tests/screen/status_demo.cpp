@@ -1,6 +1,6 @@
-// Paints the status display for a run described on the command line, flashes
-// the Recalc Date field, shows a status text and ends: the display as a trim
-// run leaves it, for looking at on a real terminal.
+// Paints the status display for a run described on the command line,
+// flashes the Recalc Date field, shows a status text and exits: the display
+// as a trim run leaves it, for inspection on a real terminal.
 //
 //   status_demo [--type=FD] [--days=7] [--name=FD.LOG] [--size=123456]
 //               [--today=15.6.1993] [--save=8.6.1993] [--archiver=VALUE]
@@ -9,8 +9,8 @@
 //               [--hold-until=FILE]
 //
 // --archiver turns archiving on. With --hold-until the program waits, at
-// most 30 seconds, until the file exists before it ends, so that a test can
-// look at the display while it is still running.
+// most 30 seconds, for the file to exist before exiting, so a test can
+// capture the display while it is still running.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# With standard output not a terminal (cron, a pipe, CI) status_demo draws
-# nothing, writes nothing to standard error and ends with 0 at once: its
+# With standard output not a terminal (cron, a pipe, CI), status_demo draws
+# nothing, writes nothing to standard error and exits 0 immediately: its
 # pauses take no time.
 #
 # Usage: status_demo_pipe.sh PATH-TO-status_demo

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs status_demo on a real terminal, a detached tmux pane, and checks what
-# the pane shows: texts and box characters at their places, some colours, the
-# display centred on a larger terminal, the top-left part of it on a smaller
-# one, the terminal left usable at the end, and the refusal of a terminal of
-# 40 columns or fewer.
+# Runs status_demo on a real terminal (a detached tmux pane) and checks the
+# pane: texts and box characters in place, some colours, the display
+# centred on a larger terminal and its top-left part on a smaller one, the
+# terminal usable at the end, and the refusal of a terminal of 40 columns
+# or fewer.
 #
 # Usage: status_demo_tmux.sh PATH-TO-status_demo
-# A missing tmux (scripts/deps.sh installs it) fails.
+# Fails if tmux is missing (scripts/deps.sh installs it).
 set -u
 
 demo=${1:?usage: status_demo_tmux.sh PATH-TO-status_demo}

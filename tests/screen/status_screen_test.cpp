@@ -1,4 +1,4 @@
-// The status display as a grid of cell texts and colours for sample runs.
+// The status display as a grid of cell texts and colours, for sample runs.
 #include <gtest/gtest.h>
 
 #include <string>

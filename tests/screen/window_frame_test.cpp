@@ -1,5 +1,5 @@
-// Windows as frames: borders, what they keep and uncover, and what is drawn
-// on and around them.
+// Window frames: borders, saving and restoring the cells beneath, and
+// drawing on and around the border.
 #include <gtest/gtest.h>
 
 #include "screen/toolkit.h"

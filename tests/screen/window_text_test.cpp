@@ -1,5 +1,5 @@
-// Text in the current window: the cursor, its control characters, wrapping,
-// scrolling, and writes at fixed positions cut at the right edge.
+// Text in the current window: the cursor, control characters, wrapping,
+// scrolling, and writes at fixed positions clipped at the right edge.
 #include <gtest/gtest.h>
 
 #include "screen/toolkit.h"

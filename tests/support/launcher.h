@@ -1,16 +1,17 @@
-// Starting a program the way every test does: the built program (or
-// another one) with its arguments in a current directory of the test's
-// choosing, PATH made of directories searched before the system's, a clean
-// environment (descriptors 0 to 2 alone, SIGPIPE and SIGXFSZ at their
-// defaults, whatever the test runner leaves open or ignores), the clock
-// pinned by preloading libfaketime, optionally as another user, on a
+// The single way tests start programs: the built program (or another one)
+// with its arguments, in a current directory of the test's choosing, with
+// test directories searched before the system's in PATH, in a clean
+// environment (only descriptors 0 to 2 open, SIGPIPE and SIGXFSZ at their
+// defaults, whatever the test runner leaves open or ignored), the clock
+// pinned by preloading libfaketime; optionally as another user, on a
 // pseudo-terminal, with a umask, under resource limits or with its output
 // going where nothing can be written; in the foreground (run) or in the
-// background (Running), to be signalled, killed or waited for with a limit.
+// background (Running), to be signalled, killed or waited for with a
+// timeout.
 //
-// The clock is pinned by libfaketime loaded straight into the program
-// (LD_PRELOAD, FAKETIME), never through the faketime launcher: that one
-// forks, so a signal sent to it would not reach the program.
+// The clock is pinned by loading libfaketime directly into the program
+// (LD_PRELOAD, FAKETIME), never through the faketime wrapper: it forks, so
+// a signal sent to it would not reach the program.
 #pragma once
 
 #include <sys/types.h>

@@ -1,5 +1,5 @@
-// Logs read back as the tests judge them: their lines in text form, and
-// their bytes less the figures that change from run to run.
+// Reading logs back for assertions: their lines as bodies, and their bytes
+// with the run-dependent figures masked out.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-# Sourced by the shell tests that run the program: its clock is pinned as
-# in every other test, by preloading libfaketime, whose path CMake hands
-# over in LOGWEED_LIBFAKETIME; FAKETIME_DONT_FAKE_MONOTONIC=1 keeps the
-# timers working. No faketime launcher: it would stand between the test
-# and the program, and a signal would reach the launcher alone.
+# Sourced by the shell tests that run the program: pins its clock as every
+# other test does, by preloading libfaketime, whose path CMake passes in
+# LOGWEED_LIBFAKETIME; FAKETIME_DONT_FAKE_MONOTONIC=1 keeps timers working.
+# No faketime wrapper: it would sit between the test and the program, and
+# a signal would reach only the wrapper.
 
 # Fails the test at once when the library is not there.
 require_pinned_clock() {

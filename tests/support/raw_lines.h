@@ -1,5 +1,5 @@
-// A file's lines as the program's reader hands them out, put back together:
-// each line whole, as it stands on disk, however many pieces it came in.
+// Reassembles a file's lines as the line reader returns them: each line
+// complete and raw, however many pieces it came in.
 #pragma once
 
 #include <string>

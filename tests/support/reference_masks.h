@@ -1,5 +1,5 @@
-// Plain readings of the mask file and of mask matching, for the unit tests
-// and the fuzz target to hold the fast matcher against.
+// Reference implementations of mask file parsing and mask matching, for
+// checking the fast matcher in the unit tests and the fuzz target.
 #pragma once
 
 #include <algorithm>

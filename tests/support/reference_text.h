@@ -1,5 +1,6 @@
-// Byte-by-byte and line-at-a-time readings of the text forms, for the unit
-// tests and the fuzz target to hold the vector searches against.
+// Byte-by-byte and line-by-line reference implementations of the line
+// classification, for checking the SIMD searches in the unit tests and the
+// fuzz target.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Logs made for the tests: lines of each log type dated in December 2026,
-// and big logs from the project's generator.
+// Logs for the tests: lines of each log type dated in December 2026, and
+// big logs from the project's generator.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
-// A directory of the test's own under /tmp, for every test that needs one:
-// made with a name no other test can take, removed with everything in it
-// at the end (the file systems mounted inside it unmounted first).
+// A private directory under /tmp for any test that needs one: created with
+// a unique name, and removed with its contents at the end (file systems
+// mounted inside it are unmounted first).
 #pragma once
 
 #include <string>

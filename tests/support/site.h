@@ -1,4 +1,4 @@
-// A directory set up for the program as a sysop has it.
+// A directory set up for the program the way a sysop has it.
 #pragma once
 
 #include <string>

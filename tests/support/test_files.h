@@ -1,4 +1,4 @@
-// Files as the tests see them: whole, as bytes.
+// File helpers for tests: whole files as bytes.
 #pragma once
 
 #include <string>

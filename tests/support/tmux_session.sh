@@ -1,8 +1,8 @@
-# Sourced by the tests that run a program on a real terminal: a tmux server
-# of the test's own on the socket "$tmux_name-PID", driven with tm; a scratch
-# directory $work, removed with the server at exit; fail and $failures for
-# the checks; polling the panes until something shows; logweed_command for
-# the command line of a run with the clock pinned. Set tmux_name first, and
+# Sourced by the tests that run a program on a real terminal: a private tmux
+# server on the socket "$tmux_name-PID", driven with tm; a scratch directory
+# $work, removed with the server at exit; fail and $failures for the checks;
+# polling the panes until expected output appears; logweed_command for the
+# command line of a run with the clock pinned. Set tmux_name first, and
 # tmux_conf_extra (lines) if needed.
 export LC_ALL=C.UTF-8 TERM=xterm-256color
 # logweed uses no LOGWEED.CFG that its group may write, whatever the

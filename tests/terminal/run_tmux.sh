@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real logweed binary on a real terminal, a detached tmux pane, with
-# the clock frozen at 22 December 2026, 12:00, and compares what the pane
-# shows with the pictures in golden/, cell for cell: the text (NAME.txt) and
-# the colours (NAME.colours, decoded from capture-pane -e by pane_grid.py).
+# the clock frozen at 22 December 2026, 12:00, and compares the pane with
+# the golden screens in golden/, cell by cell: the text (NAME.txt) and the
+# colours (NAME.colours, decoded from capture-pane -e by pane_grid.py).
 #
 #   usage_80x25    --help: the banner and usage screen and its last line
 #                  naming the other options, exit code 0
@@ -14,14 +14,14 @@
 #                  the Archiving Window with the archiver's scrolled output
 #   trim_100x30    the trim on a larger terminal: the same picture, centred
 #   archive_132x43 the archiving run on a larger terminal, once the
-#                  Statistics window has slid up: the 80 by 25 picture
-#                  centred, nothing of it left beside it
+#                  Statistics window has moved up: the 80 by 25 picture
+#                  centred, with nothing drawn outside it
 #
-# It also checks that every wrong command line shows the same usage screen
-# with exit code 64 and below it the line that says what is wrong (-h and /?
-# the --help picture with 0), and that with standard output not a terminal
-# nothing of the display is written: the usage on standard error for a
-# wrong command line, an error's two lines on standard error alone.
+# It also checks that every invalid command line shows the same usage
+# screen with exit code 64 and below it the line saying what is wrong (-h
+# and /? give the --help screen with 0), and that with standard output not
+# a terminal no display is written: the usage on standard error for an
+# invalid command line, and only an error's two lines on standard error.
 #
 # Usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog
 #   UPDATE_GOLDEN=1  rewrite the golden files from this run instead of
@@ -29,7 +29,7 @@
 #   CAPTURE_DIR=DIR  keep the raw captures (capture-pane -e) there, e.g. for
 #                    scripts/screenshot.py
 #   LOGWEED_LIBFAKETIME  the libfaketime that pins the clock (CMake sets it)
-# A missing tmux, libfaketime or python3 (scripts/deps.sh installs them) fails.
+# Fails if tmux, libfaketime or python3 is missing (scripts/deps.sh installs them).
 set -u
 
 logweed=${1:?usage: run_tmux.sh PATH-TO-logweed PATH-TO-genlog}

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # Runs the real logweed binary on a real terminal, a detached tmux pane, with
-# the clock frozen at 22 December 2026, 12:00, and checks how it gets on with
-# the terminal around the display:
+# the clock frozen at 22 December 2026, 12:00, and checks its interaction
+# with the terminal around the display:
 #
 #   keys           keys and 15 Enters typed during a run: no echo, the final
 #                  picture the same as that of a run nobody typed into
 #   no display     TERM=dumb, TERM empty, TERM unset: nothing drawn, as
 #                  without a terminal
-#   line drawing   a locale that is not UTF-8: the box lines and shades in the
-#                  VT100 line-drawing set, no byte beyond ASCII
+#   line drawing   a non-UTF-8 locale: box lines and shades in the VT100
+#                  line-drawing set, no byte beyond ASCII
 #   suspend        Ctrl-Z in an interactive shell gives the terminal back
 #                  (cursor shown, echo on, the prompt below the display);
 #                  after fg the whole display is drawn again
 #   interrupt      Ctrl-C during the display: exit code 130, echo on again
 #   search row     FrontDoor logs with a year of three and of four digits:
-#                  the Recalc(s) label stays whole
+#                  the Recalc(s) label stays intact
 #   prompt         after a stop, an error stop, a wrong command line and
 #                  --help: the shell's prompt on a line of its own below
-#                  the program's last lines, which stay whole
+#                  the program's last lines, which stay intact
 #
 # Usage: terminal_modes_tmux.sh PATH-TO-logweed
 #   LOGWEED_LIBFAKETIME  the libfaketime that pins the clock (CMake sets it)

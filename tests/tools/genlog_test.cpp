@@ -1,6 +1,6 @@
 // The generator's logs read back the way the program reads them: every line
-// dated as the day it was written for, the days, the sizes, the line ends
-// and the end byte as asked, and the same bytes for the same seed.
+// dated on the day it was generated for, and days, sizes, line ends and the
+// end byte as requested, with identical bytes for the same seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>

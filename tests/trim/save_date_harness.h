@@ -1,6 +1,6 @@
-// A whole save-date search over a log held in memory, fast or plain: what
-// the unit test and the fuzz target hold the fast feed against the plain
-// rule with.
+// A complete save-date search over a log in memory, fast or reference: the
+// harness the unit test and the fuzz target use to check the fast feed
+// against the reference rule.
 #pragma once
 
 #include <cstring>

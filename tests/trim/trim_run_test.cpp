@@ -1,6 +1,6 @@
-// The trim run on its own, without a screen: what it tells its display, in
-// order, and what it leaves behind, in a scratch directory that is the
-// current directory.
+// The trim run in isolation, without a screen: the events it reports to its
+// display, in order, and the files it leaves, in a scratch directory that is
+// the current directory.
 #include "trim/trim_run.h"
 
 #include <gtest/gtest.h>

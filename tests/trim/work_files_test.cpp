@@ -1,5 +1,5 @@
-// The run's files: the work files, the day's archive and the kept copy,
-// each on its own in a scratch directory that is the current directory.
+// The run's files (the work files, the day's archive and the kept copy),
+// each tested alone in a scratch directory that is the current directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
