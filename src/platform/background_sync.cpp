@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <system_error>
 
 #include "platform/held_signals.h"
@@ -9,41 +10,103 @@
 
 namespace platform {
 
-bool BackgroundSync::start(int fd) {
-  finish();
-  done_.store(false, std::memory_order_relaxed);
-  error_ = 0;
-  // Read the table now: tests swap it only while no worker thread runs.
-  int (*const fdatasync)(int) = system_calls.fdatasync;
+BackgroundSync::~BackgroundSync() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  asked_.notify_one();
+  thread_.join();
+}
+
+bool BackgroundSync::ensure_worker() {
+  if (thread_.joinable()) return true;
   sigset_t all;
   sigfillset(&all);
   // A new thread inherits the creator's signal mask, so blocking everything
   // here keeps the worker signal-free from its first instruction.
   const HeldSignals held(all);
   try {
-    thread_ = std::thread([this, fd, fdatasync] {
-      int error = 0;
-      while (fdatasync(fd) != 0) {
-        if (errno != EINTR) {
-          error = errno;
-          break;
-        }
-      }
-      error_ = error;
-      done_.store(true, std::memory_order_release);
-    });
+    thread_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {
     return false;
   }
   return true;
 }
 
+bool BackgroundSync::start_write_back(int fd) {
+  if (!ensure_worker()) return false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fd_ = fd;
+    write_back_ = true;
+  }
+  asked_.notify_one();
+  return true;
+}
+
+bool BackgroundSync::start(int fd) {
+  finish();
+  if (!ensure_worker()) return false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fd_ = fd;
+    // Read the table now: tests swap it only while the worker is idle.
+    fdatasync_ = system_calls.fdatasync;
+    error_ = 0;
+    sync_ = true;
+  }
+  asked_.notify_one();
+  return true;
+}
+
+bool BackgroundSync::busy() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return sync_ || (working_ && fdatasync_ != nullptr);
+}
+
 int BackgroundSync::finish() {
   if (!thread_.joinable()) return 0;
-  thread_.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return !write_back_ && !sync_ && !working_; });
   const int error = error_;
   error_ = 0;
+  fd_ = -1;
   return error;
+}
+
+void BackgroundSync::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    asked_.wait(lock, [this] { return quit_ || write_back_ || sync_; });
+    if (quit_) return;
+    const int fd = fd_;
+    // An fdatasync starts the write-back of everything itself.
+    int (*const fdatasync)(int) = sync_ ? fdatasync_ : nullptr;
+    fdatasync_ = fdatasync;
+    write_back_ = sync_ = false;
+    working_ = true;
+    lock.unlock();
+    int error = 0;
+    if (fdatasync != nullptr) {
+      while (fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+          error = errno;
+          break;
+        }
+      }
+    } else {
+#if defined(__linux__)
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+    lock.lock();
+    if (fdatasync != nullptr) error_ = error;
+    fdatasync_ = nullptr;
+    working_ = false;
+    done_.notify_all();
+  }
 }
 
 }  // namespace platform

@@ -21,7 +21,7 @@ bool InFile::open(const std::string& path) {
   cap_ = kIoBufferSize;
   buf_ = std::make_unique<char[]>(cap_);
   begin_ = end_ = 0;
-  buf_offset_ = line_start_ = 0;
+  buf_offset_ = line_start_ = forgotten_ = 0;
   eof_ = false;
   begins_inside_ = ends_inside_ = false;
   error_ = 0;
@@ -120,7 +120,11 @@ void InFile::forget_behind() {
   // Whole pages only: the page holding the read position is still in use.
   const std::uint64_t page = 4096;
   const std::uint64_t upto = position() / page * page;
-  if (upto > 0) ::posix_fadvise(fd_, 0, static_cast<off_t>(upto), POSIX_FADV_DONTNEED);
+  // Only what is new since the last call, and that in large steps: each
+  // call walks the whole range it is given.
+  if (upto < forgotten_ + (8u << 20)) return;
+  ::posix_fadvise(fd_, static_cast<off_t>(forgotten_), static_cast<off_t>(upto - forgotten_), POSIX_FADV_DONTNEED);
+  forgotten_ = upto;
 }
 
 bool InFile::seek(std::uint64_t offset) {

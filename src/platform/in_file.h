@@ -79,6 +79,7 @@ class InFile {
   std::size_t end_ = 0;    // end of valid data
   std::uint64_t buf_offset_ = 0;  // file offset of buf_[0]
   std::uint64_t line_start_ = 0;
+  std::uint64_t forgotten_ = 0;  // the cached pages before this offset are dropped
   bool eof_ = false;
   bool hold_last_piece_ = false;
   bool begins_inside_ = false;

@@ -81,27 +81,25 @@ void OutFile::drain(const char* data, std::size_t n) {
   if (unsynced_ >= kWritebackStep) {
     unsynced_big_ += unsynced_;
     unsynced_ = 0;
-#if defined(__linux__)
-    // Only initiates write-back; errors (a pipe, an unsupported file system)
-    // are ignored here and surface at the final fsync.
-    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-    if (unsynced_big_ >= kBackgroundSyncStep) start_background_sync();
+    // Both on the worker: either may wait for the disk's queue.
+    const bool synced = unsynced_big_ >= kBackgroundSyncStep && start_background_sync();
+    if (!synced && !no_background_ && error_ == 0 && !background_.start_write_back(fd_)) no_background_ = true;
   }
 }
 
 // Starts a background fdatasync, at most one at a time so a slow disk is
 // not queued more work. Its result is collected when the next one starts or
 // the file is synced or closed; a failure counts as a failed write.
-void OutFile::start_background_sync() {
-  if (no_background_ || error_ != 0 || background_.busy()) return;
+bool OutFile::start_background_sync() {
+  if (no_background_ || error_ != 0 || background_.busy()) return false;
   finish_background_sync();
-  if (error_ != 0) return;
+  if (error_ != 0) return false;
   if (!background_.start(fd_)) {
     no_background_ = true;
-    return;
+    return false;
   }
   unsynced_big_ = 0;
+  return true;
 }
 
 // Waits for a pending background sync and records its error, if any.

@@ -58,7 +58,7 @@ class OutFile {
  private:
   void ensure_buffer();
   void drain(const char* data, std::size_t n);
-  void start_background_sync();
+  bool start_background_sync();
   void finish_background_sync();
 
   int fd_ = -1;
