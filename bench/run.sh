@@ -21,8 +21,8 @@
 #
 # Every job runs on a fresh copy of its log, copied and synced before the
 # clock starts; the copy is in the page cache, the log it came from not.
-# logweed runs as `logweed /a 100 LOG TYPE` with ten masks, COUNTER on, EXPLODING NO, an archiver that exits at once (/bin/true), no
-# terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
+# logweed runs as `logweed /a 100 LOG TYPE` with ten masks, COUNTER on,
+# EXPLODING NO, an archiver that exits at once (/bin/true), no terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
 # monotonic clock left alone); the plain form, `logweed 100 LOG TYPE`, has
 # no masks. The logs are the project's genlog's (seed 1), 200 days up to
 # 2026-12-22, with CR LF line ends; BK and FD also with bare LF ones
