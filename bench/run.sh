@@ -22,18 +22,18 @@
 # Every job runs on a fresh copy of its log, copied and synced before the
 # clock starts; the copy is in the page cache, the log it came from not.
 # logweed runs as `logweed /a 100 LOG TYPE` with ten masks, COUNTER on,
-# EXPLODING NO, an archiver that exits at once (/bin/true), no terminal, and the clock pinned to 2026-12-22 12:00 with libfaketime (its
-# monotonic clock left alone); the plain form, `logweed 100 LOG TYPE`, has
-# no masks. The logs are the project's genlog's (seed 1), 200 days up to
-# 2026-12-22, with CR LF line ends; BK and FD also with bare LF ones
-# (genlog --lf). The peers are `cp LOG OUT && sync OUT` (a durable copy),
-# the durable floor `cat LOG > new && sync new && mv new LOG && sync .` on
-# the same file, the durable copy of only the kept bytes
-# `dd if=LOG of=new iflag=skip_bytes skip=CUT bs=1M && sync new && mv new
-# LOG && sync .` (CUT from the dry run's "found at byte"), and the mawk
-# one-liner piped through `grep -vF -f masks` (the textbook trim). Wall
-# times are the median of the runs, CPU is user + system of the process
-# and its children.
+# EXPLODING NO, an archiver that exits at once (/bin/true), no terminal, and
+# the clock pinned to 2026-12-22 12:00 with libfaketime (its monotonic clock
+# left alone); the plain form, `logweed 100 LOG TYPE`, has no masks. The logs
+# are the project's genlog's (seed 1), 200 days up to 2026-12-22, with CR LF
+# line ends; BK and FD also with bare LF ones (genlog --lf). The peers are `cp
+# LOG OUT && sync OUT` (a durable copy), the durable floor `cat LOG > new &&
+# sync new && mv new LOG && sync .` on the same file, the durable copy of only
+# the kept bytes `dd if=LOG of=new iflag=skip_bytes skip=CUT bs=1M && sync new
+# && mv new LOG && sync .` (CUT from the dry run's "found at byte"), and the
+# mawk one-liner piped through `grep -vF -f masks` (the textbook trim). Wall
+# times are the median of the runs, CPU is user + system of the process and
+# its children.
 #
 # The fixed cost of a run (start to exit, less the copy, the syncs and the
 # freeing of the old log) is taken on a 1 MiB LF log: untraced runs give
