@@ -220,9 +220,9 @@ int faulty_set_lease(int fd, int type) {
   return g_host.set_lease(fd, type);
 }
 
-void install_faults(const char* spec) {
+void install_faults(const char* wanted) {
   long long failing_allocation = 0;
-  std::istringstream lines(spec);
+  std::istringstream lines(wanted);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     Fault f;
@@ -273,7 +273,7 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
-  if (const char* spec = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(spec);
+  if (const char* wanted = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(wanted);
   // The program ends through exit(): the writer is joined first.
   std::atexit([] {
     if (g_half_writer.joinable()) g_half_writer.join();
