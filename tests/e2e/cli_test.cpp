@@ -18,8 +18,11 @@
 #include "support/scratch.h"
 #include "support/site.h"
 #include "support/test_files.h"
+#include "support/error_lines.h"
 
 namespace {
+
+using namespace test_support::error_lines;
 
 namespace fs = std::filesystem;
 
@@ -134,16 +137,6 @@ class Cli : public ::testing::Test {
   fs::path dir_;
 };
 
-const std::string kNoConfig = "Error: Could not find configuration file LOGWEED.CFG!\n";
-const std::string kNoArchiver = "Error: No archiver defined in LOGWEED.CFG!\n";
-const std::string kNoArchiverProgram =
-    "Error: Archiving selected, but the archiving program doesn't exist!\n";
-const std::string kWrongType = "Error: The log type specified is wrong!\n";
-const std::string kOnlyDb = "Error: Can only speedcut DB log setups!\n";
-const std::string kLogMissing = "Error: The log file specified doesn't exist.\n";
-const std::string kLogOpen = "Error: Could not open log file.\n";
-const std::string kNoPrm = "Error: Could not find DBRIDGE.PRM file!\n";
-const std::string kPrmOpen = "Error: Could not open DBRIDGE.PRM file!\n";
 const std::string kNoConfigDetail = "logweed: LOGWEED.CFG not found in the current directory or along PATH\n";
 
 constexpr int kWrongCommandLine = 64;

@@ -14,8 +14,11 @@
 #include <cstdlib>
 
 #include "reliability/reliability_support.h"
+#include "support/error_lines.h"
 
 namespace {
+
+using namespace test_support::error_lines;
 
 using test_support::Identity;
 using test_support::Launch;
@@ -33,13 +36,8 @@ using test_support::spit;
 using test_support::unprivileged_user;
 using test_support::work_files_in;
 
-const char* const kLogOpen = "Error: Could not open log file.\n";
-const char* const kTempOpen = "Error: Could not open temporary file.\n";
-const char* const kArchiveOpen = "Error: Could not open archiving file.\n";
-const char* const kWorkFile = "Error: Could not write a work file; the log is unchanged.\n";
-
 // An error stop's two lines: the error, then what it concerns and why.
-std::string stop_lines(const char* error, const std::string& detail) { return error + ("logweed: " + detail + "\n"); }
+std::string stop_lines(const std::string& error, const std::string& detail) { return error + ("logweed: " + detail + "\n"); }
 
 std::string real_path(const std::string& path) {
   char* p = ::realpath(path.c_str(), nullptr);
@@ -49,7 +47,7 @@ std::string real_path(const std::string& path) {
 }
 
 // The error's line, and a detail line that ends with the system's reason.
-void expect_stop_for(const Result& o, const char* error, const std::string& reason) {
+void expect_stop_for(const Result& o, const std::string& error, const std::string& reason) {
   EXPECT_EQ(o.err.rfind(error, 0), 0u) << o.err;
   const std::string detail = o.err.substr(std::min(o.err.size(), std::string(error).size()));
   EXPECT_EQ(detail.rfind("logweed: ", 0), 0u) << o.err;

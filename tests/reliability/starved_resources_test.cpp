@@ -16,8 +16,11 @@
 #include <sstream>
 
 #include "reliability/reliability_support.h"
+#include "support/error_lines.h"
 
 namespace {
+
+using namespace test_support::error_lines;
 
 using namespace std::chrono;
 using test_support::Launch;
@@ -33,21 +36,16 @@ using test_support::mask_memory_figures;
 using test_support::run;
 using test_support::work_files_in;
 
-const char* const kWorkFile = "Error: Could not write a work file; the log is unchanged.\n";
 const char* const kAfterReplacement =
     " (after the replacement: the log is trimmed, but what reached the old file meanwhile may be missing)";
 
 // The error stops a starved run can meet, with their exit codes.
 struct KnownStop {
-  const char* line;
+  std::string line;
   int exit_code;
 };
-constexpr KnownStop kStops[] = {
-    {"Error: Could not open log file.\n", 2},
-    {"Error: Could not open temporary file.\n", 3},
-    {"Error: Could not open archiving file.\n", 4},
-    {"Error: Could not find configuration file LOGWEED.CFG!\n", 5},
-    {kWorkFile, 12},
+const KnownStop kStops[] = {
+    {kLogOpen, 2}, {kTempOpen, 3}, {kArchiveOpen, 4}, {kNoConfig, 5}, {kWorkFile, 12},
 };
 
 // A run stands this long at most before it counts as hanging.

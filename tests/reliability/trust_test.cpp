@@ -27,8 +27,11 @@
 #include <sstream>
 
 #include "reliability/reliability_support.h"
+#include "support/error_lines.h"
 
 namespace {
+
+using namespace test_support::error_lines;
 
 namespace fs = std::filesystem;
 
@@ -42,11 +45,6 @@ using test_support::day_block;
 using test_support::slurp;
 using test_support::spit;
 using test_support::work_files_in;
-
-const char* const kLogOpen = "Error: Could not open log file.\n";
-const char* const kArchiveOpen = "Error: Could not open archiving file.\n";
-const char* const kNoArchiverProgram = "Error: Archiving selected, but the archiving program doesn't exist!\n";
-const char* const kUntrusted = "Error: Not using a file that others may change.\n";
 
 // A uid and gid that no account has: a user other than the test's and nobody.
 constexpr unsigned kStranger = 4242;
@@ -120,7 +118,7 @@ struct Refusal {
   const char* what;
   std::function<void(Site&, const Identity&)> setup;
   std::vector<std::string> args;
-  const char* error;
+  std::string error;
   int exit_code;
   // The detail line less "logweed: ", from the site's root directory.
   std::function<std::string(const Site&, const Identity&)> detail;

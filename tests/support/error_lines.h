@@ -1,0 +1,24 @@
+// The error lines the program writes to standard error, as a test expects
+// them there: written out here once, not taken from the program's table.
+#pragma once
+
+#include <string>
+
+namespace test_support::error_lines {
+
+inline const std::string kLogMissing = "Error: The log file specified doesn't exist.\n";
+inline const std::string kLogOpen = "Error: Could not open log file.\n";
+inline const std::string kTempOpen = "Error: Could not open temporary file.\n";
+inline const std::string kArchiveOpen = "Error: Could not open archiving file.\n";
+inline const std::string kNoConfig = "Error: Could not find configuration file LOGWEED.CFG!\n";
+inline const std::string kNoArchiverProgram =
+    "Error: Archiving selected, but the archiving program doesn't exist!\n";
+inline const std::string kNoArchiver = "Error: No archiver defined in LOGWEED.CFG!\n";
+inline const std::string kNoPrm = "Error: Could not find DBRIDGE.PRM file!\n";
+inline const std::string kWrongType = "Error: The log type specified is wrong!\n";
+inline const std::string kOnlyDb = "Error: Can only speedcut DB log setups!\n";
+inline const std::string kPrmOpen = "Error: Could not open DBRIDGE.PRM file!\n";
+inline const std::string kWorkFile = "Error: Could not write a work file; the log is unchanged.\n";
+inline const std::string kUntrusted = "Error: Not using a file that others may change.\n";
+
+}  // namespace test_support::error_lines
