@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The country time separator used in the program's own log entries.
+// The country's time separator, as MS-DOS reported it for times written out.
 inline constexpr char kTimeSeparator = ':';
 // No DESQview multitasker runs under this host.
 inline constexpr bool kDesqviewPresent = false;
