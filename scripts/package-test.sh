@@ -69,7 +69,7 @@ check "maintainer set" test -n "$(field Maintainer)"
 check "description set" test -n "$(field Description)"
 check "depends on libc6 and libstdc++6" \
   bash -c '[[ "$1" == *libc6* && "$1" == *libstdc++6* ]]' _ "$(field Depends)"
-check "suggests an archiver" test "$(field Suggests)" = "zip | p7zip-full | arj"
+check "suggests an archiver" test "$(field Suggests)" = "zip | p7zip-full | arj | xz-utils"
 
 # 2. Installed with apt-get. Minimal images tell dpkg to leave out manual
 # pages and documentation; this package's own are let in all the same.
