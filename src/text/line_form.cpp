@@ -39,6 +39,21 @@ std::string_view last_line_end(std::string_view text) {
   return search.result();
 }
 
+std::size_t next_line_led_by(std::string_view text, std::size_t from, char lead) {
+  const char* const s = text.data();
+  for (std::size_t at = from; at < text.size();) {
+    const void* hit = std::memchr(s + at, lead, text.size() - at);
+    if (hit == nullptr) break;
+    const auto k = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+    if (k == from || s[k - 1] == '\n' || s[k - 1] == '\r' || s[k - 1] == 0x1A) {
+      const void* lf = k == from ? nullptr : ::memrchr(s + from, '\n', k - from);
+      return lf == nullptr ? from : static_cast<std::size_t>(static_cast<const char*>(lf) - s) + 1;
+    }
+    at = k + 1;
+  }
+  return text.size();
+}
+
 namespace {
 
 inline bool irregular_at(const char* s, std::size_t n, std::size_t k) {

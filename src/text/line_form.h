@@ -48,6 +48,12 @@ std::size_t find_irregular(std::string_view text, std::size_t from);
 // The same, also counting the LFs between from and that byte.
 std::size_t find_irregular(std::string_view text, std::size_t from, std::size_t& lines);
 
+// The start of the first line at or after from (a line start) whose body
+// may begin with lead: lead comes first in the line or right after a CR or
+// 0x1A byte (which the body leaves out); text.size() if no line does. The
+// lines skipped have bodies that begin with another byte.
+std::size_t next_line_led_by(std::string_view text, std::size_t from, char lead);
+
 // The line's body: no line end, CR and 0x1A bytes removed. Points into raw
 // when possible, else into scratch. has_lf reports whether raw ended in LF.
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf);

@@ -235,3 +235,8 @@ ReachingScanFn scanner_with_reach(ScanFn scan) {
   if (scan == scan_ezycom) return scan_reaching<ezycom<Scanner<true>>>;
   return nullptr;
 }
+
+char date_lead_byte(ScanFn scan) {
+  // Both begin with the ten dashes, read from the body's first byte on.
+  return scan == scan_frontdoor || scan == scan_ezycom ? kTenDashes[0] : '\0';
+}

@@ -54,6 +54,10 @@ using ReachingScanFn = int (*)(std::string_view line, ScannedDate& date, ScanRea
 // scanner.
 ReachingScanFn scanner_with_reach(ScanFn scan);
 
+// The byte that the body of every line the scan can change the date with
+// starts with (the header-line formats' dashes); 0 when any line may.
+char date_lead_byte(ScanFn scan);
+
 // "MM/DD/YY..." : month, day, year. Fully dated at 3.
 int scan_dbridge(std::string_view line, ScannedDate& date);
 // "----------  Www DD Mmm YY..." : weekday, day, month name, year. Fully dated at 4.

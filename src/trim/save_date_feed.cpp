@@ -7,7 +7,10 @@
 #include "trim/log_family.h"
 
 SaveDateFeed::SaveDateFeed(SaveDateRule& rule, std::function<void(const ScannedDate&)> shown)
-    : rule_(rule), shown_(std::move(shown)), reaching_scan_(scanner_with_reach(rule.family().scan)) {}
+    : rule_(rule),
+      shown_(std::move(shown)),
+      reaching_scan_(scanner_with_reach(rule.family().scan)),
+      lead_(date_lead_byte(rule.family().scan)) {}
 
 void SaveDateFeed::skip_alike_lines(text::LineWalker& lines, std::string_view block) {
   if (!alike_runs_ || !memos_.dated_stretch(stretch_)) return;
@@ -42,6 +45,10 @@ std::size_t SaveDateFeed::feed(std::string_view block, bool begins_inside_line) 
   bool plain = false;
   for (;;) {
     skip_alike_lines(lines, block);
+    if (lead_ != '\0') {
+      const std::size_t led = text::next_line_led_by(block, lines.position(), lead_);
+      if (led > lines.position()) lines.resume_at(led);
+    }
     if (!lines.next(pos, end, plain)) return std::string_view::npos;
     const std::string_view raw = block.substr(pos, end - pos);
     bool has_lf = true;

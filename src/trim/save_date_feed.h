@@ -5,7 +5,9 @@
 //   identically (memoisation, scan_memo.h): the lines of one day, and the
 //   undated lines of the header-line formats;
 // - after a dated line, the plain lines sharing the bytes of its date are
-//   skipped 64 bytes at a time (bitmask scan, text/alike_lines.h).
+//   skipped 64 bytes at a time (bitmask scan, text/alike_lines.h);
+// - in the header-line formats, whose dated lines all begin with a dash,
+//   the lines up to the next one that may are skipped by a memchr for it.
 // It finds exactly the same cut as plain_cut_search.
 #pragma once
 
@@ -42,6 +44,7 @@ class SaveDateFeed {
   SaveDateRule& rule_;
   const std::function<void(const ScannedDate&)> shown_;
   const ReachingScanFn reaching_scan_;
+  const char lead_;  // the byte every dated line begins with, or 0
   ScanMemos memos_;
   text::LineStretch stretch_;
   bool alike_runs_ = false;  // the following lines may share the last dated line's date

@@ -121,4 +121,48 @@ TEST(TextForm, AWalkResumedAtALineStartGoesOnAsAWalkOverEveryLine) {
   }
 }
 
+
+// The jump to the next line that may begin with a byte, against a reading
+// of every line's body: no line skipped begins with it, and a line it stops
+// at either does or holds a stray CR or 0x1A byte before it.
+TEST(TextForm, TheNextLineLedByAByteSkipsOnlyLinesThatBeginOtherwise) {
+  std::mt19937 random(31);
+  const std::string bytes = "-a \r\x1a";
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int lines = static_cast<int>(random() % 8);
+    for (int l = 0; l < lines; ++l) {
+      const int n = static_cast<int>(random() % 6);
+      for (int b = 0; b < n; ++b) text += bytes[random() % (random() % 4 == 0 ? bytes.size() : 3)];
+      if (l + 1 < lines || random() % 2 == 0) text += '\n';
+    }
+    std::vector<std::size_t> starts;
+    text::LineWalker every(text);
+    std::size_t begin = 0, end = 0;
+    bool plain = false;
+    while (every.next(begin, end, plain)) starts.push_back(begin);
+    for (std::size_t first = 0; first < starts.size(); ++first) {
+      const std::size_t led = text::next_line_led_by(text, starts[first], '-');
+      std::size_t k = first;
+      for (; k < starts.size() && starts[k] < led; ++k) {
+        const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        std::string scratch;
+        bool has_lf = false;
+        const std::string_view body = text::line_body(std::string_view(text).substr(starts[k], next - starts[k]), scratch, has_lf);
+        ASSERT_FALSE(body.starts_with('-')) << "round " << round << ": skipped line " << k;
+      }
+      if (k == starts.size()) {
+        EXPECT_EQ(led, text.size()) << "round " << round;
+        continue;
+      }
+      ASSERT_EQ(led, starts[k]) << "round " << round << ": not a line start";
+      const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : text.size();
+      const std::string_view raw = std::string_view(text).substr(led, next - led);
+      const bool led_after_stray_byte = raw.find("\r-") != raw.npos || raw.find("\x1a-") != raw.npos;
+      EXPECT_TRUE(raw.starts_with('-') || led_after_stray_byte)
+          << "round " << round << " in " << testing::PrintToString(text) << " from " << starts[first];
+    }
+  }
+}
+
 }  // namespace

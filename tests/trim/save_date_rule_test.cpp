@@ -77,6 +77,8 @@ std::string random_log(std::mt19937& rng, int family, int keep, int last_back) {
         log += line.substr(0, static_cast<std::size_t>(pct(rng)) % line.size());
       } else if (what < 14) {
         log += dated_line(family, date, pct(rng) < 50 ? "a\rb" : "a\x1A" "b");
+      } else if (what < 15) {
+        log += (pct(rng) < 50 ? "\r" : "\x1A") + dated_line(family, date, "led by a stray byte");
       } else {
         log += dated_line(family, date, n % 3 == 0 ? "Session with 2:240/1" : "Session");
       }
