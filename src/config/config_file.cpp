@@ -122,6 +122,13 @@ std::optional<ErrorStop> read_config(Settings& settings) {
   if (!program) return ErrorStop{kErrNoArchiverProgram, archiver_missing_detail(setting.program, *path)};
   const std::string untrusted = platform::untrusted_path_reason(*program);
   if (!untrusted.empty()) return ErrorStop{kErrUntrusted, "ARCHIVER program " + *program + ": " + untrusted};
+  // Run as root, a program whose directory another user may change could
+  // be swapped between this check and its start.
+  if (platform::running_user() == 0) {
+    if (const auto shared = platform::directory_others_may_change(platform::absolute_path(*program)))
+      return ErrorStop{kErrUntrusted, "ARCHIVER program " + *program + ": in " + shared->path + ", " +
+                                          platform::writers_phrase(shared->writers)};
+  }
   settings.archiver_path = *program;
   settings.archiver_options = setting.options;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -137,6 +138,40 @@ std::optional<OtherWriters> other_writers_of_directory(const std::string& path) 
   const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
   if (n <= 0) return writers;
   return acl_writers_in(std::string_view(acl, static_cast<std::size_t>(n)));
+}
+
+std::string writers_phrase(const OtherWriters& writers) {
+  switch (writers.kind) {
+    case OtherWriters::Kind::Owner:
+      return "writable by " + writers.name;
+    case OtherWriters::Kind::Group:
+      return "writable by group " + writers.name;
+    case OtherWriters::Kind::Everyone:
+    case OtherWriters::Kind::None:
+      break;
+  }
+  return "writable by others";
+}
+
+namespace {
+
+std::optional<WritableDirectory> first_changeable_above(const std::string& path) {
+  for (std::string directory = directory_part(path);; directory = directory_part(directory)) {
+    const auto writers = other_writers_of_directory(directory);
+    if (writers && writers->kind != OtherWriters::Kind::None) return WritableDirectory{directory, *writers};
+    if (directory == "/" || directory == ".") return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<WritableDirectory> directory_others_may_change(const std::string& path) {
+  if (auto found = first_changeable_above(path)) return found;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  const std::string resolved = real;
+  std::free(real);
+  return resolved == path ? std::nullopt : first_changeable_above(resolved);
 }
 
 bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const std::vector<unsigned>& groups) {

@@ -54,6 +54,22 @@ OtherWriters acl_writers_in(std::string_view acl);
 // directory cannot be stat'ed.
 std::optional<OtherWriters> other_writers_of_directory(const std::string& path);
 
+// How a detail line says who they are: "writable by binkd", "writable by
+// group ftn", "writable by others".
+std::string writers_phrase(const OtherWriters& writers);
+
+// A directory that a user other than root could change, with who.
+struct WritableDirectory {
+  std::string path;
+  OtherWriters writers;
+};
+// The first directory on the way to an absolute path, and to the file it
+// resolves to, that a user other than root could change (its own
+// directory, then each one above it up to /): whoever may change one of
+// them may put another file under the name between a check of the file
+// and its use. nullopt when there is none.
+std::optional<WritableDirectory> directory_others_may_change(const std::string& path);
+
 // True when a process running as user with groups may chown a file it owns
 // to uid:gid: always for root; otherwise only to its own uid and a group it
 // belongs to.

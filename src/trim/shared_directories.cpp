@@ -16,26 +16,13 @@ std::string run_as_instead(const platform::OtherWriters& writers, const std::str
   return "let root alone write it";
 }
 
-std::string writers_text(const platform::OtherWriters& writers) {
-  switch (writers.kind) {
-    case platform::OtherWriters::Kind::Owner:
-      return "writable by " + writers.name;
-    case platform::OtherWriters::Kind::Group:
-      return "writable by group " + writers.name;
-    case platform::OtherWriters::Kind::Everyone:
-    case platform::OtherWriters::Kind::None:
-      break;
-  }
-  return "writable by others";
-}
-
 void refuse_shared(const std::string& directory, const std::string& shown, const std::string& log_name) {
   // A directory that cannot be stat'ed is skipped here; the run stops
   // where it is actually used.
   const auto found = platform::other_writers_of_directory(directory);
   if (!found || found->kind == platform::OtherWriters::Kind::None) return;
   const platform::OtherWriters& writers = *found;
-  stop_with_error(kErrUntrusted, shown + ": " + writers_text(writers) + "; " + run_as_instead(writers, log_name));
+  stop_with_error(kErrUntrusted, shown + ": " + platform::writers_phrase(writers) + "; " + run_as_instead(writers, log_name));
 }
 
 }  // namespace

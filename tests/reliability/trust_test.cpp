@@ -254,6 +254,29 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
       {"an archiver its group may write, used without /a too",
        [](Site& s, const Identity&) { s.mode("bin/packer", 0775); }, {"7", "binkd.log", "BK"}, kUntrusted, 13,
        [](const Site& s, const Identity&) { return "ARCHIVER program " + s.at("bin/packer") + ": writable by its group"; }},
+      {"root's archiver in a directory of another user's, who could swap it before it starts",
+       [](Site& s, const Identity& u) {
+         ::mkdir(s.at("tools").c_str(), 0755);
+         fs::copy_file(s.at("bin/packer"), s.at("tools/packer"));
+         s.own("tools", u.uid, u.gid);
+         spit(s.at("logs/LOGWEED.CFG"), "ARCHIVER " + s.at("tools/packer") + "\r\n");
+       },
+       trim, kUntrusted, 13,
+       [](const Site& s, const Identity&) {
+         return "ARCHIVER program " + s.at("tools/packer") + ": in " + s.at("tools") + ", writable by nobody";
+       }},
+      {"root's link along PATH to an archiver in a directory another user may write",
+       [](Site& s, const Identity& u) {
+         ::mkdir(s.at("tools").c_str(), 0755);
+         fs::rename(s.at("bin/packer"), s.at("tools/packer"));
+         ASSERT_EQ(::symlink("../tools/packer", s.at("bin/packer").c_str()), 0);
+         s.own("tools", 0, u.gid);
+         s.mode("tools", 0775);
+       },
+       trim, kUntrusted, 13,
+       [](const Site& s, const Identity&) {
+         return "ARCHIVER program " + s.at("bin/packer") + ": in " + s.at("tools") + ", writable by group nogroup";
+       }},
       {"a program named like the archiver in the current directory alone",
        [](Site& s, const Identity& u) {
          fs::rename(s.at("bin/packer"), s.at("logs/packer"));
