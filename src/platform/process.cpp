@@ -126,26 +126,26 @@ int poll_timeout(bool ended, std::int64_t drain_until) {
 
 // Passes pty output to sink until the child has exited and the output is
 // drained: until every writer has closed the pty, or kDrainMs after the
-// exit at most. Returns true, with result set, when the child was reaped.
-bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result) {
+// exit at most. reaped is set, with result, as soon as the child is reaped,
+// so a caller knows whether it still has a child when sink throws.
+void pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result, bool& reaped) {
   char buffer[4096];
-  bool ended = false;
   std::int64_t drain_until = 0;
   for (;;) {
-    if (!ended) {
-      ended = child_has_ended(pid, result);
-      if (ended) drain_until = monotonic_ms() + kDrainMs;
+    if (!reaped) {
+      reaped = child_has_ended(pid, result);
+      if (reaped) drain_until = monotonic_ms() + kDrainMs;
     }
-    const int timeout = poll_timeout(ended, drain_until);
-    if (ended && timeout == 0) return true;
+    const int timeout = poll_timeout(reaped, drain_until);
+    if (reaped && timeout == 0) return;
     pollfd ready{master, POLLIN, 0};
     const int n_ready = ::poll(&ready, 1, timeout);
     if (n_ready < 0) {
       if (errno == EINTR) continue;
-      return ended;
+      return;
     }
     if (n_ready == 0) {
-      if (ended) return true;
+      if (reaped) return;
       sink({});
       continue;
     }
@@ -157,7 +157,7 @@ bool pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result
     } else {
       // EOF, or EIO on Linux: every writer has closed the pty, and all data
       // written before that has already been read.
-      return ended;
+      return;
     }
   }
 }
@@ -231,7 +231,17 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
   }
 
   SpawnResult result;
-  const bool reaped = pump_pty(master, pid, sink, result);
+  bool reaped = false;
+  try {
+    pump_pty(master, pid, sink, result, reaped);
+  } catch (...) {
+    // The sink failed (the screen could not be written to): the child may
+    // still be at work on the caller's files, so it is waited for before
+    // the failure goes on. With the master closed, its output fails.
+    ::close(master);
+    if (!reaped) wait_for_child(pid);
+    throw;
+  }
   // Close the master before waiting, so a child still writing gets an error
   // instead of blocking on a pty nobody reads.
   if (!reaped) track_child(pid, -1);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +204,20 @@ TEST_F(ScratchDir, InheritingChildWritesAfterWhatWeBufferedOnStandardOutput) {
 
   EXPECT_EQ(result.value, 0);
   EXPECT_EQ(test_support::slurp(file), "ours child's");
+}
+
+// A sink that fails (a screen that cannot be written to) must not leave
+// the child at work unattended: it is waited for before the failure goes on.
+TEST_F(ScratchDir, AFailingSinkWaitsForTheChildBeforeTheFailureGoesOn) {
+  const std::filesystem::path done = dir_ / "done";
+  const auto failing = [](std::string_view piece) {
+    if (!piece.empty()) throw std::runtime_error("the screen failed");
+  };
+  EXPECT_THROW(platform::run_program_on_pty(sh("echo started; sleep 0.3; echo yes > '" + done.string() + "'"), {},
+                                            failing),
+               std::runtime_error);
+  EXPECT_EQ(test_support::slurp(done), "yes\n") << "returned before the child ended";
+  expect_no_children_left();
 }
 
 // A script without a "#!" line is refused by the system ("Exec format
