@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -167,10 +168,10 @@ std::optional<WritableDirectory> first_changeable_above(const std::string& path)
 
 std::optional<WritableDirectory> directory_others_may_change(const std::string& path) {
   if (auto found = first_changeable_above(path)) return found;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  const std::string resolved = real;
-  std::free(real);
+  // Owned at once: the copy into a string below may throw.
+  const std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
+  if (!real) return std::nullopt;
+  const std::string resolved = real.get();
   return resolved == path ? std::nullopt : first_changeable_above(resolved);
 }
 
