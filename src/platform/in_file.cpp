@@ -70,7 +70,13 @@ void InFile::hand_out(std::string_view& block, std::size_t stop, bool ends_insid
 
 // At end of file: returns the bytes after the last LF.
 bool InFile::take_last_piece(std::string_view& raw) {
-  if (begin_ == end_ || hold_last_piece_) return false;
+  if (hold_last_piece_) return false;
+  if (begin_ == end_) {
+    // A long line whose last piece ended right at end of file ends there,
+    // as a shorter last line does: what is appended later begins a line.
+    ends_inside_ = false;
+    return false;
+  }
   // A tail of only CR and 0x1A bytes is no line, unless it finishes a long
   // line begun in earlier blocks.
   bool text = ends_inside_;

@@ -95,6 +95,27 @@ TEST_F(TextIo, ALineLongerThanTheBufferComesInPiecesThatMakeItWhole) {
   EXPECT_GE(inside, 3);
 }
 
+// A last line without LF ends at end of file whatever its length, also when
+// it fills the buffer exactly: what is appended later begins a line.
+TEST_F(TextIo, ALastLineEndsAtEndOfFileWhateverItsLength) {
+  for (const std::size_t length : {std::size_t{17}, platform::kIoBufferSize, platform::kIoBufferSize + 5,
+                                   2 * platform::kIoBufferSize}) {
+    SCOPED_TRACE(length);
+    const std::string path = write("last", std::string(length, 'h'));
+    platform::InFile in;
+    ASSERT_TRUE(in.open(path));
+    std::string_view piece;
+    std::size_t read = 0;
+    while (in.next_lines(piece)) read += piece.size();
+    EXPECT_EQ(read, length);
+    std::ofstream(path, std::ios::app) << "next\n";
+    in.resume();
+    ASSERT_TRUE(in.next_lines(piece));
+    EXPECT_EQ(piece, "next\n");
+    EXPECT_FALSE(in.piece_begins_inside_line());
+  }
+}
+
 TEST_F(TextIo, SeekAndOffsetsNameLineStarts) {
   const std::string path = write("f", "one\r\ntwo\r\nthree\r\n");
   platform::InFile in;
