@@ -15,7 +15,7 @@ std::string found_file(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return file_in_directory(path);
   std::string text(path.substr(slash + 1));
-  return text.append(" in ").append(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+  return text.append(" in ").append(platform::directory_of(std::string(path)));
 }
 
 std::string file_detail(std::string_view name, int err) {

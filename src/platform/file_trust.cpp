@@ -12,6 +12,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/fs.h"
+
 namespace platform {
 
 namespace {
@@ -22,12 +24,6 @@ Ownership from_stat(const struct stat& st) {
 }
 
 std::string owned_by(unsigned uid) { return "owned by uid " + std::to_string(uid); }
-
-std::string directory_part(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool read_link(const std::string& path, std::string& target) {
   std::string buf(256, '\0');
@@ -157,7 +153,7 @@ std::string writers_phrase(const OtherWriters& writers) {
 namespace {
 
 std::optional<WritableDirectory> first_changeable_above(const std::string& path) {
-  for (std::string directory = directory_part(path);; directory = directory_part(directory)) {
+  for (std::string directory = directory_of(path);; directory = directory_of(directory)) {
     const auto writers = other_writers_of_directory(directory);
     if (writers && writers->kind != OtherWriters::Kind::None) return WritableDirectory{directory, *writers};
     if (directory == "/" || directory == ".") return std::nullopt;
@@ -235,7 +231,7 @@ std::string untrusted_link_reason(const std::string& path) {
     }
     std::string target;
     if (!read_link(at, target) || target.empty()) return {};
-    at = target.front() == '/' ? target : directory_part(at) + "/" + target;
+    at = target.front() == '/' ? target : directory_of(at) + "/" + target;
   }
   return {};
 }

@@ -44,6 +44,8 @@ std::string not_regular_file_reason(const std::string& path);
 // The absolute path of the current directory, for messages: "the deleted
 // directory /last/name" once it has been removed, "." when it is unknown.
 std::string current_directory();
+// The directory part of a path ("." for a bare name).
+std::string directory_of(const std::string& path);
 // A path made absolute against the current directory and lexically
 // normalised ("." and ".." resolved by name; no link is followed).
 std::string absolute_path(const std::string& path);

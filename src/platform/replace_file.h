@@ -76,7 +76,4 @@ ReplaceOutcome put_in_place(const Replacement& r);
 // false when that fails.
 bool sync_directory_of(const std::string& path);
 
-// The directory part of a path ("." for a bare name).
-std::string directory_of(const std::string& path);
-
 }  // namespace platform
