@@ -28,22 +28,23 @@ bool list_names(const std::string& path, std::string& names) {
   }
 }
 
-bool read_value(const std::string& path, const std::string& name, std::vector<char>& value) {
+}  // namespace
+
+bool read_attribute(const std::string& path, const std::string& name, bool follow, std::vector<char>& value) {
+  const auto get = follow ? ::getxattr : ::lgetxattr;
   for (;;) {
-    const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+    const ssize_t size = get(path.c_str(), name.c_str(), nullptr, 0);
     if (size < 0) return false;
     value.resize(static_cast<std::size_t>(size));
     if (size == 0) return true;
-    const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    const ssize_t got = get(path.c_str(), name.c_str(), value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<std::size_t>(got));
       return true;
     }
-    if (errno != ERANGE) return false;
+    if (errno != ERANGE) return false;  // it grew since the size query: retry
   }
 }
-
-}  // namespace
 
 bool is_kept_attribute(const std::string& name) {
   return name == kAccessAcl || (name.size() > kUserPrefix.size() && name.starts_with(kUserPrefix));
@@ -60,7 +61,7 @@ int copy_kept_attributes(const std::string& from, int to) {
     at = end == std::string::npos ? names.size() : end + 1;
     if (!is_kept_attribute(name)) continue;
     // ENODATA: removed since the listing; skip it.
-    if (!read_value(from, name, value)) {
+    if (!read_attribute(from, name, false, value)) {
       if (errno != ENODATA && first_error == 0) first_error = errno;
       continue;
     }

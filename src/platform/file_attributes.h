@@ -5,8 +5,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The value of the attribute name of the file at path, whatever its size;
+// follow: of the file a symbolic link leads to. False with errno set when
+// it cannot be read (ENODATA: the file has no such attribute).
+bool read_attribute(const std::string& path, const std::string& name, bool follow, std::vector<char>& value);
 
 // True for an attribute name the replacement copies.
 bool is_kept_attribute(const std::string& name);

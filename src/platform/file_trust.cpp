@@ -9,9 +9,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/file_attributes.h"
 #include "platform/fs.h"
 
 namespace platform {
@@ -131,10 +131,10 @@ std::optional<OtherWriters> other_writers_of_directory(const std::string& path) 
   if (!ownership_of(path, true, o)) return std::nullopt;
   const OtherWriters writers = other_writers_of(o);
   if (writers.kind != OtherWriters::Kind::None || (o.mode & S_ISVTX) != 0) return writers;
-  char acl[4096];
-  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
-  if (n <= 0) return writers;
-  return acl_writers_in(std::string_view(acl, static_cast<std::size_t>(n)));
+  // Read whole: an ACL too long for a fixed buffer must not pass for none.
+  std::vector<char> acl;
+  if (!read_attribute(path, "system.posix_acl_access", true, acl) || acl.empty()) return writers;
+  return acl_writers_in(std::string_view(acl.data(), acl.size()));
 }
 
 std::string writers_phrase(const OtherWriters& writers) {

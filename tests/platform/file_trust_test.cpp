@@ -6,10 +6,12 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,10 @@ TEST(OtherWritersOf, AnotherOwnerAGroupOtherThanRootsOrEveryoneUnlessSticky) {
   }
 }
 
+// The access list's entry tags, and the id of an entry that names nobody.
+constexpr unsigned kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOthers = 0x20;
+constexpr unsigned kNone = 0xFFFFFFFF;
+
 // An access control list as the attribute holds it: version 2, then the
 // entries (tag, permissions, id).
 std::string acl_bytes(const std::vector<std::array<unsigned, 3>>& entries) {
@@ -96,8 +102,6 @@ std::string acl_bytes(const std::vector<std::array<unsigned, 3>>& entries) {
 }
 
 TEST(AclWritersIn, ANamedUserOrGroupOtherThanRootsThatTheMaskLetsWrite) {
-  constexpr unsigned kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOthers = 0x20;
-  constexpr unsigned kNone = 0xFFFFFFFF;
   const unsigned nobody = 65534;
   struct Case {
     const char* what;
@@ -129,6 +133,27 @@ TEST(AclWritersIn, ANamedUserOrGroupOtherThanRootsThatTheMaskLetsWrite) {
     EXPECT_EQ(w.name, c.name) << c.what;
   }
   EXPECT_EQ(platform::acl_writers_in("").kind, OtherWriters::Kind::None);
+}
+
+// The list is read whole: one too long for a small buffer must not pass
+// for a directory without one.
+TEST(OtherWritersOfDirectory, AnAccessListOfAnyLengthIsRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a directory of root's with an access list";
+  test_support::Scratch s;
+  if (!s.mount_tmpfs("d", "size=1m,mode=0755")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const unsigned nobody = 65534;
+  std::vector<std::array<unsigned, 3>> entries{{kUserObj, 7, kNone}};
+  for (unsigned id = 2000; id < 2600; ++id) entries.push_back({kNamedUser, 5, id});
+  entries.push_back({kNamedUser, 7, nobody});
+  entries.insert(entries.end(), {{kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}});
+  const std::string acl = acl_bytes(entries);
+  ASSERT_GT(acl.size(), 4096u);
+  ASSERT_EQ(::setxattr(s.path("d").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+      << std::strerror(errno);
+  const auto writers = platform::other_writers_of_directory(s.path("d"));
+  ASSERT_TRUE(writers);
+  EXPECT_EQ(writers->kind, OtherWriters::Kind::Owner);
+  EXPECT_EQ(writers->name, platform::user_name(nobody));
 }
 
 TEST(UserAndGroupNames, AreTheSystemsOrTheNumber) {
