@@ -8,7 +8,6 @@
 #include "platform/file_identity.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
-#include "platform/small_files.h"
 
 namespace {
 
@@ -30,13 +29,13 @@ CompressedArchive::~CompressedArchive() {
     if (!created_) out_.sync();
   }
   out_.abandon();
-  drop_record();
+  undo_.drop();
 }
 
 bool CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source,
                              int source_fd, std::string& failure) {
   name_ = name;
-  record_name_ = undo_record_name(name_);
+  undo_ = UndoRecordFile(name_);
   for (;;) {
     bool created = false;
     const int fd = platform::open_appended_file(name_, like, created);
@@ -82,27 +81,21 @@ bool CompressedArchive::open(const std::string& name, const platform::ReplaceTar
 // are still to be packed, so whatever that run added goes.
 bool CompressedArchive::put_back_by_record(std::string& failure) {
   std::string problem;
-  const auto text = platform::read_own_small_file(record_name_, 64 * 1024, problem);
+  const auto cut = undo_.cut_back_length(base_, false, problem);
   if (!problem.empty()) {
-    failure = record_name_ + ": " + problem;
+    failure = undo_.name() + ": " + problem;
     return false;
   }
-  if (!text) return true;
-  if (const auto record = parse_undo_record(*text)) {
-    platform::FileIdentity now;
-    const bool still_there = platform::identity_of(record->source_path, false, now) &&
-                             now.dev == record->source_device && now.ino == record->source_inode;
-    if (still_there && record->archive_length < base_) {
-      // Durably cut back before the record goes, or a crash in between
-      // would leave a member that the next one packs again.
-      if (!out_.truncate_to(record->archive_length) || !out_.sync()) {
-        failure = "cannot cut back " + name_ + ": " + std::strerror(out_.error());
-        return false;
-      }
-      base_ = record->archive_length;
+  if (cut) {
+    // Durably cut back before the record goes, or a crash in between
+    // would leave a member that the next one packs again.
+    if (!out_.truncate_to(*cut) || !out_.sync()) {
+      failure = "cannot cut back " + name_ + ": " + std::strerror(out_.error());
+      return false;
     }
+    base_ = *cut;
   }
-  platform::remove_file(record_name_);
+  undo_.remove_left();
   return true;
 }
 
@@ -113,18 +106,11 @@ bool CompressedArchive::write_record(const std::string& source, int source_fd, s
     return false;
   }
   int error = 0;
-  if (!platform::write_new_file_durably(record_name_, undo_record_text({base_, id.dev, id.ino, source}), error)) {
-    failure = "cannot write " + record_name_ + ": " + std::strerror(error);
+  if (!undo_.write({base_, id.dev, id.ino, source}, error)) {
+    failure = "cannot write " + undo_.name() + ": " + std::strerror(error);
     return false;
   }
-  recorded_ = true;
   return true;
-}
-
-void CompressedArchive::drop_record() {
-  if (!recorded_) return;
-  platform::remove_file(record_name_);
-  recorded_ = false;
 }
 
 bool CompressedArchive::keep_member(const std::string& compressor, const std::string& source,
@@ -152,7 +138,7 @@ bool CompressedArchive::keep_member(const std::string& compressor, const std::st
   // The day's file gone for good before the record that would cut the
   // member back goes too.
   platform::sync_directory_of(source);
-  drop_record();
+  undo_.drop();
   out_.close();
   return true;
 }

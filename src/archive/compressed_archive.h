@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "archive/undo_record.h"
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
@@ -45,11 +46,9 @@ class CompressedArchive {
  private:
   bool put_back_by_record(std::string& failure);
   bool write_record(const std::string& source, int source_fd, std::string& failure);
-  void drop_record();
 
   std::string name_;
-  std::string record_name_;
-  bool recorded_ = false;  // this run's record stands
+  UndoRecordFile undo_;
   platform::OutFile out_;
   platform::FileLock lock_;
   std::uint64_t base_ = 0;  // length before the run

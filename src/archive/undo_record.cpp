@@ -2,9 +2,15 @@
 
 #include <charconv>
 
+#include "platform/file_identity.h"
+#include "platform/fs.h"
+#include "platform/small_files.h"
+
 namespace {
 
 constexpr std::string_view kFirstLine = "logweed undo record 1\n";
+// Far more than a record with the longest path needs.
+constexpr std::size_t kMostRecordBytes = 64 * 1024;
 
 // Parses "key value\n" at the front of text: returns the value and advances
 // text past the line.
@@ -60,4 +66,30 @@ std::optional<UndoRecord> parse_undo_record(std::string_view text) {
   r.source_inode = *inode;
   r.source_path = std::string(path);
   return r;
+}
+
+std::optional<std::uint64_t> UndoRecordFile::cut_back_length(std::uint64_t archive_length, bool follow_links,
+                                                             std::string& problem) const {
+  const auto text = platform::read_own_small_file(name_, kMostRecordBytes, problem);
+  if (!text) return std::nullopt;
+  const auto record = parse_undo_record(*text);
+  if (!record || record->archive_length >= archive_length) return std::nullopt;
+  platform::FileIdentity now;
+  const bool same_source = platform::identity_of(record->source_path, follow_links, now) &&
+                           now.dev == record->source_device && now.ino == record->source_inode;
+  if (!same_source) return std::nullopt;
+  return record->archive_length;
+}
+
+void UndoRecordFile::remove_left() const { platform::remove_file(name_); }
+
+bool UndoRecordFile::write(const UndoRecord& record, int& error) {
+  written_ = platform::write_new_file_durably(name_, undo_record_text(record), error);
+  return written_;
+}
+
+void UndoRecordFile::drop() {
+  if (!written_) return;
+  platform::remove_file(name_);
+  written_ = false;
 }

@@ -26,3 +26,36 @@ std::string undo_record_name(const std::string& archive_name);
 std::string undo_record_text(const UndoRecord& record);
 // Nothing for a text that is no whole record.
 std::optional<UndoRecord> parse_undo_record(std::string_view text);
+
+// The record file beside one archive, for one run: the record an ended run
+// left, acted on first, and this run's own, written before its first byte
+// goes into the archive and removed once those bytes are kept or rolled
+// back.
+class UndoRecordFile {
+ public:
+  UndoRecordFile() = default;
+  explicit UndoRecordFile(const std::string& archive_name) : name_(undo_record_name(archive_name)) {}
+
+  const std::string& name() const { return name_; }
+
+  // What a record left by an ended run says to cut the archive back to:
+  // its archive length, when the archive has grown past it and the source
+  // it names (reached through links when follow_links) is still the file
+  // it recorded. Nothing when there is no record, or it does not apply.
+  // problem is set when a record is there but cannot be used (not the
+  // running user's or root's, not a regular file, unreadable).
+  std::optional<std::uint64_t> cut_back_length(std::uint64_t archive_length, bool follow_links,
+                                               std::string& problem) const;
+  // Removes the record an ended run left, once the archive is as it says.
+  void remove_left() const;
+
+  // Writes this run's record durably; false with errno in error.
+  bool write(const UndoRecord& record, int& error);
+  bool written() const { return written_; }
+  // Removes this run's record, if it wrote one.
+  void drop();
+
+ private:
+  std::string name_;
+  bool written_ = false;
+};

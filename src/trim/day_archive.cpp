@@ -8,7 +8,6 @@
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "platform/signals.h"
-#include "platform/small_files.h"
 #include "archive/undo_record.h"
 #include "trim/day_archive_file.h"
 #include "trim/log_source.h"
@@ -18,7 +17,7 @@ DayArchive::~DayArchive() {
   // Discard buffered lines too, then roll back what this run wrote.
   out_.abandon();
   put_back();
-  drop_record();
+  undo_.drop();
 }
 
 void DayArchive::count_only(const std::string& name) {
@@ -29,7 +28,7 @@ void DayArchive::count_only(const std::string& name) {
 
 void DayArchive::open(const std::string& name, const LogSource& log) {
   name_ = name;
-  record_name_ = undo_record_name(name_);
+  undo_ = UndoRecordFile(name_);
   note_log(log);
   bool existed = false;
   for (;;) {
@@ -86,41 +85,28 @@ void DayArchive::note_log(const LogSource& log) {
 // roll back (killed, or a power failure).
 void DayArchive::put_back_by_record() {
   std::string problem;
-  const auto text = platform::read_own_small_file(record_name_, 64 * 1024, problem);
-  if (!problem.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(record_name_) + ": " + problem);
-  if (!text) return;
-  if (const auto record = parse_undo_record(*text)) {
-    platform::FileIdentity now;
-    const bool never_replaced = platform::identity_of(record->source_path, true, now) &&
-                                now.dev == record->source_device && now.ino == record->source_inode;
-    if (never_replaced && record->archive_length < out_.bytes_written()) {
-      // Truncate durably before removing the record, or a crash in between
-      // would leave those lines duplicated.
-      if (!out_.truncate_to(record->archive_length)) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
-      track(created_ || record->archive_length == 0);
-      if (!out_.sync()) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
-    }
+  // The log it names never replaced: its lines are still there.
+  const auto cut = undo_.cut_back_length(out_.bytes_written(), true, problem);
+  if (!problem.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(undo_.name()) + ": " + problem);
+  if (cut) {
+    // Truncate durably before removing the record, or a crash in between
+    // would leave those lines duplicated.
+    if (!out_.truncate_to(*cut)) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
+    track(created_ || *cut == 0);
+    if (!out_.sync()) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
   }
-  platform::remove_file(record_name_);
+  undo_.remove_left();
 }
 
 void DayArchive::write(std::string_view bytes) {
-  if (!recorded_ && !counting_ && !bytes.empty()) write_record();
+  if (!undo_.written() && !counting_ && !bytes.empty()) write_record();
   out_.write_line(bytes);
 }
 
 void DayArchive::write_record() {
   record_.archive_length = base_;
   int error = 0;
-  if (!platform::write_new_file_durably(record_name_, undo_record_text(record_), error))
-    stop_with_error(kErrWorkFileWrite, file_detail(record_name_, error));
-  recorded_ = true;
-}
-
-void DayArchive::drop_record() {
-  if (!recorded_) return;
-  platform::remove_file(record_name_);
-  recorded_ = false;
+  if (!undo_.write(record_, error)) stop_with_error(kErrWorkFileWrite, file_detail(undo_.name(), error));
 }
 
 void DayArchive::sync_and_close() {
@@ -130,7 +116,7 @@ void DayArchive::sync_and_close() {
 void DayArchive::keep() {
   if (tracked_) platform::cancel_undo_at_stop();
   tracked_ = false;
-  drop_record();
+  undo_.drop();
 }
 
 void DayArchive::remove_empty() {

@@ -6,7 +6,7 @@
 // log has been replaced, every exit, including a stop signal, truncates
 // the file back to its previous length, since what this run wrote is still
 // in the log. Against exits no code can handle (SIGKILL, power failure), a
-// durable undo record next to it (archive_record.h) lets the next run roll
+// durable undo record next to it (archive/undo_record.h) lets the next run roll
 // it back.
 #pragma once
 
@@ -65,7 +65,6 @@ class DayArchive {
   void note_log(const LogSource& log);
   void put_back_by_record();
   void write_record();
-  void drop_record();
 
   std::string name_;
   platform::OutFile out_;
@@ -74,7 +73,6 @@ class DayArchive {
   bool created_ = false;    // created by this run
   bool tracked_ = false;    // undo armed until the replacement
   bool counting_ = false;   // dry run: no file
-  std::string record_name_;
-  UndoRecord record_;
-  bool recorded_ = false;   // the undo record is on disk
+  UndoRecordFile undo_;
+  UndoRecord record_;  // this run's, written before its first archived line
 };
