@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -95,6 +97,16 @@ std::string printable(const std::string& s) {
   return out;
 }
 }  // namespace
+
+test_support::Result run_to_end(const test_support::Launch& launch) {
+  constexpr auto kHang = std::chrono::seconds(60);
+  test_support::Running r(launch);
+  if (!r.ended_within(kHang)) {
+    ADD_FAILURE() << "still running after " << kHang.count() << " s";
+    r.send(SIGKILL);
+  }
+  return r.finish();
+}
 
 ::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,
                                            std::string_view new_log, std::size_t entry_lines) {

@@ -26,6 +26,10 @@ void configure(const test_support::Scratch& s, const std::string& extra_config =
 // the build tree lies.
 void install_archiver(const std::string& bin_dir, const std::string& name, bool copy = false);
 
+// Runs the program to its end. One still running after a minute (held by
+// a FIFO, or looping) fails the test and is killed.
+test_support::Result run_to_end(const test_support::Launch& launch);
+
 // Nothing lost: the old log's lines are the archive's lines followed by the
 // new log's lines less the program's entries at its end (entry_lines of them).
 ::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,

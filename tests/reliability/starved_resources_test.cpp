@@ -95,16 +95,6 @@ Files trimmed_plainly(const Layout& layout) {
   return files_in(s);
 }
 
-// Runs to the end, or fails the test when the run hangs.
-Result run_to_end(const Launch& l) {
-  Running r(l);
-  if (!r.ended_within(kHang)) {
-    ADD_FAILURE() << "still running after " << kHang.count() << " s";
-    r.send(SIGKILL);
-  }
-  return r.finish();
-}
-
 struct Tally {
   int trims = 0;
   int stops = 0;
@@ -187,7 +177,7 @@ TEST(TooFewDescriptors, EveryLimitEndsInATrimOrAnErrorStopWithNothingLeftBehind)
       lay_out(s, layout);
       Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
       l.limits = {{RLIMIT_NOFILE, static_cast<std::uint64_t>(limit)}};
-      const Result o = run_to_end(l);
+      const Result o = rel::run_to_end(l);
       expect_trim_or_stop(o, s, layout, plain, ": Too many open files", tally);
     }
     EXPECT_GT(tally.stops, 3);
@@ -211,7 +201,7 @@ TEST(FileSizeLimit, AWorkFileOrArchiveOverTheLimitStopsWithErrorElevenAndNothing
       lay_out(s, layout);
       Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
       l.limits = {{RLIMIT_FSIZE, limit}};
-      const Result o = run_to_end(l);
+      const Result o = rel::run_to_end(l);
       EXPECT_NE(o.signal, SIGXFSZ) << o.describe();
       expect_trim_or_stop(o, s, layout, plain, ": File too large", tally);
       if (o.exit_code != 0) {
@@ -272,7 +262,7 @@ TEST(UnwritableStandardOutput, AnAnswerThatCannotBeWrittenEndsWithExitCodeTwelve
         l.out_offset = outlet.at_size_limit;
         l.limits = {{RLIMIT_FSIZE, outlet.at_size_limit}};
       }
-      const Result o = run_to_end(l);
+      const Result o = rel::run_to_end(l);
       EXPECT_EQ(o.exit_code, 12) << o.describe();
       EXPECT_EQ(o.err, "logweed: standard output: " + std::string(outlet.reason) + "\n") << o.describe();
       if (outlet.at_size_limit != 0) {
@@ -294,7 +284,7 @@ TEST(UnwritableStandardOutput, WithStandardErrorUnwritableTooTheExitCodeAloneTel
     Launch l = launch(s.dir(), a.args);
     l.out_to = Sink::ClosedPipe;
     l.err_to = Sink::DevFull;
-    const Result o = run_to_end(l);
+    const Result o = rel::run_to_end(l);
     EXPECT_EQ(o.exit_code, 12) << o.describe();
     EXPECT_EQ(s.read("LOG"), a.log);
     EXPECT_TRUE(work_files_in(s.dir()).empty());
@@ -321,7 +311,7 @@ TEST(OutOfMemory, AnAllocationThatFailsAnywhereIsAnErrorStopWithNothingLeftBehin
       SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
       Scratch s;
       lay_out(s, layout);
-      const Result o = run_to_end(failing_allocation(s.dir(), n));
+      const Result o = rel::run_to_end(failing_allocation(s.dir(), n));
       expect_trim_or_stop(o, s, layout, plain, "out of memory", tally, "Cannot allocate memory");
       if (o.exit_code == 12) {
         const bool trimmed = files_in(s) == plain;
@@ -351,7 +341,7 @@ TEST(OutOfMemory, AnAddressSpaceLimitBelowWhatALongLineWouldNeedWholeStillTrims)
   lay_out(s, layout);
   Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
   l.limits = {{RLIMIT_AS, 40u << 20}};
-  const Result o = run_to_end(l);
+  const Result o = rel::run_to_end(l);
   expect_trim_or_stop(o, s, layout, plain, "out of memory", tally);
   EXPECT_EQ(tally.trims, 1) << o.describe();
 #endif

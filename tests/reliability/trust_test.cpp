@@ -78,16 +78,6 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
   return files;
 }
 
-// The run, with a limit: a FIFO that held it would otherwise hang the test.
-Result run_with_limit(const Launch& l) {
-  Running r(l);
-  if (!r.ended_within(std::chrono::seconds(60))) {
-    r.send(SIGKILL);
-    ADD_FAILURE() << "the run did not end within a minute";
-  }
-  return r.finish();
-}
-
 // A site as a sysop has it: the log and LOGWEED.CFG in logs/ (the current
 // directory), the stand-in archiver "packer" (a copy, root's, 0755) in bin/
 // on PATH, and the scratch directory root's.
@@ -140,7 +130,7 @@ void judge_refusals(const std::vector<Refusal>& cases, const std::optional<Ident
       l.program = test_support::copy_of_program(site.s.dir());
     }
     const auto before = snapshot(site.s.dir());
-    const Result o = run_with_limit(l);
+    const Result o = rel::run_to_end(l);
     EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
     EXPECT_EQ(o.err, c.error + ("logweed: " + c.detail(site, *other) + "\n"));
     EXPECT_EQ(o.out, "");
@@ -371,7 +361,7 @@ TEST_F(AsRoot, RootsOwnFilesAndAStickyDirectoryStillTrim) {
     SCOPED_TRACE(c.what);
     Site site;
     c.setup(site);
-    const Result o = run_with_limit(site.launch({"/a", "7", "binkd.log", "BK"}));
+    const Result o = rel::run_to_end(site.launch({"/a", "7", "binkd.log", "BK"}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(test_support::mask_memory_figures(slurp(site.at("logs/binkd.log"))), plain.log);
@@ -386,7 +376,7 @@ TEST_F(AsRoot, RootsOwnFilesAndAStickyDirectoryStillTrim) {
     site.mode("logs/packer", 0755);
     Launch l = site.launch({"/a", "7", "binkd.log", "BK"});
     l.env = {{"STUB_ARGS_FILE", site.at("args.txt")}};
-    const Result o = run_with_limit(l);
+    const Result o = rel::run_to_end(l);
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(slurp(site.at("args.txt")), "OLDLOG\n" + archive_name("BK") + "\n") << "the stand-in along PATH ran";
     EXPECT_FALSE(test_support::exists(site.at("logs/pwned")));
@@ -394,7 +384,7 @@ TEST_F(AsRoot, RootsOwnFilesAndAStickyDirectoryStillTrim) {
   // Root's mask file is used: the masked lines leave the kept part.
   Site site;
   spit(site.at("bin/LOGWEED.MSK"), "entry line 3\r\n");
-  const Result o = run_with_limit(site.launch({"/a", "7", "binkd.log", "BK"}));
+  const Result o = rel::run_to_end(site.launch({"/a", "7", "binkd.log", "BK"}));
   ASSERT_EQ(o.exit_code, 0) << o.describe();
   EXPECT_EQ(slurp(site.at("logs/" + archive_name("BK"))), plain.archive);
   const std::string kept = slurp(site.at("logs/binkd.log"));
@@ -425,7 +415,7 @@ TEST_F(AsRoot, TheLogStaysTheMailersAndTheArchiveNoMoreReadableThanIt) {
     Site site;
     site.own("logs/binkd.log", user_->uid, user_->gid);
     site.mode("logs/binkd.log", log_mode);
-    const Result o = run_with_limit(site.launch({"/a", "7", "binkd.log", "BK"}));
+    const Result o = rel::run_to_end(site.launch({"/a", "7", "binkd.log", "BK"}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     const FileFacts log = facts_of(site.at("logs/binkd.log"));
     EXPECT_EQ(log.uid, user_->uid);
@@ -446,7 +436,7 @@ TEST_F(AsRoot, TheLogStaysTheMailersAndTheArchiveNoMoreReadableThanIt) {
     spit(site.at(arch), "an earlier run's line\r\n");
     site.mode(arch, before);
     site.own(arch, user_->uid, user_->gid);
-    const Result o = run_with_limit(site.launch({"/a", "7", "binkd.log", "BK"}));
+    const Result o = rel::run_to_end(site.launch({"/a", "7", "binkd.log", "BK"}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(facts_of(site.at(arch)).mode, after);
     EXPECT_EQ(slurp(site.at(arch)).rfind("an earlier run's line\r\n", 0), 0u);
@@ -500,7 +490,7 @@ TEST_F(AsRoot, TheNewLogKeepsTheAccessListAndTheUserAttributes) {
     struct stat old_st {};
     ::stat(path.c_str(), &old_st);
 
-    const Result o = run_with_limit(site.launch({"/a", "7", log, "BK"}));
+    const Result o = rel::run_to_end(site.launch({"/a", "7", log, "BK"}));
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     struct stat new_st {};
     ::stat(path.c_str(), &new_st);
@@ -587,7 +577,7 @@ TEST_F(AsNobody, ItsOwnLogTrimsAndItsArchiveIsNoMoreReadableThanTheLog) {
   Launch l = site.launch({"/a", "7", "binkd.log", "BK"});
   l.as = user_;
   l.program = test_support::copy_of_program(site.s.dir());
-  const Result o = run_with_limit(l);
+  const Result o = rel::run_to_end(l);
   ASSERT_EQ(o.exit_code, 0) << o.describe();
   const rel::Trimmed plain = rel::trim_plainly(sample_log(), "BK");
   EXPECT_EQ(slurp(site.at("logs/" + archive_name("BK"))), plain.archive);
