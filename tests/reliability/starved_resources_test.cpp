@@ -101,10 +101,6 @@ struct Tally {
   int archiver_failures = 0;
 };
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // A starved run ended in one of the ways it may: trimmed exactly as in plain
 // conditions, or an error stop naming the reason, with the files as they
 // were before the run (after the replacement, as a trim left them); or,
@@ -124,7 +120,7 @@ void expect_trim_or_stop(const Result& o, const Scratch& s, const Layout& layout
   if (o.exit_code == 11 && archiver_reason != nullptr) {
     ++tally.archiver_failures;
     EXPECT_EQ(o.err.rfind("LogWeed Shell Error: cannot start ", 0), 0u) << o.describe();
-    EXPECT_TRUE(ends_with(o.err, std::string(": ") + archiver_reason + "\n")) << o.describe();
+    EXPECT_TRUE(o.err.ends_with(std::string(": ") + archiver_reason + "\n")) << o.describe();
     EXPECT_TRUE(now == plain) << "the archiver failed, but the trim is unlike the plain one\n" << o.describe();
     return;
   }
@@ -139,7 +135,7 @@ void expect_trim_or_stop(const Result& o, const Scratch& s, const Layout& layout
   EXPECT_EQ(detail.rfind("logweed: ", 0), 0u) << o.describe();
   // After the replacement the detail says the log is trimmed after all.
   const std::string tail = reason + (now == as_found(layout) ? "" : kAfterReplacement) + "\n";
-  EXPECT_TRUE(detail.size() > tail.size() && ends_with(detail, tail) && detail.find('\n') == detail.size() - 1)
+  EXPECT_TRUE(detail.size() > tail.size() && detail.ends_with(tail) && detail.find('\n') == detail.size() - 1)
       << "the detail line does not end with \"" << tail << "\"\n"
       << o.describe();
   EXPECT_EQ(o.out, "") << o.describe();
