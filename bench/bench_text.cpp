@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include "trim/masks.h"
+#include "text/masks.h"
 
-namespace bench {
+namespace logweed::bench {
 namespace {
 
 constexpr std::size_t kTextSize = 32u << 20;
@@ -184,7 +184,7 @@ std::vector<std::string> masks(std::string_view name) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  return parse_masks(ss.str());
+  return text::parse_masks(ss.str());
 }
 
-}  // namespace bench
+}  // namespace logweed::bench

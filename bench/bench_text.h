@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bench {
+namespace logweed::bench {
 
 // About 32 MiB of CR LF lines in the BinkleyTerm form.
 const std::string& binkley_log();
@@ -19,4 +19,4 @@ const std::vector<std::string>& lines_of(std::string_view form);
 // The masks of bench/masks/NAME.
 std::vector<std::string> masks(std::string_view name);
 
-}  // namespace bench
+}  // namespace logweed::bench

@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_text.h"
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
+
+namespace logweed {
 
 namespace {
 
@@ -33,3 +35,5 @@ BENCHMARK(BM_ScanBinkley)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanEzycom)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace logweed

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "bench_text.h"
-#include "trim/masks.h"
+#include "text/masks.h"
+
+namespace logweed {
 
 namespace {
 
@@ -21,14 +23,14 @@ std::string sample_of(std::string_view text) {
 
 // The matcher as a run builds it: on the log's pieces; or by the masks'
 // beginnings, as without a sample.
-MaskMatcher matcher(const char* list, bool tuned) {
-  return tuned ? MaskMatcher(bench::masks(list), sample_of(bench::binkley_log())) : MaskMatcher(bench::masks(list));
+text::MaskMatcher matcher(const char* list, bool tuned) {
+  return tuned ? text::MaskMatcher(bench::masks(list), sample_of(bench::binkley_log())) : text::MaskMatcher(bench::masks(list));
 }
 
 // Through a whole buffer of lines, as the copy goes: find a mask, go on
 // behind the line that holds it.
 void BM_MaskFind(benchmark::State& state, const char* list, bool tuned) {
-  const MaskMatcher masks = matcher(list, tuned);
+  const text::MaskMatcher masks = matcher(list, tuned);
   const std::string_view text = bench::binkley_log();
   std::size_t dropped = 0;
   for (auto _ : state) {
@@ -51,7 +53,7 @@ BENCHMARK_CAPTURE(BM_MaskFind, hundred_by_beginnings, "hundred.msk", false)->Uni
 
 // A line at a time.
 void BM_MaskMatchesLine(benchmark::State& state, const char* list) {
-  const MaskMatcher masks = matcher(list, true);
+  const text::MaskMatcher masks = matcher(list, true);
   const auto& lines = bench::lines_of("BK");
   std::size_t bytes = 0;
   for (const auto& l : lines) bytes += l.size();
@@ -69,9 +71,11 @@ BENCHMARK_CAPTURE(BM_MaskMatchesLine, hundred, "hundred.msk")->Unit(benchmark::k
 void BM_MaskLayout(benchmark::State& state, const char* list) {
   const std::vector<std::string> masks = bench::masks(list);
   const std::string sample = sample_of(bench::binkley_log());
-  for (auto _ : state) benchmark::DoNotOptimize(MaskMatcher(masks, sample).count());
+  for (auto _ : state) benchmark::DoNotOptimize(text::MaskMatcher(masks, sample).count());
 }
 BENCHMARK_CAPTURE(BM_MaskLayout, ten, "ten.msk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MaskLayout, hundred, "hundred.msk")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace logweed

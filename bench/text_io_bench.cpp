@@ -8,6 +8,8 @@
 #include "text/line_form.h"
 #include "text/line_walker.h"
 
+namespace logweed {
+
 namespace {
 
 // A buffer of lines at a time, checked for plain lines and counted
@@ -86,3 +88,5 @@ void BM_LineBody(benchmark::State& state) {
 BENCHMARK(BM_LineBody)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace logweed

@@ -15,6 +15,8 @@
 #include "config/config_file.h"
 #include "fuzz_check.h"
 
+namespace logweed {
+
 namespace {
 
 using fuzz::check;
@@ -58,7 +60,10 @@ std::uint64_t reference_memory(std::string_view value) {
 
 }  // namespace
 
+}  // namespace logweed
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = config_lines(text);
   std::size_t pieces = 0;

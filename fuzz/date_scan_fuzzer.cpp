@@ -9,8 +9,10 @@
 
 #include "calendar/calendar.h"
 #include "fuzz_check.h"
-#include "trim/date_scan.h"
-#include "trim/log_family.h"
+#include "logformat/date_scan.h"
+#include "logformat/log_family.h"
+
+namespace logweed {
 
 namespace {
 
@@ -83,7 +85,10 @@ void scan_lines(const LogFamily& f, std::string_view input) {
 
 }  // namespace
 
+}  // namespace logweed
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   for (const LogFamily* f : {&kDbridgeFamily, &kFrontdoorFamily, &kBinkleyFamily, &kEzycomFamily})
     scan_lines(*f, input);

@@ -10,6 +10,8 @@
 #include "config/dbridge_prm.h"
 #include "fuzz_check.h"
 
+namespace logweed {
+
 namespace {
 
 using fuzz::check;
@@ -21,7 +23,10 @@ std::size_t skip_line(const std::string& text, std::size_t at) {
 
 }  // namespace
 
+}  // namespace logweed
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const DbridgeParams params = parse_dbridge_prm(text);
 

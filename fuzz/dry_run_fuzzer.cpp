@@ -11,6 +11,8 @@
 #include "core/settings.h"
 #include "trim/dry_run.h"
 
+namespace logweed {
+
 namespace {
 
 using fuzz::check;
@@ -34,7 +36,10 @@ T take_number(std::string_view& text) {
 
 }  // namespace
 
+}  // namespace logweed
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   Settings run;
   DryRunFigures figures;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace fuzz {
+namespace logweed::fuzz {
 
 inline void check(bool ok, const char* invariant) {
   if (ok) return;
@@ -13,4 +13,4 @@ inline void check(bool ok, const char* invariant) {
   std::abort();
 }
 
-}  // namespace fuzz
+}  // namespace logweed::fuzz

@@ -12,13 +12,15 @@
 
 #include "fuzz_check.h"
 #include "support/reference_masks.h"
-#include "trim/masks.h"
+#include "text/masks.h"
+
+namespace logweed {
 
 namespace {
 
 using fuzz::check;
 
-void check_line(const MaskMatcher& matcher, const std::vector<std::string>& masks, std::string_view text) {
+void check_line(const text::MaskMatcher& matcher, const std::vector<std::string>& masks, std::string_view text) {
   // In a buffer of exactly its size: a read past its end shows.
   const std::unique_ptr<char[]> copy(new char[text.size()]);
   if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
@@ -26,7 +28,7 @@ void check_line(const MaskMatcher& matcher, const std::vector<std::string>& mask
   check(matcher.matches(line) == reference::any_mask_in(masks, line), "the matcher agrees with find");
 }
 
-void check_text(const MaskMatcher& matcher, const std::vector<std::size_t>& want, std::string_view text) {
+void check_text(const text::MaskMatcher& matcher, const std::vector<std::size_t>& want, std::string_view text) {
   const std::unique_ptr<char[]> copy(new char[text.size()]);
   if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
   const std::string_view whole(copy.get(), text.size());
@@ -40,13 +42,16 @@ void check_text(const MaskMatcher& matcher, const std::vector<std::size_t>& want
 
 }  // namespace
 
+}  // namespace logweed
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   if (size < 2) return 0;
   const std::size_t mask_len = (data[0] | static_cast<std::size_t>(data[1]) << 8) % (size - 1);
   const std::string_view mask_text(reinterpret_cast<const char*>(data) + 2, mask_len);
   const std::string_view lines(reinterpret_cast<const char*>(data) + 2 + mask_len, size - 2 - mask_len);
 
-  const std::vector<std::string> masks = parse_masks(mask_text);
+  const std::vector<std::string> masks = text::parse_masks(mask_text);
   check(masks == reference::masks_of(mask_text), "the masks are the file's lines as written");
   // A sample long enough to lay the masks out by.
   std::string sample;
@@ -58,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view by : {std::string_view{}, std::string_view{sample}}) {
     if (!by.empty() && !lay_out) continue;
     for (const int width : {32, 16, 0}) {
-      const MaskMatcher matcher(masks, by, width);
+      const text::MaskMatcher matcher(masks, by, width);
       check(matcher.count() == masks.size(), "every mask is counted");
       std::size_t at = 0;
       while (at <= lines.size()) {

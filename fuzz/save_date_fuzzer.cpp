@@ -10,10 +10,15 @@
 
 #include "calendar/calendar.h"
 #include "fuzz_check.h"
-#include "trim/log_family.h"
-#include "trim/save_date_harness.h"
+#include "logformat/log_family.h"
+#include "logformat/save_date_harness.h"
+
+namespace logweed {
+
+}  // namespace logweed
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   if (size < 5) return 0;
   const LogFamily* const families[] = {&kDbridgeFamily, &kFrontdoorFamily, &kBinkleyFamily, &kEzycomFamily};
   const LogFamily& family = *families[data[0] & 3];

@@ -26,6 +26,8 @@
 #include "platform/out_file.h"
 #include "support/reference_text.h"
 
+namespace logweed {
+
 namespace {
 
 using fuzz::check;
@@ -191,7 +193,10 @@ void compare_alike(std::string_view text, std::uint8_t pick) {
 
 }  // namespace
 
+}  // namespace logweed
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace logweed;
   if (size < 3) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
   compare_irregular(rest);

@@ -6,13 +6,15 @@
 #include "core/version.h"
 #include "platform/format.h"
 
+namespace logweed {
+
 namespace {
 
 constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-using platform::format;
+using logweed::platform::format;
 
 const char* weekday_name(int weekday) { return kWeekdays[static_cast<std::size_t>(weekday % 7)]; }
 const char* month_name(int month) { return kMonths[static_cast<std::size_t>((month + 11) % 12)]; }
@@ -125,3 +127,5 @@ void write_entries(platform::OutFile& file, const std::vector<EntryText>& entrie
     }
   }
 }
+
+}  // namespace logweed

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/out_file.h"
 
+namespace logweed {
+
 // Formatting options for an entry's timestamp.
 struct EntryStyle {
   char time_separator = ':';
@@ -62,3 +64,5 @@ std::vector<EntryText> end_entries(const RunCounters& counts);
 // ending each line with line_end (the log's own line end).
 void write_entries(platform::OutFile& file, const std::vector<EntryText>& entries, LogType type,
                    const EntryStyle& style, std::string_view line_end);
+
+}  // namespace logweed

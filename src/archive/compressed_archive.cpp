@@ -9,6 +9,8 @@
 #include "platform/fs.h"
 #include "platform/signals.h"
 
+namespace logweed {
+
 namespace {
 
 // The same wait as for the log's lock.
@@ -142,3 +144,5 @@ bool CompressedArchive::keep_member(const std::string& compressor, const std::st
   out_.close();
   return true;
 }
+
+}  // namespace logweed

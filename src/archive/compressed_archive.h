@@ -16,6 +16,8 @@
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
 
+namespace logweed {
+
 class CompressedArchive {
  public:
   CompressedArchive() = default;
@@ -55,3 +57,5 @@ class CompressedArchive {
   bool created_ = false;    // created by this run
   bool tracked_ = false;    // undo armed: truncated at the end unless committed
 };
+
+}  // namespace logweed

@@ -15,6 +15,8 @@
 #include "platform/replace_file.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 namespace {
 
 constexpr int kWindowTop = 13;
@@ -236,3 +238,5 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
   }
   return kArchiverFailedExit;
 }
+
+}  // namespace logweed

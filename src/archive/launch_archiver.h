@@ -12,6 +12,8 @@
 
 #include "platform/process.h"
 
+namespace logweed {
+
 struct Settings;
 struct Toolkit;
 
@@ -53,3 +55,5 @@ std::string shell_error_text(std::string_view path, const platform::SpawnResult&
 // releases it, opens the Archiving Window on rows 13 to screen_rows - 3, and
 // writes the two memory messages into it.
 void open_archiving_window(Toolkit& tk, std::uint64_t required, std::uint64_t available);
+
+}  // namespace logweed

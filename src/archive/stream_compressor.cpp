@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace logweed {
+
 namespace {
 
 constexpr std::array<StreamCompressor, 6> kCompressors{{
@@ -56,3 +58,5 @@ std::string compressed_archive_name(std::string_view archive_name, const StreamC
   name.append(compressor.suffix);
   return name;
 }
+
+}  // namespace logweed

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace logweed {
+
 struct StreamCompressor {
   std::string_view program;  // executable file name
   std::string_view suffix;   // file name suffix it adds
@@ -31,3 +33,5 @@ std::vector<std::string> compressor_arguments(std::string_view path, std::string
 // The file the members are appended to: OLDLOG, the archive file's
 // extension (the log type) and the compressor's suffix, e.g. OLDLOG.BK.gz.
 std::string compressed_archive_name(std::string_view archive_name, const StreamCompressor& compressor);
+
+}  // namespace logweed

@@ -6,6 +6,8 @@
 #include "platform/fs.h"
 #include "platform/small_files.h"
 
+namespace logweed {
+
 namespace {
 
 constexpr std::string_view kFirstLine = "logweed undo record 1\n";
@@ -93,3 +95,5 @@ void UndoRecordFile::drop() {
   platform::remove_file(name_);
   written_ = false;
 }
+
+}  // namespace logweed

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace logweed {
+
 struct UndoRecord {
   std::uint64_t archive_length = 0;
   std::uint64_t source_device = 0;
@@ -59,3 +61,5 @@ class UndoRecordFile {
   std::string name_;
   bool written_ = false;
 };
+
+}  // namespace logweed

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace logweed {
+
 struct CalDate {
   std::int16_t day = 0;
   std::int16_t month = 0;  // 1 to 12
@@ -10,3 +12,5 @@ struct CalDate {
 
   friend bool operator==(const CalDate&, const CalDate&) = default;
 };
+
+}  // namespace logweed

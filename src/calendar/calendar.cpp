@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 
+namespace logweed {
+
 const std::array<const char*, 12> month_names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -84,3 +86,5 @@ std::string archive_file_name(const CalDate& today, std::string_view type_code) 
                 static_cast<int>(type_code.size()), type_code.data());
   return buf;
 }
+
+}  // namespace logweed

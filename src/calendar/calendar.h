@@ -9,6 +9,8 @@
 
 #include "calendar/cal_date.h"
 
+namespace logweed {
+
 // "Jan" to "Dec": entry m - 1 names month m.
 extern const std::array<const char*, 12> month_names;
 
@@ -46,3 +48,5 @@ CalDate read_today();
 // The archive file name for today: DDMMYY.EXT, YY being the year minus 1900
 // (0503124.BK for 5 March 2024).
 std::string archive_file_name(const CalDate& today, std::string_view type_code);
+
+}  // namespace logweed

@@ -9,6 +9,8 @@
 #include "platform/file_trust.h"
 #include "platform/fs.h"
 
+namespace logweed {
+
 namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -141,3 +143,5 @@ std::optional<ErrorStop> read_config(Settings& settings) {
     settings.live_counter = parse_yes(*counter);
   return std::nullopt;
 }
+
+}  // namespace logweed

@@ -9,6 +9,8 @@
 
 #include "core/errors.h"
 
+namespace logweed {
+
 struct Settings;
 
 enum class LookupMode { Presence = 1, Value = 2 };
@@ -43,3 +45,5 @@ ArchiverSetting split_archiver_value(std::string_view value);
 // settings. Returns an error stop for a missing file or archiver, or for a
 // LOGWEED.CFG or archiver program that another user owns or can write.
 std::optional<ErrorStop> read_config(Settings& settings);
+
+}  // namespace logweed

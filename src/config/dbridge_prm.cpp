@@ -8,6 +8,8 @@
 #include "platform/file_trust.h"
 #include "platform/fs.h"
 
+namespace logweed {
+
 namespace {
 
 // Parses DBRIDGE.PRM the way D'Bridge reads it: skipping whole lines, then
@@ -123,3 +125,5 @@ std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
   settings.log_display_name = params.log_file_name;
   return std::nullopt;
 }
+
+}  // namespace logweed

@@ -9,6 +9,8 @@
 
 #include "core/errors.h"
 
+namespace logweed {
+
 struct DbridgeParams {
   std::int16_t days_to_keep = 0;
   bool hundredths = false;
@@ -28,3 +30,5 @@ DbridgeParams parse_dbridge_prm(std::string_view text);
 // keep, or is owned or writable by another user.
 struct Settings;
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings);
+
+}  // namespace logweed

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace logweed {
+
 // 64-bit so that logs over 2 GiB are counted correctly.
 struct RunCounters {
   std::int64_t starting_size = 0;
@@ -12,3 +14,5 @@ struct RunCounters {
   std::int64_t lines_kept = 0;
   std::int64_t lines_masked = 0;
 };
+
+}  // namespace logweed

@@ -4,6 +4,8 @@
 
 #include "platform/fs.h"
 
+namespace logweed {
+
 std::string file_in_directory(std::string_view name) {
   if (!name.empty() && name.front() == '/') return std::string(name);
   std::string text(name);
@@ -28,3 +30,5 @@ std::string missing_file_detail(const std::string& name) {
   if (name.empty()) return "the log file name is empty";
   return file_in_directory(name) + ": " + platform::not_regular_file_reason(name);
 }
+
+}  // namespace logweed

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace logweed {
+
 std::string file_in_directory(std::string_view name);
 // A path split into name and directory: "LOGWEED.MSK in /var/log/binkd"
 // for /var/log/binkd/LOGWEED.MSK.
@@ -20,3 +22,5 @@ std::string missing_file_detail(const std::string& name);
 // error message says the log is unchanged, which by then is no longer true.
 inline constexpr const char* kAfterReplacementNote =
     " (after the replacement: the log is trimmed, but what reached the old file meanwhile may be missing)";
+
+}  // namespace logweed

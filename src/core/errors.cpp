@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace logweed {
+
 namespace {
 
 constexpr std::array<std::string_view, 13> kErrorTable = {
@@ -28,3 +30,5 @@ std::string_view error_message(int n) {
 }
 
 int error_exit_code(int n) { return n <= 6 ? n + 1 : (n <= 10 ? 10 : n + 1); }
+
+}  // namespace logweed

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+namespace logweed {
+
 enum ErrorNumber : int {
   kErrLogMissing = 0,
   kErrLogOpen = 1,
@@ -45,3 +47,5 @@ struct TrimStop {
 [[noreturn]] inline void stop_with_error(int number, std::string detail = {}) {
   throw ErrorStop{number, std::move(detail)};
 }
+
+}  // namespace logweed

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace logweed {
+
 namespace {
 
 constexpr std::array<LogTypeInfo, 8> kLogTypes = {{
@@ -29,3 +31,5 @@ std::optional<LogType> log_type_of_code(std::string_view text) {
   }
   return std::nullopt;
 }
+
+}  // namespace logweed

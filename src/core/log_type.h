@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+namespace logweed {
+
 enum class LogType : int { DB = 1, FD, RA, TS, FM, TI, EZ, BK };
 
 // The four date formats logs use (see trim/log_family.h).
@@ -26,3 +28,5 @@ std::span<const LogTypeInfo> log_types();
 
 // The type whose code equals text exactly (upper case); nullopt otherwise.
 std::optional<LogType> log_type_of_code(std::string_view text);
+
+}  // namespace logweed

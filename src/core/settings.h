@@ -10,6 +10,8 @@
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
 
+namespace logweed {
+
 // Masking mode as reported on screen and in entries. LOGWEED.CFG can only
 // request Off (use a mask file if one exists) or Disabled.
 enum class MaskingMode : int { Off = 0, On = 1, Disabled = 2 };
@@ -36,3 +38,5 @@ struct Settings {
   bool exploding = true;
   bool live_counter = true;
 };
+
+}  // namespace logweed

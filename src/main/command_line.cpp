@@ -2,6 +2,8 @@
 
 #include "platform/fs.h"
 
+namespace logweed {
+
 namespace {
 bool is_switch(char c, char switch_char) { return c == switch_char || c == '-'; }
 }  // namespace
@@ -141,3 +143,5 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   parsed.wrong = what_is_wrong(args, option ? std::string_view(argv[1]).substr(0, 2) : std::string_view{});
   return parsed;
 }
+
+}  // namespace logweed

@@ -10,6 +10,8 @@
 
 #include "core/log_type.h"
 
+namespace logweed {
+
 // A getopt-style option parser's state.
 struct OptionParser {
   char switch_char = 0;  // queried from the host on first use
@@ -52,3 +54,5 @@ struct ParsedArguments {
 // Determines the argument form from the arguments after the program name.
 // A plain form whose days fail parse_days is also an invalid command line.
 ParsedArguments parse_arguments(int argc, const char* const* argv);
+
+}  // namespace logweed

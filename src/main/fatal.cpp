@@ -11,6 +11,8 @@
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 namespace {
 
 struct UsageLine {
@@ -154,3 +156,5 @@ void end_program(Toolkit& tk, int exit_code) {
   std::fflush(stderr);
   std::exit(exit_code);
 }
+
+}  // namespace logweed

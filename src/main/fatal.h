@@ -6,6 +6,8 @@
 
 #include "core/errors.h"
 
+namespace logweed {
+
 struct Toolkit;
 
 // Paints the banner and usage screen as the background for what follows,
@@ -40,3 +42,5 @@ void write_answer(Toolkit& tk, std::string_view text);
 // exits. By the time a stop reaches main, the trim has already closed its
 // files and removed its work files (see trim_log for the archive file).
 [[noreturn]] void end_program(Toolkit& tk, int exit_code);
+
+}  // namespace logweed

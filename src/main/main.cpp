@@ -18,10 +18,12 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "screen/toolkit.h"
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
 #include "archive/launch_archiver.h"
 #include "screen/status_display.h"
 #include "trim/trim_run.h"
+
+namespace logweed {
 
 namespace {
 
@@ -107,12 +109,15 @@ std::string only_db_detail(std::string_view type) {
 
 }  // namespace
 
+}  // namespace logweed
+
 // The one place a run ends: every stop thrown below is caught here,
 // reported, and the terminal restored. Running out of memory (bad_alloc,
 // wherever an allocation fails) is a stop like the others; by the time it
 // is caught here, RAII has already cleaned up the trim's files as their
 // scopes unwound.
 int main(int argc, char** argv) {
+  using namespace logweed;
   platform::ignore_write_signals();
   Toolkit tk;
   std::unique_ptr<char[]> reserve;

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool facts_of(int fd, ReplaceTarget& facts) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -7,7 +7,7 @@
 
 #include "platform/replace_file.h"
 
-namespace platform {
+namespace logweed::platform {
 
 // Opens path with O_APPEND, never through a symbolic link and without
 // blocking; anything but a regular file is refused. A missing file is
@@ -23,4 +23,4 @@ int open_appended_file(const std::string& path, const ReplaceTarget& like, bool&
 // with errno set when fstat fails.
 bool facts_of(int fd, ReplaceTarget& facts);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -8,7 +8,7 @@
 #include "platform/held_signals.h"
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 BackgroundSync::~BackgroundSync() {
   if (!thread_.joinable()) return;
@@ -109,4 +109,4 @@ void BackgroundSync::work() {
   }
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

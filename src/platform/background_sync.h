@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace logweed::platform {
 
 class BackgroundSync {
  public:
@@ -48,4 +48,4 @@ class BackgroundSync {
   std::thread thread_;
 };
 
-}  // namespace platform
+}  // namespace logweed::platform

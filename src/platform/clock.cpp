@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace platform {
+namespace logweed::platform {
 
 ClockStamp read_clock() {
   timespec ts{};
@@ -41,4 +41,4 @@ void sleep_ms(int milliseconds) {
   }
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

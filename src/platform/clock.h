@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace logweed::platform {
 
 struct ClockStamp {
   int year = 0;  // four digits
@@ -25,4 +25,4 @@ std::int64_t monotonic_ms();
 void sleep_ms(int milliseconds);
 void sleep_us(int microseconds);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -5,7 +5,7 @@
 #include <sys/xattr.h>
 #include <vector>
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -70,4 +70,4 @@ int copy_kept_attributes(const std::string& from, int to) {
   return first_error;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace logweed::platform {
 
 // The value of the attribute name of the file at path, whatever its size;
 // follow: of the file a symbolic link leads to. False with errno set when
@@ -24,4 +24,4 @@ bool is_kept_attribute(const std::string& name);
 // to's file system lacks that kind); the rest are still copied.
 int copy_kept_attributes(const std::string& from, int to);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 void fill(const struct stat& st, FileIdentity& id) {
@@ -31,4 +31,4 @@ bool names_file(const std::string& path, bool follow, int fd) {
   return identity_of(path, follow, by_name) && identity_of(fd, by_fd) && by_name == by_fd;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

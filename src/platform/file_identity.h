@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace logweed::platform {
 
 // Device and inode of a file, plus its size at the time of the stat.
 // Equality compares identity only.
@@ -22,4 +22,4 @@ bool identity_of(const std::string& path, bool follow, FileIdentity& id);
 // True when path (following links if follow is set) names the file open at fd.
 bool names_file(const std::string& path, bool follow, int fd);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 constexpr int kPollMs = 20;
@@ -58,4 +58,4 @@ void remove_made_file(const std::string& path, int fd) {
   errno = saved_errno;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace platform {
+namespace logweed::platform {
 
 enum class LockOutcome { Locked, TimedOut, Failed };
 
@@ -37,4 +37,4 @@ class FileLock {
 // file instead of locking an orphan. Preserves errno.
 void remove_made_file(const std::string& path, int fd);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -14,7 +14,7 @@
 #include "platform/file_attributes.h"
 #include "platform/fs.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -236,4 +236,4 @@ std::string untrusted_link_reason(const std::string& path) {
   return {};
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

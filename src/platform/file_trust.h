@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace logweed::platform {
 
 // Owner, group and mode (file type and permission bits) of a file.
 struct Ownership {
@@ -97,4 +97,4 @@ std::string untrusted_path_reason(const std::string& path);
 // the chain is trusted.
 std::string untrusted_link_reason(const std::string& path);
 
-}  // namespace platform
+}  // namespace logweed::platform

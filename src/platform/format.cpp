@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace platform {
+namespace logweed::platform {
 
 std::string format(const char* fmt, ...) {
   char buf[512];
@@ -21,4 +21,4 @@ std::string format(const char* fmt, ...) {
   return big;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

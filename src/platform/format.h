@@ -3,8 +3,8 @@
 
 #include <string>
 
-namespace platform {
+namespace logweed::platform {
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -13,7 +13,7 @@
 
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -335,4 +335,4 @@ std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
   }
   return text;
 }
-}  // namespace platform
+}  // namespace logweed::platform

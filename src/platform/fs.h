@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 enum class SearchFor { ReadableFile, Executable };
 
@@ -121,4 +121,4 @@ bool out_of_resources(int error);
 // whole file when it is no longer than the chunks together. Read with
 // pread, so the file offset does not move; unreadable bytes are left out.
 std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes);
-}  // namespace platform
+}  // namespace logweed::platform

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 // RAII signal block: blocks a set for the scope and restores the thread's
 // previous mask on exit, whether by return or by throw.
@@ -39,4 +39,4 @@ inline std::size_t copy_cut(char* to, std::size_t room, std::string_view text) {
   return n;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -2,11 +2,11 @@
 // they are constants.
 #pragma once
 
-namespace platform {
+namespace logweed::platform {
 
 // The country's time separator, as MS-DOS reported it for times written out.
 inline constexpr char kTimeSeparator = ':';
 // No DESQview multitasker runs under this host.
 inline constexpr bool kDesqviewPresent = false;
 
-}  // namespace platform
+}  // namespace logweed::platform

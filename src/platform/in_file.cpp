@@ -8,7 +8,7 @@
 #include "platform/io_buffer.h"
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 InFile::~InFile() { close(); }
 
@@ -151,4 +151,4 @@ bool InFile::seek(std::uint64_t offset) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 class InFile {
  public:
@@ -87,4 +87,4 @@ class InFile {
   int error_ = 0;
 };
 
-}  // namespace platform
+}  // namespace logweed::platform

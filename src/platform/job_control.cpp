@@ -7,7 +7,7 @@
 #include "platform/held_signals.h"
 #include "platform/terminal.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -107,4 +107,4 @@ void write_display(std::string_view bytes) {
   write_all(STDOUT_FILENO, bytes);
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

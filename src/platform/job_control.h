@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 // Installs handlers: SIGTSTP writes the leave bytes (colours reset, cursor
 // shown below the display), restores the terminal modes and stops the
@@ -22,4 +22,4 @@ bool take_repaint_request();
 // bytes never land inside an escape sequence.
 void write_display(std::string_view bytes);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -6,7 +6,7 @@
 
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -53,4 +53,4 @@ void Lease::release() {
   fd_ = -1;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

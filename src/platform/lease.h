@@ -7,7 +7,7 @@
 // systems; otherwise the caller falls back to polling the file.
 #pragma once
 
-namespace platform {
+namespace logweed::platform {
 
 enum class LeaseKind { Read, Write };
 
@@ -38,4 +38,4 @@ class Lease {
   int type_ = 0;
 };
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace platform {
+namespace logweed::platform {
 
 std::uint64_t mem_available_from(std::string_view meminfo) {
   const std::string_view key = "MemAvailable:";
@@ -39,4 +39,4 @@ std::uint64_t free_memory() {
   return bytes;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 // MemAvailable from /proc/meminfo in bytes, falling back to sysconf when it
 // is missing; 64-bit, so large machines are not truncated.
@@ -13,4 +13,4 @@ std::uint64_t free_memory();
 // Parses MemAvailable from meminfo text; 0 when absent.
 std::uint64_t mem_available_from(std::string_view meminfo);
 
-}  // namespace platform
+}  // namespace logweed::platform

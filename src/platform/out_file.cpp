@@ -9,7 +9,7 @@
 #include "platform/io_buffer.h"
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -225,4 +225,4 @@ bool write_contents_of(int fd, OutFile& out) {
   }
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

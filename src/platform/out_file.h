@@ -12,7 +12,7 @@
 
 #include "platform/background_sync.h"
 
-namespace platform {
+namespace logweed::platform {
 
 class OutFile {
  public:
@@ -80,4 +80,4 @@ class OutFile {
 // into out; false with errno set on a read error.
 bool write_contents_of(int fd, OutFile& out);
 
-}  // namespace platform
+}  // namespace logweed::platform

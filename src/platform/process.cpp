@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -272,4 +272,4 @@ std::string script_interpreter(const std::string& path) {
   return std::string(line.substr(start, end - start));
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

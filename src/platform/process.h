@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace logweed::platform {
 
 enum class Termination : int {
   Normal = 0,       // exit code in the low byte
@@ -74,4 +74,4 @@ SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize siz
 // when the file cannot be read or has no such line.
 std::string script_interpreter(const std::string& path);
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -13,7 +13,7 @@
 #include "platform/signals.h"
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 bool resolve_target(const std::string& name, ReplaceTarget& target, int& error) {
   // unique_ptr: freed even if the string copy below throws bad_alloc.
@@ -153,4 +153,4 @@ ReplaceOutcome put_in_place(const Replacement& r) {
   return outcome;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

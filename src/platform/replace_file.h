@@ -14,7 +14,7 @@
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
 
-namespace platform {
+namespace logweed::platform {
 
 // The file a name resolves to, and the attributes its replacement inherits.
 struct ReplaceTarget {
@@ -76,4 +76,4 @@ ReplaceOutcome put_in_place(const Replacement& r);
 // false when that fails.
 bool sync_directory_of(const std::string& path);
 
-}  // namespace platform
+}  // namespace logweed::platform

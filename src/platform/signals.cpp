@@ -9,7 +9,7 @@
 #include "platform/held_signals.h"
 #include "platform/terminal.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -148,4 +148,4 @@ void track_child(int pid, int pty_master) {
   g_stop.pty_master = pty_master;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

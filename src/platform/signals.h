@@ -15,7 +15,7 @@
 
 #include "platform/held_signals.h"
 
-namespace platform {
+namespace logweed::platform {
 
 inline constexpr int kTrackedFiles = 4;
 
@@ -73,4 +73,4 @@ class HeldStopSignals {
   HeldSignals held_;
 };
 
-}  // namespace platform
+}  // namespace logweed::platform

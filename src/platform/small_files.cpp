@@ -10,7 +10,7 @@
 #include "platform/replace_file.h"
 #include "platform/system_calls.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<std::string> read_own_small_file(const std::string& path, std::siz
   return text;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 // Creates path (O_EXCL), writes bytes and makes file and name durable
 // (fsync the file, then its directory). On failure the file is removed;
@@ -21,4 +21,4 @@ bool write_new_file_durably(const std::string& path, std::string_view bytes, int
 // problem set when it exists but is unsuitable or unreadable.
 std::optional<std::string> read_own_small_file(const std::string& path, std::size_t most, std::string& problem);
 
-}  // namespace platform
+}  // namespace logweed::platform

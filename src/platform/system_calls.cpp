@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 int set_lease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
@@ -14,4 +14,4 @@ SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync,
 
 SystemCalls system_calls = host_calls();
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace logweed::platform {
 
 struct SystemCalls {
   ssize_t (*read)(int fd, void* buf, std::size_t n);
@@ -26,4 +26,4 @@ SystemCalls host_calls();
 // The table in use; the host's outside tests.
 extern SystemCalls system_calls;
 
-}  // namespace platform
+}  // namespace logweed::platform

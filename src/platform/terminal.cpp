@@ -13,7 +13,7 @@
 
 #include "platform/held_signals.h"
 
-namespace platform {
+namespace logweed::platform {
 
 namespace {
 
@@ -137,4 +137,4 @@ void restore_terminal_input() {
   g_modes.saved = 0;
 }
 
-}  // namespace platform
+}  // namespace logweed::platform

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace logweed::platform {
 
 struct TerminalSize {
   int rows = 25;
@@ -44,4 +44,4 @@ void restore_terminal_input();
 void suspend_terminal_input();
 void requiet_terminal_input();
 
-}  // namespace platform
+}  // namespace logweed::platform

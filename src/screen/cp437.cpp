@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+namespace logweed {
+
 namespace {
 
 // clang-format off
@@ -112,3 +114,5 @@ Vt100Glyph cp437_to_vt100(unsigned char ch) {
   if (ch < 0x80) return {static_cast<char>(ch), false};
   return {kHighStandIns[ch - 0x80u], false};
 }
+
+}  // namespace logweed

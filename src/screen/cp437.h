@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace logweed {
+
 // The Unicode character for a code page 437 byte. Bytes 0x01 to 0x1F and
 // 0x7F map to the PC's graphic symbols (a screen cell holds a glyph, not a
 // control code), and 0x00 maps to a blank, as on the PC screen.
@@ -20,3 +22,5 @@ struct Vt100Glyph {
   friend bool operator==(const Vt100Glyph&, const Vt100Glyph&) = default;
 };
 Vt100Glyph cp437_to_vt100(unsigned char ch);
+
+}  // namespace logweed

@@ -10,6 +10,8 @@
 #include "platform/terminal.h"
 #include "screen/cp437.h"
 
+namespace logweed {
+
 namespace {
 
 // About 30 frames per second, so a run that updates a field for every log
@@ -220,3 +222,5 @@ void toolkit_shutdown(Toolkit& tk) {
   tk.shown.clear();
   tk.shown_cursor = -1;
 }
+
+}  // namespace logweed

@@ -6,6 +6,8 @@
 
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 // The SGR sequence for a PC attribute byte: PC colour numbers mapped to
 // ANSI ones, bright foregrounds as 90 to 97, and bit 7 as blink, as on the
 // PC.
@@ -37,3 +39,5 @@ std::string leave_sequence(const Toolkit& tk);
 // The same for a stop signal or Ctrl-Z, computed in advance without
 // inspecting cells: the cursor goes to the first row below the screen.
 std::string stop_sequence(const Toolkit& tk);
+
+}  // namespace logweed

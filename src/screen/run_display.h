@@ -8,6 +8,8 @@
 
 #include "core/settings.h"
 
+namespace logweed {
+
 class RunDisplay {
  public:
   virtual ~RunDisplay() = default;
@@ -31,3 +33,5 @@ class RunDisplay {
   // The log has been replaced and all work files are closed.
   virtual void closed() = 0;
 };
+
+}  // namespace logweed

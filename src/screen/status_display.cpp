@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 namespace {
 
 constexpr unsigned char kBlinkingValue = 0x9F;
@@ -80,3 +82,5 @@ void StatusDisplay::closed() {
   show_status(tk_, "All files closed.");
   place_cursor(tk_, 23, 0);
 }
+
+}  // namespace logweed

@@ -8,6 +8,8 @@
 #include "screen/run_display.h"
 #include "screen/status_screen.h"
 
+namespace logweed {
+
 struct Toolkit;
 
 class StatusDisplay final : public RunDisplay {
@@ -33,3 +35,5 @@ class StatusDisplay final : public RunDisplay {
   bool writing_shown_ = false;
   std::int64_t counter_shown_ms_ = 0;
 };
+
+}  // namespace logweed

@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 namespace {
 
 constexpr std::string_view kCredit = "Copyright (c) the LOGWEED authors";
@@ -251,3 +253,5 @@ void flash_field(Toolkit& tk, Field field, std::string_view text) {
   flash_begin(tk, flash, field, text);
   flash_finish(tk, flash);
 }
+
+}  // namespace logweed

@@ -9,6 +9,8 @@
 
 #include "core/settings.h"
 
+namespace logweed {
+
 struct Toolkit;
 
 enum class Field {
@@ -59,3 +61,5 @@ void flash_finish(Toolkit& tk, FieldFlash& flash);
 
 // The banner line "LOGWEED v1.3 <credit>".
 std::string_view banner_text();
+
+}  // namespace logweed

@@ -10,6 +10,8 @@
 #include "screen/cp437.h"
 #include "screen/toolkit_detail.h"
 
+namespace logweed {
+
 using toolkit_detail::put_cell;
 
 namespace {
@@ -123,3 +125,5 @@ unsigned char window_attr(const Toolkit& tk) {
 void set_window_attr(Toolkit& tk, unsigned char attr) {
   if (Window* w = toolkit_detail::current_window(tk)) w->text_attr = attr;
 }
+
+}  // namespace logweed

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+namespace logweed {
+
 struct Cell {
   unsigned char ch = ' ';
   unsigned char attr = 0x07;
@@ -166,3 +168,5 @@ void pause_ms(Toolkit& tk, int milliseconds);
 // The current window's text attribute (0x07 with no window open).
 unsigned char window_attr(const Toolkit& tk);
 void set_window_attr(Toolkit& tk, unsigned char attr);
+
+}  // namespace logweed

@@ -7,7 +7,7 @@
 
 #include "screen/toolkit.h"
 
-namespace toolkit_detail {
+namespace logweed::toolkit_detail {
 
 // Code page 437 box characters.
 inline constexpr unsigned char kBlank = ' ';
@@ -64,4 +64,4 @@ inline int put_interior_text(Toolkit& tk, const Window& w, int row, int col, uns
   return col;
 }
 
-}  // namespace toolkit_detail
+}  // namespace logweed::toolkit_detail

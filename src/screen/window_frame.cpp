@@ -5,6 +5,8 @@
 #include "screen/toolkit.h"
 #include "screen/toolkit_detail.h"
 
+namespace logweed {
+
 using namespace toolkit_detail;
 
 namespace {
@@ -186,3 +188,5 @@ void window_divider(Toolkit& tk, int row, int col, int length, int box, unsigned
   if (first == 0) put_cell(tk, screen_row, w->left, tee(true, w->box, box), attr);
   if (last == width - 1) put_cell(tk, screen_row, w->right, tee(false, w->box, box), attr);
 }
+
+}  // namespace logweed

@@ -7,6 +7,8 @@
 #include "screen/toolkit.h"
 #include "screen/toolkit_detail.h"
 
+namespace logweed {
+
 using namespace toolkit_detail;
 
 namespace {
@@ -185,3 +187,5 @@ void window_repeat_at(Toolkit& tk, int row, int col, unsigned char attr, unsigne
   const int last = std::min(col + n, interior_width(*w));
   for (int c = std::max(col, 0); c < last; ++c) put_cell(tk, w->top + 1 + row, w->left + 1 + c, ch, attr);
 }
+
+}  // namespace logweed

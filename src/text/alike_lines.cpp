@@ -7,7 +7,7 @@
 
 #include "text/byte_masks.h"
 
-namespace text {
+namespace logweed::text {
 
 namespace {
 
@@ -90,4 +90,4 @@ AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStre
   return skip_alike_fast(text.data(), text.size(), pos, stretch);
 }
 
-}  // namespace text
+}  // namespace logweed::text

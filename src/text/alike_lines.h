@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace text {
+namespace logweed::text {
 
 // A byte range lines may share: `want` at line offsets [at, at + size),
 // size 1 to 16, containing no CR, LF or 0x1A.
@@ -28,4 +28,4 @@ struct AlikeRun {
 // or lies too close to the end of text for a full 16-byte compare.
 AlikeRun skip_alike_lines(std::string_view text, std::size_t pos, const LineStretch& stretch);
 
-}  // namespace text
+}  // namespace logweed::text

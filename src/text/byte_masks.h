@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace logweed {
+
 namespace text::bytes {
 
 // One bit per byte of a 64-byte block.
@@ -74,3 +76,5 @@ inline ByteMasks byte_masks_16(const char* s) {
 }
 
 }  // namespace text::bytes
+
+}  // namespace logweed

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace text {
+namespace logweed::text {
 
 bool is_plain_line(std::string_view raw) {
   const std::size_t n = raw.size();
@@ -159,4 +159,4 @@ std::string_view line_body(std::string_view raw, std::string& scratch, bool& has
   return body.substr(0, body.size() - 1);  // only the CR of a CR LF
 }
 
-}  // namespace text
+}  // namespace logweed::text

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace text {
+namespace logweed::text {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 inline constexpr std::string_view kLf = "\n";
@@ -58,4 +58,4 @@ std::size_t next_line_led_by(std::string_view text, std::size_t from, char lead)
 // when possible, else into scratch. has_lf reports whether raw ended in LF.
 std::string_view line_body(std::string_view raw, std::string& scratch, bool& has_lf);
 
-}  // namespace text
+}  // namespace logweed::text

@@ -4,7 +4,7 @@
 
 #include "text/byte_masks.h"
 
-namespace text {
+namespace logweed::text {
 
 namespace {
 
@@ -81,4 +81,4 @@ void LineWalker::mark(std::size_t from) {
   mark_lines_fast(text_.data() + from, n, lf_after, lf_, bad_);
 }
 
-}  // namespace text
+}  // namespace logweed::text

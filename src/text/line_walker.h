@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace text {
+namespace logweed::text {
 
 // Iterates over a block of lines (as InFile::next_lines returns it),
 // reporting for each line whether it is plain. The LFs and the non-plain
@@ -73,4 +73,4 @@ class LineWalker {
   std::size_t pos_ = 0;        // start of the next line
 };
 
-}  // namespace text
+}  // namespace logweed::text

@@ -12,6 +12,7 @@
 #include "trim/day_archive_file.h"
 #include "trim/log_source.h"
 
+namespace logweed {
 
 DayArchive::~DayArchive() {
   // Discard buffered lines too, then roll back what this run wrote.
@@ -138,3 +139,5 @@ void DayArchive::put_back() {
   platform::undo_now();
   tracked_ = false;
 }
+
+}  // namespace logweed

@@ -18,6 +18,8 @@
 #include "platform/out_file.h"
 #include "archive/undo_record.h"
 
+namespace logweed {
+
 class LogSource;
 
 class DayArchive {
@@ -76,3 +78,5 @@ class DayArchive {
   UndoRecordFile undo_;
   UndoRecord record_;  // this run's, written before its first archived line
 };
+
+}  // namespace logweed

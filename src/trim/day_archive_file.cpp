@@ -5,6 +5,8 @@
 #include "platform/fs.h"
 #include "trim/log_source.h"
 
+namespace logweed {
+
 void open_day_archive_file(platform::OutFile& out, const std::string& name, const LogSource& log) {
   const platform::Ownership& owner = log.ownership();
   // No more readable than the log for anyone but its owner, who always gets
@@ -16,3 +18,5 @@ void open_day_archive_file(platform::OutFile& out, const std::string& name, cons
   if (opened.fd < 0) stop_with_error(kErrArchiveOpen, file_detail(name, opened.error));
   out.adopt(opened.fd, opened.length);
 }
+
+}  // namespace logweed

@@ -7,6 +7,8 @@
 
 #include "platform/out_file.h"
 
+namespace logweed {
+
 class LogSource;
 
 // Opens the file for appending into out. A new file gets the log's read and
@@ -17,3 +19,5 @@ class LogSource;
 // narrowed to those. Throws error 3 with a detail line when it cannot be
 // opened or must not be used.
 void open_day_archive_file(platform::OutFile& out, const std::string& name, const LogSource& log);
+
+}  // namespace logweed

@@ -4,6 +4,8 @@
 #include "calendar/calendar.h"
 #include "platform/format.h"
 
+namespace logweed {
+
 std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
   using platform::format;
   const CalDate& save = f.found.save_date;
@@ -30,3 +32,5 @@ std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
   out += format("Would save: %lld bytes.\n", static_cast<long long>(f.counts.bytes_saved));
   return out;
 }
+
+}  // namespace logweed

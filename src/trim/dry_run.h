@@ -9,6 +9,8 @@
 #include "core/settings.h"
 #include "trim/save_date_search.h"
 
+namespace logweed {
+
 struct DryRunFigures {
   SearchResult found;
   RunCounters counts;
@@ -19,3 +21,5 @@ struct DryRunFigures {
 
 // The report text.
 std::string dry_run_report(const Settings& settings, const DryRunFigures& figures);
+
+}  // namespace logweed

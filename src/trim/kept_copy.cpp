@@ -8,6 +8,8 @@
 
 #include "text/line_form.h"
 
+namespace logweed {
+
 namespace {
 
 // The track_work_file slot holding the new log's name for the stop handler.
@@ -34,7 +36,7 @@ std::int64_t masked_size(std::string_view body, bool has_lf) {
 
 }  // namespace
 
-KeptCopy::KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end, const platform::InFile& log)
+KeptCopy::KeptCopy(std::optional<text::MaskMatcher> masks, std::string_view line_end, const platform::InFile& log)
     : new_log_(kNewLogSlot), log_(log), masks_(std::move(masks)), line_end_(line_end) {}
 
 void KeptCopy::copy_line(std::string_view raw) {
@@ -188,3 +190,5 @@ void KeptCopy::copy_lines(std::string_view lines) {
   counts_.lines_kept += plain_lines;
   if (whole_end < lines.size()) copy_line(lines.substr(whole_end));
 }
+
+}  // namespace logweed

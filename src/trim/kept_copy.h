@@ -11,8 +11,10 @@
 
 #include "platform/in_file.h"
 #include "trim/log_reading.h"
-#include "trim/masks.h"
+#include "text/masks.h"
 #include "trim/work_file.h"
+
+namespace logweed {
 
 // Lines kept and dropped by the copy.
 struct KeptCounts {
@@ -27,7 +29,7 @@ class KeptCopy {
   // program's own lines, also appended to a final line that lacks one. log:
   // the source log, read ahead to decide whether a line longer than the
   // read buffer contains a mask before its first piece is written.
-  KeptCopy(std::optional<MaskMatcher> masks, std::string_view line_end, const platform::InFile& log);
+  KeptCopy(std::optional<text::MaskMatcher> masks, std::string_view line_end, const platform::InFile& log);
   KeptCopy(const KeptCopy&) = delete;
   KeptCopy& operator=(const KeptCopy&) = delete;
 
@@ -66,7 +68,9 @@ class KeptCopy {
   WorkFile new_log_;
   const platform::InFile& log_;
   LongLine long_;
-  const std::optional<MaskMatcher> masks_;
+  const std::optional<text::MaskMatcher> masks_;
   const std::string_view line_end_;
   KeptCounts counts_;
 };
+
+}  // namespace logweed

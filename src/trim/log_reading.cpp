@@ -4,6 +4,8 @@
 #include "platform/fs.h"
 #include "platform/lease.h"
 
+namespace logweed {
+
 namespace {
 
 // Reads what the log holds now; true when anything was read. Sets stopped
@@ -94,3 +96,5 @@ void read_all_lines_now(platform::InFile& log, const LinesTaker& take) {
   log.hold_last_piece(false);
   read_what_is_there(log, take, stopped);
 }
+
+}  // namespace logweed

@@ -11,6 +11,8 @@
 
 #include "platform/in_file.h"
 
+namespace logweed {
+
 // A block of the log as InFile::next_lines returns it: complete lines, or a
 // buffer's worth of a line longer than the read buffer.
 struct LinePiece {
@@ -40,3 +42,5 @@ void read_whole_lines(platform::InFile& log, const LinesTaker& take);
 // Everything, including an unterminated final line: for when no writer can
 // be in the middle of a line.
 void read_all_lines_now(platform::InFile& log, const LinesTaker& take);
+
+}  // namespace logweed

@@ -9,6 +9,8 @@
 #include "platform/fs.h"
 #include "text/line_form.h"
 
+namespace logweed {
+
 namespace {
 
 std::string_view own_line_end(int fd, std::uint64_t length) {
@@ -108,3 +110,5 @@ bool LogSource::still_named(const std::string& target) const {
                     named == read && platform::names_file(target, false, file_.fd());
   return same && named.size >= file_.position();
 }
+
+}  // namespace logweed

@@ -11,6 +11,8 @@
 #include "platform/file_trust.h"
 #include "platform/in_file.h"
 
+namespace logweed {
+
 class LogSource {
  public:
   LogSource() = default;
@@ -71,3 +73,5 @@ inline constexpr int kLockWaitMs = 10 * 60 * 1000;
 // (as the user gave it) is for the detail line. Throws error 11 when the
 // wait times out or the lock cannot be taken.
 void take_lock(platform::FileLock& lock, int fd, const std::string& name);
+
+}  // namespace logweed

@@ -9,7 +9,9 @@
 #include "platform/file_trust.h"
 #include "platform/fs.h"
 
-std::optional<MaskMatcher> load_masks(int log_fd) {
+namespace logweed {
+
+std::optional<text::MaskMatcher> load_masks(int log_fd) {
   const auto path = platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile);
   if (!path) return std::nullopt;
   // Masks delete kept lines without archiving them, so a file another user
@@ -24,6 +26,8 @@ std::optional<MaskMatcher> load_masks(int log_fd) {
   // Sample chunks from across the whole log, so no single day's dates
   // dominate.
   constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
-  return MaskMatcher(read.error == 0 ? parse_masks(read.text) : std::vector<std::string>{},
+  return text::MaskMatcher(read.error == 0 ? text::parse_masks(read.text) : std::vector<std::string>{},
                      platform::read_pieces(log_fd, kSamplePieces, kSamplePieceBytes));
 }
+
+}  // namespace logweed

@@ -3,7 +3,9 @@
 
 #include <optional>
 
-#include "trim/masks.h"
+#include "text/masks.h"
+
+namespace logweed {
 
 // Looks for LOGWEED.MSK (current directory, then PATH). If found, masking
 // is on even when the file has no masks or cannot be read: returns the
@@ -11,4 +13,6 @@
 // (so they are what that log contains least). nullopt when not found.
 // Throws error 12 for a file owned or writable by another user, and error
 // 11 when it cannot be read for lack of descriptors or memory.
-std::optional<MaskMatcher> load_masks(int log_fd);
+std::optional<text::MaskMatcher> load_masks(int log_fd);
+
+}  // namespace logweed

@@ -19,6 +19,8 @@
 #include "trim/log_source.h"
 #include "trim/work_file.h"
 
+namespace logweed {
+
 namespace {
 
 // track_work_file slots of the new log and of its copy in the log's
@@ -36,9 +38,9 @@ constexpr int kCarryMostMs = 3000;
 // long; any open that started before the rename has happened by then.
 constexpr int kUnbrokenMs = 5;
 
-using platform::Lease;
-using platform::LeaseKind;
-using platform::LeaseOutcome;
+using logweed::platform::Lease;
+using logweed::platform::LeaseKind;
+using logweed::platform::LeaseOutcome;
 
 // Throws error 11 naming the work file that failed and the reason.
 void check(bool ok, const std::string& name, const platform::OutFile& file) {
@@ -302,3 +304,5 @@ void replace_log(const Replacement& r) {
   // like the other work files.
   r.entries.out().abandon();
 }
+
+}  // namespace logweed

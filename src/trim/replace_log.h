@@ -13,6 +13,8 @@
 #include "core/log_type.h"
 #include "platform/file_lock.h"
 
+namespace logweed {
+
 class DayArchive;
 class KeptCopy;
 class LogSource;
@@ -31,3 +33,5 @@ struct Replacement {
 
 // Any failure stops the run with error 11, leaving the log unchanged.
 void replace_log(const Replacement& r);
+
+}  // namespace logweed

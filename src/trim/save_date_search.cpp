@@ -8,12 +8,14 @@
 #include "text/line_form.h"
 #include "trim/day_archive.h"
 #include "trim/kept_copy.h"
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
-#include "trim/save_date_feed.h"
-#include "trim/save_date_rule.h"
-#include "trim/type_guess.h"
+#include "logformat/save_date_feed.h"
+#include "logformat/save_date_rule.h"
+#include "logformat/type_guess.h"
+
+namespace logweed {
 
 namespace {
 
@@ -88,3 +90,5 @@ SearchResult search_save_date(LogSource& log, const LogFamily& family, const Sea
   if (found->recalculations > 0) display.recalculated(found->recalculations, family.recalc_date(found->save_date));
   return *found;
 }
+
+}  // namespace logweed

@@ -9,7 +9,9 @@
 
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
+
+namespace logweed {
 
 class DayArchive;
 class KeptCopy;
@@ -37,3 +39,5 @@ struct SearchResult {
 // format, or a read error, is thrown as ErrorStop.
 SearchResult search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
                               KeptCopy& kept, RunDisplay& display);
+
+}  // namespace logweed

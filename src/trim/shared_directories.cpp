@@ -5,6 +5,8 @@
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 
+namespace logweed {
+
 namespace {
 
 // The user to run as instead: the directory's owner, else the log's owner.
@@ -41,3 +43,5 @@ void refuse_shared_directories(const std::string& log_name) {
     refuse_shared(target_directory, target_directory, log_name);
   }
 }
+
+}  // namespace logweed

@@ -5,9 +5,13 @@
 
 #include <string>
 
+namespace logweed {
+
 // For a run as root: throws error 12 when the current directory, or the
 // log's directory (and its target's, when the log is a symbolic link), is
 // writable by another user, with a detail line naming the directory, who
 // can write it and which user to run the program as instead. Does nothing
 // when not running as root.
 void refuse_shared_directories(const std::string& log_name);
+
+}  // namespace logweed

@@ -17,7 +17,7 @@
 #include "trim/day_archive.h"
 #include "trim/dry_run.h"
 #include "trim/kept_copy.h"
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
 #include "trim/mask_file.h"
@@ -25,6 +25,8 @@
 #include "trim/save_date_search.h"
 #include "trim/shared_directories.h"
 #include "trim/work_file.h"
+
+namespace logweed {
 
 namespace {
 
@@ -153,3 +155,5 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
     throw ErrorStop{kErrWorkFileWrite, std::string("out of memory") + kAfterReplacementNote};
   }
 }
+
+}  // namespace logweed

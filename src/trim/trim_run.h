@@ -10,6 +10,8 @@
 
 #include "core/settings.h"
 
+namespace logweed {
+
 class RunDisplay;
 
 struct TrimResult {
@@ -27,3 +29,5 @@ using ArchiverLaunch = std::function<int(const std::function<int()>& remove_arch
 // archive file rolled back. A stop after the replacement leaves the log
 // trimmed and the archive kept, and its detail line says so.
 TrimResult trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver);
+
+}  // namespace logweed

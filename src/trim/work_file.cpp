@@ -7,6 +7,8 @@
 #include "platform/fs.h"
 #include "platform/signals.h"
 
+namespace logweed {
+
 void WorkFile::create(TempNames& names) {
   // Create and register under blocked stop signals: a stop in between would
   // leave the file behind.
@@ -33,3 +35,5 @@ void WorkFile::remove() {
   platform::track_work_file(slot_, "");
   name_.clear();
 }
+
+}  // namespace logweed

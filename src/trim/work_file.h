@@ -10,6 +10,8 @@
 
 #include "platform/out_file.h"
 
+namespace logweed {
+
 // The TMPn.$$$ counter shared by the whole run, so a name skipped once is
 // not tried again.
 struct TempNames {
@@ -43,3 +45,5 @@ class WorkFile {
   std::string name_;
   platform::OutFile out_;
 };
+
+}  // namespace logweed

@@ -5,6 +5,8 @@
 #include "core/counters.h"
 #include "core/settings.h"
 
+namespace logweed {
+
 namespace {
 
 // 7 June 1993, a Monday, at 14:03:27.45.
@@ -130,3 +132,5 @@ TEST(Entries, EndPhaseTexts) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -14,7 +14,12 @@
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
+}  // namespace logweed
+
 int main(int argc, char** argv) {
+  using namespace logweed;
   if (argc != 5) {
     std::fputs("usage: archive_demo ARCHIVER_PATH OPTIONS ARCHIVE_NAME MEMORY\n", stderr);
     return 2;

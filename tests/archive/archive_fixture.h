@@ -20,7 +20,7 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
-namespace archive_test {
+namespace logweed::archive_test {
 
 // Some trimmed-off BinkleyTerm lines as the trim run writes them: CR LF, a
 // tab and a byte past ASCII, so that any text conversion shows.
@@ -101,4 +101,4 @@ class ArchiveRun : public ::testing::Test {
   Toolkit screen_;
 };
 
-}  // namespace archive_test
+}  // namespace logweed::archive_test

@@ -13,13 +13,15 @@
 #include "archive/undo_record.h"
 #include "archive_fixture.h"
 
+namespace logweed {
+
 namespace {
 
 using archive_test::ArchiveRun;
 using archive_test::kArchiveName;
 using archive_test::kArchiveText;
 using archive_test::read_file;
-using platform::SpawnResult;
+using logweed::platform::SpawnResult;
 
 TEST(ArchiverArguments, OptionTextIsSplitAtBlanksAndTabsWithoutQuoting) {
   struct Case {
@@ -396,3 +398,5 @@ TEST_F(CompressorRun, ARecordAnEndedRunLeftCutsBackItsMemberWhileItsDayFileIsThe
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -8,6 +8,8 @@
 #include "archive_fixture.h"
 #include "platform/fs.h"
 
+namespace logweed {
+
 namespace {
 
 using archive_test::ArchiveRun;
@@ -59,3 +61,5 @@ INSTANTIATE_TEST_SUITE_P(Archivers, RealArchiver, ::testing::ValuesIn(kArchivers
                          [](const auto& tested) { return std::string(tested.param.program); });
 
 }  // namespace
+
+}  // namespace logweed

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace logweed {
+
 namespace {
 
 TEST(StreamCompressor, KnownByTheProgramsFileNameAlone) {
@@ -87,3 +89,5 @@ TEST(StreamCompressor, MembersGoToOldlogTheLogTypeAndTheSuffix) {
 }
 
 }  // namespace
+
+}  // namespace logweed

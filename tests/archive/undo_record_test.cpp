@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace logweed {
+
 namespace {
 
 TEST(UndoRecords, ReadBackAsWrittenAndNothingElse) {
@@ -23,3 +25,5 @@ TEST(UndoRecords, ReadBackAsWrittenAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+namespace logweed {
+
 void PrintTo(const CalDate& d, std::ostream* out) {
   *out << d.day << '/' << d.month << '/' << d.year;
 }
@@ -286,3 +288,5 @@ TEST(ArchiveFileName, DayMonthYearSince1900AndTheTypeCode) {
 }
 
 }  // namespace
+
+}  // namespace logweed

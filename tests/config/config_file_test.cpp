@@ -15,6 +15,8 @@
 #include "core/settings.h"
 #include "support/scratch.h"
 
+namespace logweed {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -363,3 +365,5 @@ TEST_F(ReadConfig, RelativeArchiverBecomesAnAbsolutePath) {
 }
 
 }  // namespace
+
+}  // namespace logweed

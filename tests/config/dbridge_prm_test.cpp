@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "support/scratch.h"
 
+namespace logweed {
+
 namespace {
 
 // A DBRIDGE.PRM of `count` lines, each "line n" unless given.
@@ -163,3 +165,5 @@ TEST_F(ReadDbridgePrm, DaysOutsideTheirRangeStopWithTheOpenErrorAndLeaveTheSetti
 }
 
 }  // namespace
+
+}  // namespace logweed

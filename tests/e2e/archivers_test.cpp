@@ -6,12 +6,14 @@
 #include "support/log_text.h"
 #include "support/scratch.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Scratch;
-using test_support::crlf;
-using test_support::launch;
-using test_support::run;
+using logweed::test_support::Scratch;
+using logweed::test_support::crlf;
+using logweed::test_support::launch;
+using logweed::test_support::run;
 
 // Whether the tool is found along the system's PATH, as a run finds it.
 bool installed(const std::string& tool) {
@@ -55,3 +57,5 @@ TEST(Archivers, TrimWithEachArchiverLeavesAnOldlogArchiveHoldingTheArchiveFile) 
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -20,14 +20,16 @@
 #include "support/test_files.h"
 #include "support/error_lines.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace test_support::error_lines;
 
 namespace fs = std::filesystem;
 
-using test_support::Result;
-using test_support::slurp;
+using logweed::test_support::Result;
+using logweed::test_support::slurp;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -661,3 +663,5 @@ TEST_F(Cli, TheFreeMemoryFigureIsTheMachinesOwnBeyond32Bits) {
 }
 
 }  // namespace
+
+}  // namespace logweed

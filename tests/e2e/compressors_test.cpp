@@ -19,14 +19,16 @@
 #include "support/log_text.h"
 #include "support/scratch.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Launch;
-using test_support::Result;
-using test_support::Scratch;
-using test_support::crlf;
-using test_support::launch;
-using test_support::run;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::crlf;
+using logweed::test_support::launch;
+using logweed::test_support::run;
 
 // Two BinkleyTerm lines for each day of December from..to.
 std::vector<std::string> days_of_lines(int from, int to) {
@@ -265,3 +267,5 @@ TEST(Compressors, OnATerminalTheMemberGoesIntoTheArchiveNotOntoTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -12,17 +12,19 @@
 #include "support/site.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Result;
-using test_support::Scratch;
-using test_support::configure_packer;
-using test_support::day_block;
-using test_support::exists;
-using test_support::launch;
-using test_support::run;
-using test_support::slurp;
-using test_support::work_files_in;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::configure_packer;
+using logweed::test_support::day_block;
+using logweed::test_support::exists;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::work_files_in;
 
 // The types whose dates each family's lines hold, as the error names them.
 std::string read_as(const std::string& type) {
@@ -107,3 +109,5 @@ TEST(ClockJump, AStrayDayBehindTheRecentDaysCutsNoneOfThemInAnyFamily) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -11,14 +11,16 @@
 #include "support/scratch.h"
 #include "support/site.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Scratch;
-using test_support::configure_packer;
-using test_support::launch;
-using test_support::run;
-using test_support::text_lines;
-using test_support::tool;
+using logweed::test_support::Scratch;
+using logweed::test_support::configure_packer;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::text_lines;
+using logweed::test_support::tool;
 using Lines = std::vector<std::string>;
 
 // The date a generated line carries, as a day number within 2026, or -1.
@@ -70,3 +72,5 @@ TEST(GeneratedLogs, EveryTypeKeepsExactlyTheRightLines) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -10,14 +10,16 @@
 #include "support/scratch.h"
 #include "support/site.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Result;
-using test_support::Scratch;
-using test_support::configure_packer;
-using test_support::launch;
-using test_support::run;
-using test_support::without_memory_figures;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::configure_packer;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::without_memory_figures;
 using Lines = std::vector<std::string>;
 
 const std::string kCrLf = "\r\n";
@@ -174,3 +176,5 @@ TEST(LineEnds, TheDryRunCountsAnLfLogAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace logweed

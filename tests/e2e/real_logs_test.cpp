@@ -8,13 +8,15 @@
 #include "support/site.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Scratch;
-using test_support::configure_packer;
-using test_support::launch;
-using test_support::run;
-using test_support::text_lines;
+using logweed::test_support::Scratch;
+using logweed::test_support::configure_packer;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::text_lines;
 using Lines = std::vector<std::string>;
 
 // The real logs kept in the repository, byte for byte as their programs wrote them.
@@ -116,3 +118,5 @@ TEST(RealLogs, ALogOlderThanTheSaveDateIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -9,14 +9,16 @@
 #include "support/scratch.h"
 #include "support/site.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Scratch;
-using test_support::configure_packer;
-using test_support::crlf;
-using test_support::launch;
-using test_support::run;
-using test_support::without_memory_figures;
+using logweed::test_support::Scratch;
+using logweed::test_support::configure_packer;
+using logweed::test_support::crlf;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::without_memory_figures;
 
 const std::vector<std::string> kOld = {
     "12/10/126 08:00  Old line a",
@@ -387,3 +389,5 @@ TEST_F(MountedScratch, ReadOnlyLogDirectoryStopsWithTheLogUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -6,15 +6,17 @@
 #include "support/scratch.h"
 #include "support/site.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Result;
-using test_support::Scratch;
-using test_support::configure_packer;
-using test_support::crlf;
-using test_support::launch;
-using test_support::run;
-using test_support::without_memory_figures;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::configure_packer;
+using logweed::test_support::crlf;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::without_memory_figures;
 using Lines = std::vector<std::string>;
 
 Lines operator+(Lines a, const Lines& b) {
@@ -241,3 +243,5 @@ TEST(TrimEzycom, StopTexts) {
 }
 
 }  // namespace
+
+}  // namespace logweed

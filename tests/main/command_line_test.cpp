@@ -8,6 +8,8 @@
 
 #include "core/errors.h"
 
+namespace logweed {
+
 namespace {
 
 // The arguments as main receives them, the program name first.
@@ -260,3 +262,5 @@ TEST(ErrorTable, MessagesAndExitCodes) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -14,6 +14,8 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
 struct stat stat_of(const std::string& path) {
@@ -110,3 +112,5 @@ TEST(AppendedFile, OnlyARegularFileIsOpenedAndNothingIsFollowedOrWaitedFor) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -23,11 +23,13 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::names_in;
-using test_support::slurp;
-using test_support::spit;
+using logweed::test_support::names_in;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
 
 // What the fake calls do; one at a time, so plain globals.
 struct Faults {
@@ -337,3 +339,5 @@ TEST_F(Replacing, ACopyBesideThatFillsTheDiskIsRemovedAndTheDirectoryNamed) {
 }
 
 }  // namespace
+
+}  // namespace logweed

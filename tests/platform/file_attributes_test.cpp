@@ -15,10 +15,12 @@
 #include "support/launcher.h"
 #include "support/scratch.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Result;
-using test_support::Scratch;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
 
 TEST(IsKeptAttribute, TheAccessListAndTheUsersOwn) {
   EXPECT_TRUE(platform::is_kept_attribute("system.posix_acl_access"));
@@ -119,3 +121,5 @@ TEST_F(Attributes, TheReplacementTakesOverTheListTheAttributesAndTheMode) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -18,10 +18,12 @@
 #include "support/launcher.h"
 #include "support/scratch.h"
 
+namespace logweed {
+
 namespace {
 
-using platform::OtherWriters;
-using platform::Ownership;
+using logweed::platform::OtherWriters;
+using logweed::platform::Ownership;
 
 constexpr unsigned kUser = 1000;
 constexpr unsigned kOther = 1001;
@@ -257,3 +259,5 @@ TEST_F(TrustScratch, UntrustedLinkReasonNamesTheFirstLinkOfAnotherUser) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -15,6 +15,8 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
 // A file of the given text, open for reading at byte 5, gone at the end.
@@ -217,3 +219,5 @@ TEST(CurrentDirectory, ARemovedOneIsNamedAsDeleted) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+namespace logweed {
+
 namespace {
 
 class Leases : public ::testing::Test {
@@ -90,3 +92,5 @@ TEST_F(Leases, ALeaseOnADescriptorOfTheWrongKindIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace logweed

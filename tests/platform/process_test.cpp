@@ -18,10 +18,12 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
-using platform::SpawnResult;
-using platform::Termination;
+using logweed::platform::SpawnResult;
+using logweed::platform::Termination;
 
 enum class Way { Inheriting, OnPty };
 
@@ -323,3 +325,5 @@ TEST_F(ScratchDir, ScriptInterpreterIsTheFirstWordOfTheHashBangLine) {
 }
 
 }  // namespace
+
+}  // namespace logweed

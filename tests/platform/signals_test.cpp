@@ -16,11 +16,13 @@
 #include "platform/signals.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::exists;
-using test_support::slurp;
-using test_support::spit;
+using logweed::test_support::exists;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
 
 bool blocked(int sig) {
   sigset_t now;
@@ -168,3 +170,5 @@ TEST_F(UndoAtStop, AStopSignalAfterTheCancelLeavesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace logweed

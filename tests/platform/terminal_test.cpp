@@ -8,6 +8,8 @@
 
 #include "platform/terminal.h"
 
+namespace logweed {
+
 namespace {
 
 TEST(Terminal, TermThatCannotShowTheDisplayCountsAsNone) {
@@ -54,3 +56,5 @@ TEST(Terminal, LocaleIsAskedWithoutChangingTheProgramsOwn) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -19,6 +19,8 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
 class TempDir : public ::testing::Test {
@@ -214,3 +216,5 @@ TEST_F(TextIo, WriteFailureIsKept) {
 }
 
 }  // namespace
+
+}  // namespace logweed

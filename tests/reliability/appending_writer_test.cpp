@@ -21,21 +21,23 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace std::chrono;
-using test_support::Result;
-using test_support::Running;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::big_log;
-using test_support::copy_file;
-using test_support::day_block;
-using test_support::launch;
-using test_support::run;
-using test_support::slurp;
-using test_support::spit;
-using test_support::text_lines;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::big_log;
+using logweed::test_support::copy_file;
+using logweed::test_support::day_block;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::text_lines;
 
 enum class Style {
   ReopenEachLine,    // opens the log by name (O_APPEND) for every line, as most mailers do
@@ -359,3 +361,5 @@ TEST(AppendingWriter, LinesAppendedWhileTheRunIsPausedAreAllKept) {
 }
 
 }  // namespace
+
+}  // namespace logweed

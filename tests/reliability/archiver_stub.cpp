@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace logweed {
+
 namespace {
 
 void write_arguments(const char* file, int argc, char** argv) {
@@ -46,7 +48,10 @@ void write_work_files(const char* file) {
 
 }  // namespace
 
+}  // namespace logweed
+
 int main(int argc, char** argv) {
+  using namespace logweed;
   if (const char* file = std::getenv("STUB_PID_FILE")) {
     // Written whole under another name first: a reader never sees half of it.
     const std::string part = std::string(file) + ".part";

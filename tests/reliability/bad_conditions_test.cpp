@@ -16,25 +16,27 @@
 #include "reliability/reliability_support.h"
 #include "support/error_lines.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace test_support::error_lines;
 
-using test_support::Identity;
-using test_support::Launch;
-using test_support::Result;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::copy_of_program;
-using test_support::day_block;
-using test_support::launch;
-using test_support::mask_memory_figures;
-using test_support::names_in;
-using test_support::run;
-using test_support::slurp;
-using test_support::spit;
-using test_support::unprivileged_user;
-using test_support::work_files_in;
+using logweed::test_support::Identity;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::copy_of_program;
+using logweed::test_support::day_block;
+using logweed::test_support::launch;
+using logweed::test_support::mask_memory_figures;
+using logweed::test_support::names_in;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::unprivileged_user;
+using logweed::test_support::work_files_in;
 
 // An error stop's two lines: the error, then what it concerns and why.
 std::string stop_lines(const std::string& error, const std::string& detail) { return error + ("logweed: " + detail + "\n"); }
@@ -65,7 +67,7 @@ std::string sample_log(const std::string& type = "BK") {
   return s;
 }
 
-using rel::Trimmed;
+using logweed::rel::Trimmed;
 
 mode_t mode_of(const std::string& path) {
   struct stat st {};
@@ -443,3 +445,5 @@ TEST(FailingCalls, ARenameAcrossFileSystemsOrInterruptedCallsTrimAsUsual) {
     EXPECT_TRUE(work_files_in(s.dir()).empty());
   }
 }
+
+}  // namespace logweed

@@ -10,20 +10,22 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Result;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::dated_line;
-using test_support::day_block;
-using test_support::entry_line_count;
-using test_support::launch;
-using test_support::run;
-using test_support::slurp;
-using test_support::spit;
-using test_support::text_lines;
-using test_support::work_files_in;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::dated_line;
+using logweed::test_support::day_block;
+using logweed::test_support::entry_line_count;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::text_lines;
+using logweed::test_support::work_files_in;
 
 std::string days(const std::string& type, std::initializer_list<int> list) {
   std::string s;
@@ -122,3 +124,5 @@ TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -12,18 +12,20 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Launch;
-using test_support::Result;
-using test_support::Scratch;
-using test_support::day_block;
-using test_support::launch;
-using test_support::run;
-using test_support::slurp;
-using test_support::spit;
-using test_support::text_lines;
-using test_support::work_files_in;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::day_block;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::text_lines;
+using logweed::test_support::work_files_in;
 
 int count_of(const std::vector<std::string>& lines, const std::string& line) {
   int n = 0;
@@ -72,3 +74,5 @@ TEST(CarryOver, ALineWrittenIntoTheOldFileAfterTheRenameIsCarriedOverWhole) {
 }
 
 }  // namespace
+
+}  // namespace logweed

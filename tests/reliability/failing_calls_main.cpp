@@ -43,7 +43,8 @@
 
 #include "platform/system_calls.h"
 
-int logweed_main(int argc, char** argv);
+namespace logweed {
+
 
 namespace {
 
@@ -248,13 +249,15 @@ void install_faults(const char* wanted) {
 
 }  // namespace
 
+}  // namespace logweed
+
 // Every allocation of the program goes through these, all of them in place
 // of the library's (a sanitizer's among them), so that each delete meets
 // the new it belongs to. Only the forms that throw are counted: a program
 // that asks for memory without an exception is ready to do without it.
 namespace {
 void* allocate(std::size_t n) {
-  if (g_allocations_to_failure.load(std::memory_order_relaxed) > 0 && --g_allocations_to_failure == 0)
+  if (logweed::g_allocations_to_failure.load(std::memory_order_relaxed) > 0 && --logweed::g_allocations_to_failure == 0)
     throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
@@ -272,12 +275,16 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
+
+int logweed_main(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  using namespace logweed;
   if (const char* wanted = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(wanted);
   // The program ends through exit(): the writer is joined first.
   std::atexit([] {
     if (g_half_writer.joinable()) g_half_writer.join();
     if (g_late_writer.joinable()) g_late_writer.join();
   });
-  return logweed_main(argc, argv);
+  return ::logweed_main(argc, argv);
 }

@@ -9,21 +9,23 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Launch;
-using test_support::Result;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::body_line;
-using test_support::day_block;
-using test_support::entry_line_count;
-using test_support::launch;
-using test_support::run;
-using test_support::slurp;
-using test_support::spit;
-using test_support::text_lines;
-using test_support::work_files_in;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::body_line;
+using logweed::test_support::day_block;
+using logweed::test_support::entry_line_count;
+using logweed::test_support::launch;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::text_lines;
+using logweed::test_support::work_files_in;
 
 std::string garbage(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -213,3 +215,5 @@ INSTANTIATE_TEST_SUITE_P(EveryLineForm, HostileLog, ::testing::Values("DB", "FD"
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
+
+}  // namespace logweed

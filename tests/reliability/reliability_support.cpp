@@ -14,9 +14,9 @@
 
 namespace fs = std::filesystem;
 
-using test_support::Scratch;
+using logweed::test_support::Scratch;
 
-namespace rel {
+namespace logweed::rel {
 
 void configure(const Scratch& s, const std::string& extra_config) {
   install_archiver(s.path("bin"), "packer");
@@ -133,4 +133,4 @@ test_support::Result run_to_end(const test_support::Launch& launch) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace rel
+}  // namespace logweed::rel

@@ -15,7 +15,7 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
-namespace rel {
+namespace logweed::rel {
 
 // A LOGWEED.CFG naming the stand-in archiver "packer" in dir/bin, in dir
 // and in dir/bin (on PATH).
@@ -51,4 +51,4 @@ struct Trimmed {
 };
 Trimmed trim_plainly(const std::string& log, const std::string& type);
 
-}  // namespace rel
+}  // namespace logweed::rel

@@ -15,21 +15,23 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace std::chrono;
-using test_support::Launch;
-using test_support::Result;
-using test_support::Running;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::big_log;
-using test_support::day_block;
-using test_support::exists;
-using test_support::launch;
-using test_support::slurp;
-using test_support::spit;
-using test_support::work_files_in;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::big_log;
+using logweed::test_support::day_block;
+using logweed::test_support::exists;
+using logweed::test_support::launch;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::work_files_in;
 
 const std::string kFresh = "+ 22 Dec 11:59:59 BINK fresh line\n";
 
@@ -132,3 +134,5 @@ TEST(Rotation, ALogRotatedDuringTheRunIsNeverOverwritten) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -13,24 +13,26 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
-using test_support::Launch;
-using test_support::Result;
-using test_support::Running;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::big_log;
-using test_support::copy_file;
-using test_support::day_block;
-using test_support::exists;
-using test_support::launch;
-using test_support::mask_memory_figures;
-using test_support::names_in;
-using test_support::run;
-using test_support::slurp;
-using test_support::spit;
-using test_support::work_files_in;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::big_log;
+using logweed::test_support::copy_file;
+using logweed::test_support::day_block;
+using logweed::test_support::exists;
+using logweed::test_support::launch;
+using logweed::test_support::mask_memory_figures;
+using logweed::test_support::names_in;
+using logweed::test_support::run;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::work_files_in;
 
 std::string sample_log() {
   std::string s;
@@ -290,3 +292,5 @@ TEST(Archiver, GetsTheOptionTextAsSeparateWordsWithNothingInterpreted) {
 }
 
 }  // namespace
+
+}  // namespace logweed

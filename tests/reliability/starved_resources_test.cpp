@@ -18,23 +18,25 @@
 #include "reliability/reliability_support.h"
 #include "support/error_lines.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace test_support::error_lines;
 
 using namespace std::chrono;
-using test_support::Launch;
-using test_support::ResourceLimit;
-using test_support::Result;
-using test_support::Running;
-using test_support::Scratch;
-using test_support::Sink;
-using test_support::archive_name;
-using test_support::day_block;
-using test_support::launch;
-using test_support::mask_memory_figures;
-using test_support::run;
-using test_support::work_files_in;
+using logweed::test_support::Launch;
+using logweed::test_support::ResourceLimit;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
+using logweed::test_support::Sink;
+using logweed::test_support::archive_name;
+using logweed::test_support::day_block;
+using logweed::test_support::launch;
+using logweed::test_support::mask_memory_figures;
+using logweed::test_support::run;
+using logweed::test_support::work_files_in;
 
 const char* const kAfterReplacement =
     " (after the replacement: the log is trimmed, but what reached the old file meanwhile may be missing)";
@@ -412,3 +414,5 @@ TEST(ArchiverOutput, AChildLeftWritingToTheTerminalDoesNotHoldTheRunOpen) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -15,22 +15,24 @@
 
 #include "reliability/reliability_support.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace std::chrono;
-using test_support::Launch;
-using test_support::Result;
-using test_support::Running;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::big_log;
-using test_support::dated_line;
-using test_support::day_block;
-using test_support::launch;
-using test_support::slurp;
-using test_support::spit;
-using test_support::text_lines;
-using test_support::work_files_in;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::big_log;
+using logweed::test_support::dated_line;
+using logweed::test_support::day_block;
+using logweed::test_support::launch;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::text_lines;
+using logweed::test_support::work_files_in;
 
 constexpr int kTries = 3;
 
@@ -123,3 +125,5 @@ TEST(TakingTurns, ARunWaitsForAHeldLockAndGoesOnWhenItIsLetGo) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -29,22 +29,24 @@
 #include "reliability/reliability_support.h"
 #include "support/error_lines.h"
 
+namespace logweed {
+
 namespace {
 
 using namespace test_support::error_lines;
 
 namespace fs = std::filesystem;
 
-using test_support::Identity;
-using test_support::Launch;
-using test_support::Result;
-using test_support::Running;
-using test_support::Scratch;
-using test_support::archive_name;
-using test_support::day_block;
-using test_support::slurp;
-using test_support::spit;
-using test_support::work_files_in;
+using logweed::test_support::Identity;
+using logweed::test_support::Launch;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
+using logweed::test_support::archive_name;
+using logweed::test_support::day_block;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
+using logweed::test_support::work_files_in;
 
 // A uid and gid that no account has: a user other than the test's and nobody.
 constexpr unsigned kStranger = 4242;
@@ -592,3 +594,5 @@ TEST_F(AsNobody, ItsOwnLogTrimsAndItsArchiveIsNoMoreReadableThanTheLog) {
 }
 
 }  // namespace
+
+}  // namespace logweed

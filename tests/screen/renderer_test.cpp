@@ -9,6 +9,8 @@
 #include "screen/renderer.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 namespace {
 
 TEST(Cp437, MapsTheScreenCharactersToTheirUnicodeLooks) {
@@ -318,3 +320,5 @@ TEST(RestoreSequence, ResetsColoursShowsTheCursorAndEndsOnAFreshLine) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -5,6 +5,8 @@
 #include "screen/toolkit.h"
 #include "screen_probe.h"
 
+namespace logweed {
+
 using screen_probe::attrs_are;
 using screen_probe::text_at;
 
@@ -100,3 +102,5 @@ TEST(TcxlInit, WithoutATerminalGivesTheStandardScreenAndDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -10,7 +10,7 @@
 #include "screen/cp437.h"
 #include "screen/toolkit.h"
 
-namespace screen_probe {
+namespace logweed::screen_probe {
 
 // The characters of n cells from a screen position, as code page 437 bytes.
 inline std::string text_at(const Toolkit& tk, int row, int col, int n) {
@@ -51,4 +51,4 @@ inline void fill_pattern(Toolkit& tk) {
   }
 }
 
-}  // namespace screen_probe
+}  // namespace logweed::screen_probe

@@ -24,6 +24,8 @@
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
+namespace logweed {
+
 namespace {
 
 struct DemoOptions {
@@ -107,7 +109,10 @@ void wait_for_file(const std::string& path) {
 
 }  // namespace
 
+}  // namespace logweed
+
 int main(int argc, char** argv) {
+  using namespace logweed;
   DemoRun run;
   run.log_type = LogType::FD;
   run.days_to_keep = 7;

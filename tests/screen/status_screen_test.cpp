@@ -9,6 +9,8 @@
 #include "screen/toolkit.h"
 #include "screen_probe.h"
 
+namespace logweed {
+
 using screen_probe::attrs_are;
 using screen_probe::text_at;
 
@@ -401,3 +403,5 @@ TEST_F(StatusFields, RewritingTheSameSearchTextChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace logweed

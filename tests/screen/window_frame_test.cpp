@@ -5,6 +5,8 @@
 #include "screen/toolkit.h"
 #include "screen_probe.h"
 
+namespace logweed {
+
 using screen_probe::attrs_are;
 using screen_probe::text_at;
 
@@ -217,3 +219,5 @@ TEST_F(WindowFrame, DividerThatReachesNoSideLeavesTheBordersAlone) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -5,6 +5,8 @@
 #include "screen/toolkit.h"
 #include "screen_probe.h"
 
+namespace logweed {
+
 using screen_probe::attrs_are;
 using screen_probe::text_at;
 
@@ -234,3 +236,5 @@ TEST(WindowTextWithoutWindow, OperationsDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace logweed {
+
 namespace test_support::error_lines {
 
 inline const std::string kLogMissing = "Error: The log file specified doesn't exist.\n";
@@ -22,3 +24,5 @@ inline const std::string kWorkFile = "Error: Could not write a work file; the lo
 inline const std::string kUntrusted = "Error: Not using a file that others may change.\n";
 
 }  // namespace test_support::error_lines
+
+}  // namespace logweed

@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace test_support {
+namespace logweed::test_support {
 
 std::string logweed_binary() {
   if (const char* bin = std::getenv("LOGWEED_BIN")) return bin;
@@ -350,4 +350,4 @@ Result run(const Launch& launch) {
   return r.finish();
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

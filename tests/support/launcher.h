@@ -25,7 +25,7 @@
 
 #include "support/scratch.h"
 
-namespace test_support {
+namespace logweed::test_support {
 
 // Noon of the test's today, for every run that depends on the date.
 inline constexpr const char* kToday = "2026-12-22 12:00:00";
@@ -125,4 +125,4 @@ class Running {
 // Runs the program to its end.
 Result run(const Launch& launch);
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -6,7 +6,7 @@
 
 #include "support/test_files.h"
 
-namespace test_support {
+namespace logweed::test_support {
 
 std::vector<std::string> text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -86,4 +86,4 @@ std::uint64_t fingerprint(const std::string& path) {
   return h ^ (text.size() * 0x9E3779B97F4A7C15ull);
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

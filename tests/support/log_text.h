@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace test_support {
+namespace logweed::test_support {
 
 // The lines of a file as the program reads them: CR and 0x1A bytes dropped,
 // split at LF, a last piece without LF counted when anything is left of it.
@@ -28,4 +28,4 @@ std::string mask_memory_figures(std::string text);
 // is no file.
 std::uint64_t fingerprint(const std::string& path);
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -8,7 +8,7 @@
 
 #include "platform/in_file.h"
 
-namespace test_support {
+namespace logweed::test_support {
 
 inline std::vector<std::string> raw_lines(platform::InFile& in) {
   std::vector<std::string> lines;
@@ -32,4 +32,4 @@ inline std::vector<std::string> raw_lines(platform::InFile& in) {
   return lines;
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace reference {
+namespace logweed::reference {
 
 // One mask per line that starts with a printable character (a blank too),
 // CR and 0x1A bytes dropped as in text mode.
@@ -50,4 +50,4 @@ inline std::vector<std::size_t> first_occurrences(const std::vector<std::string>
   return first;
 }
 
-}  // namespace reference
+}  // namespace logweed::reference

@@ -9,7 +9,7 @@
 #include "text/alike_lines.h"
 #include "text/line_form.h"
 
-namespace reference {
+namespace logweed::reference {
 
 // The first byte at or behind from that is a 0x1A or a CR without an LF
 // behind it (the end of the text when none is); lines counts the LFs passed.
@@ -40,4 +40,4 @@ inline text::AlikeRun alike_run(std::string_view t, std::size_t pos, const text:
   }
 }
 
-}  // namespace reference
+}  // namespace logweed::reference

@@ -12,7 +12,7 @@
 #include "support/launcher.h"
 #include "support/test_files.h"
 
-namespace test_support {
+namespace logweed::test_support {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string big_log(const std::string& type, const std::string& size, int days) 
   return exists(name) ? name : std::string();
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace test_support {
+namespace logweed::test_support {
 
 // A line of the log type dated day (of December 2026) at 10:00; for FD and
 // EZ a day header, for DB and BK an ordinary line.
@@ -29,4 +29,4 @@ std::size_t entry_line_count(const std::string& type);
 // it cannot be made.
 std::string big_log(const std::string& type, const std::string& size, int days = 200);
 
-}  // namespace test_support
+}  // namespace logweed::test_support

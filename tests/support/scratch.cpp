@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace test_support {
+namespace logweed::test_support {
 
 Scratch::Scratch() {
   // The program refuses a LOGWEED.CFG or an archiver that its group may
@@ -74,4 +74,4 @@ void Scratch::unmount(const std::string& name) {
   mounts_.erase(std::remove(mounts_.begin(), mounts_.end(), where), mounts_.end());
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace test_support {
+namespace logweed::test_support {
 
 class Scratch {
  public:
@@ -45,4 +45,4 @@ class Scratch {
   std::vector<std::string> mounts_;
 };
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace test_support {
+namespace logweed::test_support {
 
 void configure_packer(const Scratch& s, const std::string& config_dir) {
   s.write("bin/packer", "#!/bin/sh\nexit 0\n");
@@ -10,4 +10,4 @@ void configure_packer(const Scratch& s, const std::string& config_dir) {
   s.write(config_dir.empty() ? "LOGWEED.CFG" : config_dir + "/LOGWEED.CFG", "ARCHIVER packer -a\n");
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -5,10 +5,10 @@
 
 #include "support/scratch.h"
 
-namespace test_support {
+namespace logweed::test_support {
 
 // A LOGWEED.CFG in config_dir (the scratch directory itself when empty)
 // naming "packer -a", a script in bin/ that exits at once.
 void configure_packer(const Scratch& s, const std::string& config_dir = "");
 
-}  // namespace test_support
+}  // namespace logweed::test_support

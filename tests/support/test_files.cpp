@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace test_support {
+namespace logweed::test_support {
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,4 +60,4 @@ std::vector<std::string> work_files_in(const std::string& dir) {
   return found;
 }
 
-}  // namespace test_support
+}  // namespace logweed::test_support

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace test_support {
+namespace logweed::test_support {
 
 // The file's bytes; empty when it cannot be read.
 std::string slurp(const std::string& path);
@@ -20,4 +20,4 @@ void copy_file(const std::string& from, const std::string& to);
 // The program's work files (TMPn.$$$) in a directory, sorted.
 std::vector<std::string> work_files_in(const std::string& dir);
 
-}  // namespace test_support
+}  // namespace logweed::test_support

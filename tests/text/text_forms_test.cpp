@@ -11,6 +11,8 @@
 
 #include "support/reference_text.h"
 
+namespace logweed {
+
 namespace {
 
 TEST(TextForm, PlainLinesAreRecognised) {
@@ -121,7 +123,6 @@ TEST(TextForm, AWalkResumedAtALineStartGoesOnAsAWalkOverEveryLine) {
   }
 }
 
-
 // The jump to the next line that may begin with a byte, against a reading
 // of every line's body: no line skipped begins with it, and a line it stops
 // at either does or holds a stray CR or 0x1A byte before it.
@@ -166,3 +167,5 @@ TEST(TextForm, TheNextLineLedByAByteSkipsOnlyLinesThatBeginOtherwise) {
 }
 
 }  // namespace
+
+}  // namespace logweed

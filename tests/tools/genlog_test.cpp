@@ -13,8 +13,10 @@
 #include "support/launcher.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
-#include "trim/date_scan.h"
-#include "trim/log_family.h"
+#include "logformat/date_scan.h"
+#include "logformat/log_family.h"
+
+namespace logweed {
 
 namespace {
 
@@ -479,3 +481,5 @@ TEST(GenlogProgram, WritesTheGeneratorsBytes) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -16,12 +16,14 @@
 #include "support/scratch.h"
 #include "support/test_files.h"
 
+namespace logweed {
+
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::day_block;
-using test_support::slurp;
-using test_support::spit;
+using logweed::test_support::day_block;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
 
 // Takes the run's events down as text.
 class RecordingDisplay final : public RunDisplay {
@@ -120,3 +122,5 @@ TEST_F(TrimRun, AStopLeavesEveryFileAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -18,12 +18,14 @@
 #include "trim/log_source.h"
 #include "trim/work_file.h"
 
+namespace logweed {
+
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::names_in;
-using test_support::slurp;
-using test_support::spit;
+using logweed::test_support::names_in;
+using logweed::test_support::slurp;
+using logweed::test_support::spit;
 
 class RunFiles : public ::testing::Test {
  protected:
@@ -210,7 +212,7 @@ TEST_F(RunFiles, TheKeptCopyMasksAndCountsWhateverTheLinesAre) {
   platform::InFile no_log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KeptCopy kept(MaskMatcher({"DROP"}), "\r\n", no_log);
+    KeptCopy kept(text::MaskMatcher({"DROP"}), "\r\n", no_log);
     kept.new_log().create(names);
     kept.copy(c.lines);
     ASSERT_TRUE(kept.new_log().out().flush());
@@ -235,7 +237,7 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
   platform::InFile in;
   ASSERT_TRUE(in.open("LOG"));
   TempNames names;
-  KeptCopy kept(MaskMatcher({"DROP"}), "\r\n", in);
+  KeptCopy kept(text::MaskMatcher({"DROP"}), "\r\n", in);
   kept.new_log().create(names);
   read_all_lines_now(in, [&kept](const LinePiece& piece) {
     kept.copy(piece);
@@ -250,3 +252,5 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
 }
 
 }  // namespace
+
+}  // namespace logweed

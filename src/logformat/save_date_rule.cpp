@@ -1,10 +1,12 @@
-#include "trim/save_date_rule.h"
+#include "logformat/save_date_rule.h"
 
 #include <string>
 
 #include "calendar/calendar.h"
 #include "text/line_form.h"
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
+
+namespace logweed {
 
 SaveDateRule::SaveDateRule(const LogFamily& family, const CalDate& save_date, const CalDate& today)
     : family_(family),
@@ -58,3 +60,5 @@ std::optional<std::size_t> plain_cut_search(SaveDateRule& rule, std::string_view
   }
   return std::nullopt;
 }
+
+}  // namespace logweed

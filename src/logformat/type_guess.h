@@ -8,7 +8,9 @@
 
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
+
+namespace logweed {
 
 class FamilyGuess {
  public:
@@ -29,3 +31,5 @@ class FamilyGuess {
 // The detail line for a log of the wrong type: the log, the type requested,
 // and the types whose dates its lines contain, if any.
 std::string wrong_type_detail(std::string_view log_name, LogType asked, const FamilyGuess& guess);
+
+}  // namespace logweed

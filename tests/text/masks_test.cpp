@@ -1,4 +1,4 @@
-#include "trim/masks.h"
+#include "text/masks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,19 @@
 
 #include "support/reference_masks.h"
 
+namespace logweed {
+
 namespace {
 
 TEST(Masks, EveryLineThatBeginsPrintableIsOneMaskAsWritten) {
   const std::string long_line(60, 'x');
-  const auto masks = parse_masks("Connect\r\n\r\nBBS \n\tTab first\n\x7f" "del\n" + long_line + "\n last");
+  const auto masks = text::parse_masks("Connect\r\n\r\nBBS \n\tTab first\n\x7f" "del\n" + long_line + "\n last");
   const std::vector<std::string> want = {"Connect", "BBS ", long_line, " last"};
   EXPECT_EQ(masks, want);
 }
 
 TEST(Masks, MatchesAnywhereWithCaseCounting) {
-  const MaskMatcher m({"Connect", "BBS ", "x", "ab"});
+  const text::MaskMatcher m({"Connect", "BBS ", "x", "ab"});
   struct {
     const char* line;
     bool hit;
@@ -34,11 +36,11 @@ TEST(Masks, MatchesAnywhereWithCaseCounting) {
 TEST(Masks, ManyMasksSharingTheirFirstBytes) {
   std::vector<std::string> list;
   for (int i = 0; i < 200; ++i) list.push_back("Sess" + std::to_string(i) + ";");
-  const MaskMatcher m(list);
+  const text::MaskMatcher m(list);
   EXPECT_TRUE(m.matches("begin Sess199; end"));
   EXPECT_TRUE(m.matches("Sess0;"));
   EXPECT_FALSE(m.matches("Sess200; Sess19 Sess"));
-  EXPECT_FALSE(MaskMatcher(std::vector<std::string>{}).matches("anything"));
+  EXPECT_FALSE(text::MaskMatcher(std::vector<std::string>{}).matches("anything"));
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ TEST(Masks, FindGivesTheFirstOccurrenceWhateverTheLayoutAndTheFilter) {
     const std::string samples[] = {"", random_text(rng, 5000, letters), text + random_text(rng, 5000, "ab ")};
     for (const std::string& sample : samples) {
       for (const int width : {32, 16, 0}) {
-        const MaskMatcher m(masks, sample, width);
+        const text::MaskMatcher m(masks, sample, width);
         for (std::size_t from = 0; from <= text.size(); ++from) {
           ASSERT_EQ(m.find(text, from), want[from])
               << "round " << round << " from " << from << " width " << width << " sample " << sample.size();
@@ -103,15 +105,15 @@ TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
            ".FR5, 7072 bytes\r\n~ 22 Dec 14:12:40 BINK Received 2A8951A5.PKT, 189663 bytes\r\n";
   }
   const std::vector<std::string> masks = {"Sent BADFILE", "Received TEST.", "Dialing "};
-  const MaskMatcher tuned(masks, log);
+  const text::MaskMatcher tuned(masks, log);
   // "Sent " and "Received " begin a line in two; the stretches reach
   // beyond them.
   EXPECT_GT(tuned.stretch_of(0) + 4, std::string("Sent ").size());
   EXPECT_GT(tuned.stretch_of(1) + 4, std::string("Received ").size());
-  const MaskMatcher untuned(masks);
+  const text::MaskMatcher untuned(masks);
   for (std::size_t id = 0; id < masks.size(); ++id) EXPECT_EQ(untuned.stretch_of(id), 0u);
   // Found alike, whichever stretch.
-  for (const MaskMatcher* m : {&tuned, &untuned}) {
+  for (const text::MaskMatcher* m : {&tuned, &untuned}) {
     EXPECT_FALSE(m->matches(log));
     EXPECT_TRUE(m->matches("# 22 Dec 14:12:40 BINK Sent BADFILE.ZIP"));
     EXPECT_TRUE(m->matches("Received TEST."));
@@ -120,3 +122,5 @@ TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
 }
 
 }  // namespace
+
+}  // namespace logweed

@@ -1,4 +1,4 @@
-#include "trim/save_date_rule.h"
+#include "logformat/save_date_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "trim/log_family.h"
-#include "trim/save_date_harness.h"
+#include "logformat/log_family.h"
+#include "logformat/save_date_harness.h"
+
+namespace logweed {
 
 namespace {
 
@@ -214,3 +216,5 @@ TEST(SaveDateRule, ALogWithoutADateOfItsFormHasNoDatedLine) {
 }
 
 }  // namespace
+
+}  // namespace logweed

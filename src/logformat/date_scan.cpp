@@ -1,8 +1,10 @@
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
 
 #include <cstring>
 
 #include "calendar/calendar.h"
+
+namespace logweed {
 
 void ShortWord::assign(std::string_view word) {
   longer = word.size() > kRoom;
@@ -240,3 +242,5 @@ char date_lead_byte(ScanFn scan) {
   // Both begin with the ten dashes, read from the body's first byte on.
   return scan == scan_frontdoor || scan == scan_ezycom ? kTenDashes[0] : '\0';
 }
+
+}  // namespace logweed

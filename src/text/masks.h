@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace logweed::text {
+
 // Parses a mask file: every line starting with a printable ASCII character
 // (blank included) is one mask, taken verbatim.
 std::vector<std::string> parse_masks(std::string_view text);
@@ -115,3 +117,5 @@ class MaskMatcher {
   alignas(16) std::uint8_t high_half_[3][16] = {};
   int filter_ = 0;  // 0 none, 16 or 32 positions per step
 };
+
+}  // namespace logweed::text

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace logweed::text {
+
 // The prefilter checks the first three bytes of each fingerprint and has
 // eight buckets (one bit each in a byte).
 constexpr int kMaskFilterGroups = 8;
@@ -30,3 +32,5 @@ struct MaskLayout {
 // compare). Without a usable sample, masks are indexed by their first
 // bytes and bucketed by first byte.
 MaskLayout lay_out_masks(const std::vector<std::string>& masks, std::string_view sample);
+
+}  // namespace logweed::text

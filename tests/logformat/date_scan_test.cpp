@@ -1,8 +1,10 @@
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace logweed {
 
 namespace {
 
@@ -117,3 +119,5 @@ TEST(DateScan, LongWordsNeverPassForAMonthName) {
 }
 
 }  // namespace
+
+}  // namespace logweed

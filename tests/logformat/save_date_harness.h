@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "trim/log_family.h"
-#include "trim/save_date_feed.h"
-#include "trim/save_date_rule.h"
+#include "logformat/log_family.h"
+#include "logformat/save_date_feed.h"
+#include "logformat/save_date_rule.h"
 
-namespace search_harness {
+namespace logweed::search_harness {
 
 // Everything a search decides.
 struct Outcome {
@@ -91,4 +91,4 @@ inline std::string disagreement(const Outcome& fast, const Outcome& plain) {
   return {};
 }
 
-}  // namespace search_harness
+}  // namespace logweed::search_harness

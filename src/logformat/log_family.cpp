@@ -1,13 +1,15 @@
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
 
 #include <cstdio>
 
 #include "calendar/calendar.h"
 #include "platform/format.h"
 
+namespace logweed {
+
 namespace {
 
-using platform::format;
+using logweed::platform::format;
 
 // A month's name for the stop texts; "???" when the log gave no valid month.
 const char* name_of_month(int month) {
@@ -233,3 +235,5 @@ const LogFamily& family_for(LogFamilyId id) {
   }
   return kFrontdoorFamily;
 }
+
+}  // namespace logweed

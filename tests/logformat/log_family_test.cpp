@@ -1,8 +1,10 @@
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
 
 #include <gtest/gtest.h>
 
 #include "core/log_type.h"
+
+namespace logweed {
 
 namespace {
 
@@ -40,3 +42,5 @@ TEST(LogTypes, EachTypeHasItsNameEntryFormatAndFamily) {
 }
 
 }  // namespace
+
+}  // namespace logweed

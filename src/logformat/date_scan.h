@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace logweed {
+
 // A word from a line (a weekday or month name), truncated: only
 // three-letter names can match anyway.
 struct ShortWord {
@@ -66,3 +68,5 @@ int scan_frontdoor(std::string_view line, ScannedDate& date);
 int scan_binkley(std::string_view line, ScannedDate& date);
 // "----------  DD-Mmm-YYYY..." : day, month name up to the next dash, year. Fully dated at 3.
 int scan_ezycom(std::string_view line, ScannedDate& date);
+
+}  // namespace logweed

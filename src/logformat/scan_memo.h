@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "text/alike_lines.h"
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
+
+namespace logweed {
 
 // The bytes one scan read (its ScanReach). A line with the same bytes there
 // is known to scan identically without being scanned.
@@ -104,3 +106,5 @@ class ScanMemos {
   std::size_t last_ = 0;
   std::size_t next_ = 1;
 };
+
+}  // namespace logweed

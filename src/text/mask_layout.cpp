@@ -1,4 +1,4 @@
-#include "trim/mask_layout.h"
+#include "text/mask_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,8 @@
 #include <limits>
 #include <unordered_map>
 #include <utility>
+
+namespace logweed::text {
 
 namespace {
 
@@ -292,3 +294,5 @@ MaskLayout lay_out_masks(const std::vector<std::string>& masks, std::string_view
   }
   return layout;
 }
+
+}  // namespace logweed::text

@@ -1,10 +1,12 @@
-#include "trim/save_date_feed.h"
+#include "logformat/save_date_feed.h"
 
 #include <utility>
 
 #include "text/line_form.h"
 #include "text/line_walker.h"
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
+
+namespace logweed {
 
 SaveDateFeed::SaveDateFeed(SaveDateRule& rule, std::function<void(const ScannedDate&)> shown)
     : rule_(rule),
@@ -57,3 +59,5 @@ std::size_t SaveDateFeed::feed(std::string_view block, bool begins_inside_line) 
     if (scan_line(body)) return pos;
   }
 }
+
+}  // namespace logweed

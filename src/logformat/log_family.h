@@ -9,7 +9,9 @@
 
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
+
+namespace logweed {
 
 // How a family's lines are dated and matched against the save date.
 struct FamilyDates {
@@ -53,3 +55,4 @@ extern const LogFamily kEzycomFamily;
 const LogFamily& family_for(LogType type);
 const LogFamily& family_for(LogFamilyId id);
 
+}  // namespace logweed

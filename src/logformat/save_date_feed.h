@@ -18,9 +18,11 @@
 
 #include "text/alike_lines.h"
 #include "text/line_walker.h"
-#include "trim/date_scan.h"
-#include "trim/save_date_rule.h"
-#include "trim/scan_memo.h"
+#include "logformat/date_scan.h"
+#include "logformat/save_date_rule.h"
+#include "logformat/scan_memo.h"
+
+namespace logweed {
 
 class SaveDateFeed {
  public:
@@ -50,3 +52,5 @@ class SaveDateFeed {
   bool alike_runs_ = false;  // the following lines may share the last dated line's date
   std::string scratch_;
 };
+
+}  // namespace logweed

@@ -19,7 +19,9 @@
 #include <string_view>
 
 #include "calendar/cal_date.h"
-#include "trim/date_scan.h"
+#include "logformat/date_scan.h"
+
+namespace logweed {
 
 struct LogFamily;
 
@@ -82,3 +84,5 @@ class SaveDateRule {
 // the cut line's offset, or nullopt.
 std::optional<std::size_t> plain_cut_search(SaveDateRule& rule, std::string_view text,
                                             const std::function<void(const ScannedDate&)>& shown);
+
+}  // namespace logweed

@@ -1,7 +1,9 @@
-#include "trim/type_guess.h"
+#include "logformat/type_guess.h"
 
 #include "calendar/calendar.h"
-#include "trim/log_family.h"
+#include "logformat/log_family.h"
+
+namespace logweed {
 
 namespace {
 
@@ -49,3 +51,5 @@ std::string wrong_type_detail(std::string_view log_name, LogType asked, const Fa
   if (read_as.empty()) return text + ", nor of any other type";
   return text + "; its lines read as " + read_as;
 }
+
+}  // namespace logweed

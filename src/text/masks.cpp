@@ -1,6 +1,6 @@
-#include "trim/masks.h"
+#include "text/masks.h"
 
-#include "trim/mask_layout.h"
+#include "text/mask_layout.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +9,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+namespace logweed::text {
 
 std::vector<std::string> parse_masks(std::string_view text) {
   std::vector<std::string> masks;
@@ -331,3 +333,5 @@ std::size_t MaskMatcher::find(std::string_view text, std::size_t from) const {
 #endif
   return find_plain(text.data(), text.size(), from, from, Finding{std::string_view::npos, text.size()});
 }
+
+}  // namespace logweed::text
