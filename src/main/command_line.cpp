@@ -7,17 +7,17 @@ namespace {
 bool is_switch(char c) { return c == '/' || c == '-'; }
 
 // What a word reads as by itself.
-Word word_alone(std::string_view word) {
-  if (word == "/a" || word == "/A" || word == "-a" || word == "-A") return Word::ArchiveOption;
-  if (word == "--dry-run") return Word::DryRun;
-  if (word == "--help" || word == "-h" || word == "/?") return Word::Help;
-  if (word == "--version") return Word::Version;
+WordKind word_alone(std::string_view word) {
+  if (word == "/a" || word == "/A" || word == "-a" || word == "-A") return WordKind::ArchiveOption;
+  if (word == "--dry-run") return WordKind::DryRun;
+  if (word == "--help" || word == "-h" || word == "/?") return WordKind::Help;
+  if (word == "--version") return WordKind::Version;
   // A longer word starting with "/" is a path.
   if (word.size() == 2 && is_switch(word[0])) {
     const char letter = word[1];
-    if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) return Word::UnknownOption;
+    if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) return WordKind::UnknownOption;
   }
-  return Word::Positional;
+  return WordKind::Positional;
 }
 
 // The option as getopt reads it first on the command line: a switch
@@ -43,19 +43,19 @@ std::string count_of_arguments(std::size_t n) {
 // Explains why a command line fits no form, checking in the order a reader
 // would: a misplaced option, an unknown option, the days, and otherwise the
 // argument count with the forms that accept it.
-std::string what_is_wrong(std::span<const std::string_view> words, const std::vector<Word>& kinds) {
-  const bool has_option = !kinds.empty() && kinds.front() == Word::ArchiveOption;
+std::string what_is_wrong(std::span<const std::string_view> words, const std::vector<WordKind>& kinds) {
+  const bool has_option = !kinds.empty() && kinds.front() == WordKind::ArchiveOption;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const bool alone = kinds[i] == Word::Help || kinds[i] == Word::Version;
+    const bool alone = kinds[i] == WordKind::Help || kinds[i] == WordKind::Version;
     if (words.size() > 1 && alone) return "the option " + quoted(words[i]) + " stands alone";
   }
   for (std::size_t i = 1; i < words.size(); ++i) {
-    if (has_option && kinds[i] == Word::ArchiveOption) return "the option " + quoted(words[i]) + " is given twice";
-    if (kinds[i] == Word::ArchiveOption || kinds[i] == Word::DryRun) {
+    if (has_option && kinds[i] == WordKind::ArchiveOption) return "the option " + quoted(words[i]) + " is given twice";
+    if (kinds[i] == WordKind::ArchiveOption || kinds[i] == WordKind::DryRun) {
       return "the option " + quoted(words[i]) + " must come first";
     }
   }
-  if (!kinds.empty() && kinds.front() == Word::UnknownOption) {
+  if (!kinds.empty() && kinds.front() == WordKind::UnknownOption) {
     return quoted(words.front()) + " is no option; the one option is /a (or -a)";
   }
   const std::size_t positional = words.size() - (has_option ? 1 : 0);
@@ -71,15 +71,15 @@ std::string what_is_wrong(std::span<const std::string_view> words, const std::ve
 
 }  // namespace
 
-std::vector<Word> words_of(std::span<const std::string_view> words) {
-  std::vector<Word> kinds;
+std::vector<WordKind> word_kinds(std::span<const std::string_view> words) {
+  std::vector<WordKind> kinds;
   kinds.reserve(words.size());
   for (const std::string_view word : words) kinds.push_back(word_alone(word));
   if (!kinds.empty()) {
     if (leads_as_archive_option(words)) {
-      kinds.front() = Word::ArchiveOption;
-    } else if (kinds.front() == Word::ArchiveOption) {
-      kinds.front() = Word::Positional;
+      kinds.front() = WordKind::ArchiveOption;
+    } else if (kinds.front() == WordKind::ArchiveOption) {
+      kinds.front() = WordKind::Positional;
     }
   }
   return kinds;
@@ -89,21 +89,21 @@ CommandLine read_command_line(int argc, const char* const* argv) {
   CommandLine line;
   std::vector<std::string_view> all(argv + 1, argv + argc);
   std::span<const std::string_view> words(all);
-  if (!words.empty() && word_alone(words.front()) == Word::DryRun) {
+  if (!words.empty() && word_alone(words.front()) == WordKind::DryRun) {
     line.dry_run = true;
     words = words.subspan(1);
   }
-  const std::vector<Word> kinds = words_of(words);
-  if (kinds.size() == 1 && kinds.front() == Word::Version) {
+  const std::vector<WordKind> kinds = word_kinds(words);
+  if (kinds.size() == 1 && kinds.front() == WordKind::Version) {
     line.action = Action::Version;
     return line;
   }
-  if (kinds.size() == 1 && kinds.front() == Word::Help) {
+  if (kinds.size() == 1 && kinds.front() == WordKind::Help) {
     line.action = Action::Help;
     return line;
   }
   // The option, when given, is always first; the rest is read by position.
-  const bool option = !kinds.empty() && kinds.front() == Word::ArchiveOption;
+  const bool option = !kinds.empty() && kinds.front() == WordKind::ArchiveOption;
   const std::span<const std::string_view> positional = words.subspan(option ? 1 : 0);
   const std::optional<std::int16_t> days = positional.size() == 3 ? parse_days(positional[0]) : std::nullopt;
   if (positional.size() == 1 || days) {

@@ -16,7 +16,7 @@
 
 namespace logweed {
 
-enum class Word {
+enum class WordKind {
   ArchiveOption,  // /a, /A, -a or -A
   DryRun,         // --dry-run
   Help,           // --help, -h or /?
@@ -26,11 +26,10 @@ enum class Word {
 };
 
 // What each word is at its place. A word is what it reads as wherever it
-// stands, except the first: the archiving option leads a command line with
-// letters glued to it too ("/a7": the option's argument, which the days or
-// the type are taken from all the same), and only with something after it
-// ("/a" alone is the type).
-std::vector<Word> words_of(std::span<const std::string_view> words);
+// stands, except the first, where the archiving option is read as getopt
+// reads it: it takes an argument, glued to it ("/a7", ignored) or the next
+// word (read by its place all the same), so "/a" alone is the type.
+std::vector<WordKind> word_kinds(std::span<const std::string_view> words);
 
 enum class Action { Trim, Help, Version, Wrong };
 enum class ArgumentForm { Plain, Dbridge };

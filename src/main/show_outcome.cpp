@@ -78,7 +78,9 @@ bool show_outcome(Toolkit& tk, const RunOutcome& outcome) {
   return std::visit(
       Overloaded{
           [&tk](const HelpAsked&) { return answer_help(tk); },
-          [](const VersionAsked&) { return write_answer(std::string(kProgramName).append(" ").append(kVersion).append("\n")); },
+          [](const VersionAsked&) {
+            return write_answer(std::string(kProgramName).append(" ").append(kVersion).append("\n"));
+          },
           [&tk](const WrongCommandLine& wrong) {
             answer_wrong_command_line(tk, wrong.what);
             return true;

@@ -47,10 +47,6 @@ constexpr int kUsageRows = 22;
 constexpr UsageLine kHelpLine = {23, 0, 0x07, "Also: -a like /a, --dry-run, --help, --version; see logweed(1)."};
 constexpr int kHelpRows = 24;
 
-}  // namespace
-
-namespace {
-
 void paint_usage(Toolkit& tk) {
   screen_clear(tk, 0x07);
   screen_text_at(tk, 0, 0, 0x0E, banner_text().substr(0, 79));

@@ -31,12 +31,12 @@ std::string joined(const std::vector<std::string>& args) {
   return out + "]";
 }
 
-TEST(WordsOf, EachWordAtItsPlace) {
+TEST(WordKinds, EachWordAtItsPlace) {
   struct Case {
     std::vector<std::string> args;
-    std::vector<Word> words;
+    std::vector<WordKind> words;
   };
-  using W = Word;
+  using W = WordKind;
   const Case cases[] = {
       {{"/a", "7"}, {W::ArchiveOption, W::Positional}},
       {{"-A", "DB"}, {W::ArchiveOption, W::Positional}},
@@ -57,7 +57,7 @@ TEST(WordsOf, EachWordAtItsPlace) {
   };
   for (const Case& c : cases) {
     const std::vector<std::string_view> words(c.args.begin(), c.args.end());
-    EXPECT_EQ(words_of(words), c.words) << joined(c.args);
+    EXPECT_EQ(word_kinds(words), c.words) << joined(c.args);
   }
 }
 

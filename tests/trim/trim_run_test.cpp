@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "calendar/calendar.h"
 #include "core/errors.h"
+#include "platform/system_calls.h"
 #include "screen/run_display.h"
 #include "support/sample_logs.h"
 #include "support/scratch.h"
@@ -263,6 +266,65 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
     EXPECT_EQ(test_support::names_in(scratch_.dir()), (std::vector<std::string>{"2212126.BK", "LOG"}));
     fs::remove("2212126.BK");
   }
+}
+
+// The system calls of a run that fail from the log's rename on. Right
+// before the rename a line reaches the old log (a writer that opened it by
+// name just then), so the carry-over after the rename has a line to sync,
+// and that sync fails.
+class FailingAfterRename {
+ public:
+  FailingAfterRename() : host_(platform::system_calls) {
+    renamed_ = false;
+    platform::system_calls.rename = rename_with_a_late_line;
+    platform::system_calls.fsync = failing_fsync;
+  }
+  ~FailingAfterRename() { platform::system_calls = host_; }
+  FailingAfterRename(const FailingAfterRename&) = delete;
+  FailingAfterRename& operator=(const FailingAfterRename&) = delete;
+
+  static constexpr const char* kLateLine = "+ 22 Dec 11:59:59 WRIT a late line\r\n";
+
+ private:
+  static int rename_with_a_late_line(const char* from, const char* to) {
+    if (fs::path(to).filename() == "LOG") std::ofstream(to, std::ios::app | std::ios::binary) << kLateLine;
+    const int result = platform::host_calls().rename(from, to);
+    renamed_ = result == 0;
+    return result;
+  }
+  static int failing_fsync(int fd) {
+    if (!renamed_) return platform::host_calls().fsync(fd);
+    errno = EIO;
+    return -1;
+  }
+
+  static inline bool renamed_ = false;
+  platform::SystemCalls host_;
+};
+
+// The stop the carry-over after the rename meets is marked as met after the
+// replacement, with the log trimmed and the day's file kept.
+TEST_F(TrimRun, AStopInTheCarryOverAfterTheRenameIsMarkedSo) {
+  const std::string old_days = day_block("BK", 10, 3, "old");
+  const std::string kept = day_block("BK", 20, 3, "kept");
+  spit("LOG", old_days + kept);
+  RecordingDisplay display;
+  Archiver archiver;
+  const FailingAfterRename failing;
+  try {
+    trim_log(settings_for("BK", 7, true), display, archiver.launch());
+    ADD_FAILURE() << "no stop";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.number, kErrWorkFileWrite);
+    EXPECT_EQ(stop.detail, "LOG in " + scratch_.dir() + ": Input/output error");
+    EXPECT_TRUE(stop.after_replacement);
+  }
+  const std::string now = slurp("LOG");
+  EXPECT_EQ(now.compare(0, kept.size(), kept), 0);
+  EXPECT_TRUE(now.ends_with(FailingAfterRename::kLateLine)) << now;
+  EXPECT_EQ(slurp("2212126.BK"), old_days);
+  EXPECT_EQ(archiver.runs, 0);
+  EXPECT_EQ(test_support::names_in(scratch_.dir()), (std::vector<std::string>{"2212126.BK", "LOG"}));
 }
 
 }  // namespace
