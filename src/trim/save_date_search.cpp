@@ -59,7 +59,7 @@ NoCut no_cut(const SaveDateRule& rule, const LogFamily& family, const SearchTerm
 }  // namespace
 
 SearchOutcome search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
-                              KeptCopy& kept, RunDisplay& display) {
+                               KeptCopy& kept, RunDisplay& display) {
   SaveDateRule rule(family, terms.save_date, terms.today);
   std::optional<ScannedDate> shown;
   SaveDateFeed feed(rule, [&](const ScannedDate& date) {

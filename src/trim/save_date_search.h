@@ -48,6 +48,6 @@ using SearchOutcome = std::variant<SearchResult, NoCut>;
 // the reason there is none; a log with lines but no date in its type's
 // format, or a read error, is thrown as ErrorStop.
 SearchOutcome search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
-                              KeptCopy& kept, RunDisplay& display);
+                               KeptCopy& kept, RunDisplay& display);
 
 }  // namespace logweed

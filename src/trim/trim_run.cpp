@@ -153,8 +153,8 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
     if (!archive) return Trimmed{};
     // The archiver runs with the locks held; the day's file is removed only
     // after a stream compressor has durably written its lines.
-    const bool packed = run_archiver([&archive] { return archive->remove_packed(); });
-    return Trimmed{packed ? ArchiverResult::Succeeded : ArchiverResult::Failed};
+    const bool archived = run_archiver([&archive] { return archive->remove_packed(); });
+    return Trimmed{archived ? ArchiverResult::Succeeded : ArchiverResult::Failed};
   } catch (ErrorStop& stop) {
     stop.after_replacement = true;
     throw;
