@@ -18,8 +18,9 @@ std::string file_detail(std::string_view name, int err);
 // instead.
 std::string missing_file_detail(const std::string& name);
 
-// Appended to the detail line of a failure after the log was replaced: the
-// error message says the log is unchanged, which by then is no longer true.
+// Shown after the detail line of a stop met after the log was replaced
+// (ErrorStop::after_replacement): the error message says the log is
+// unchanged, which by then is no longer true.
 inline constexpr const char* kAfterReplacementNote =
     " (after the replacement: the log is trimmed, but what reached the old file meanwhile may be missing)";
 

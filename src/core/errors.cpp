@@ -24,11 +24,10 @@ constexpr std::array<std::string_view, 13> kErrorTable = {
 
 }  // namespace
 
-std::string_view error_message(int n) {
-  if (n < 0 || n >= static_cast<int>(kErrorTable.size())) return "Error: Unknown error.";
-  return kErrorTable[static_cast<std::size_t>(n)];
+std::string_view error_message(ErrorNumber n) {
+  const auto index = static_cast<std::size_t>(n);
+  if (index >= kErrorTable.size()) return "Error: Unknown error.";
+  return kErrorTable[index];
 }
-
-int error_exit_code(int n) { return n <= 6 ? n + 1 : (n <= 10 ? 10 : n + 1); }
 
 }  // namespace logweed

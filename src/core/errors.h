@@ -1,6 +1,7 @@
-// Error stops: their numbers, messages and exit codes. A stop is thrown
-// where the problem is detected and caught only in main, which prints it,
-// restores the terminal and exits.
+// Error stops: their numbers and messages. A stop is thrown where the
+// problem is met (or returned by a step that reports it as a value) and
+// ends the run in run() (src/main), which shows it, restores the terminal
+// and returns its exit code.
 #pragma once
 
 #include <string>
@@ -9,43 +10,59 @@
 
 namespace logweed {
 
-enum ErrorNumber : int {
-  kErrLogMissing = 0,
-  kErrLogOpen = 1,
-  kErrTempOpen = 2,
-  kErrArchiveOpen = 3,
-  kErrNoConfig = 4,
-  kErrNoArchiverProgram = 5,
-  kErrNoArchiver = 6,
-  kErrNoDbridgePrm = 7,
-  kErrWrongType = 8,
-  kErrOnlyDb = 9,
-  kErrDbridgePrmOpen = 10,
-  kErrWorkFileWrite = 11,
-  kErrUntrusted = 12,
+enum class ErrorNumber : int {
+  LogMissing = 0,
+  LogOpen = 1,
+  TempOpen = 2,
+  ArchiveOpen = 3,
+  NoConfig = 4,
+  NoArchiverProgram = 5,
+  NoArchiver = 6,
+  NoDbridgePrm = 7,
+  WrongType = 8,
+  OnlyDb = 9,
+  DbridgePrmOpen = 10,
+  WorkFileWrite = 11,
+  Untrusted = 12,
 };
 
-std::string_view error_message(int n);
-int error_exit_code(int n);
+// The names the stops are raised with throughout the program.
+inline constexpr ErrorNumber kErrLogMissing = ErrorNumber::LogMissing;
+inline constexpr ErrorNumber kErrLogOpen = ErrorNumber::LogOpen;
+inline constexpr ErrorNumber kErrTempOpen = ErrorNumber::TempOpen;
+inline constexpr ErrorNumber kErrArchiveOpen = ErrorNumber::ArchiveOpen;
+inline constexpr ErrorNumber kErrNoConfig = ErrorNumber::NoConfig;
+inline constexpr ErrorNumber kErrNoArchiverProgram = ErrorNumber::NoArchiverProgram;
+inline constexpr ErrorNumber kErrNoArchiver = ErrorNumber::NoArchiver;
+inline constexpr ErrorNumber kErrNoDbridgePrm = ErrorNumber::NoDbridgePrm;
+inline constexpr ErrorNumber kErrWrongType = ErrorNumber::WrongType;
+inline constexpr ErrorNumber kErrOnlyDb = ErrorNumber::OnlyDb;
+inline constexpr ErrorNumber kErrDbridgePrmOpen = ErrorNumber::DbridgePrmOpen;
+inline constexpr ErrorNumber kErrWorkFileWrite = ErrorNumber::WorkFileWrite;
+inline constexpr ErrorNumber kErrUntrusted = ErrorNumber::Untrusted;
 
-// Exit code for an invalid command line (EX_USAGE).
-inline constexpr int kWrongCommandLineExit = 64;
+std::string_view error_message(ErrorNumber n);
 
 // An error stop: the error number and, when known, a detail line (the file
 // and the system's reason).
 struct ErrorStop {
-  int number = 0;
+  ErrorNumber number = ErrorNumber::LogMissing;
   std::string detail;
+  // Met once the new log had taken the old one's place: the message's "the
+  // log is unchanged" is then no longer true, and the detail line, when
+  // shown, says so (kAfterReplacementNote).
+  bool after_replacement = false;
 };
 
-// Thrown when the log has nothing to trim: text holds the lines to print,
-// each ending in a newline; the exit code is 0.
-struct TrimStop {
-  std::string text;
-};
-
-[[noreturn]] inline void stop_with_error(int number, std::string detail = {}) {
+[[noreturn]] inline void stop_with_error(ErrorNumber number, std::string detail = {}) {
   throw ErrorStop{number, std::move(detail)};
+}
+
+// Running out of memory (std::bad_alloc, wherever an allocation failed) is
+// error 11 like a work file that cannot be written. Making this stop
+// allocates nothing: its detail fits in the string itself.
+inline ErrorStop out_of_memory_stop(bool after_replacement = false) {
+  return ErrorStop{kErrWorkFileWrite, "out of memory", after_replacement};
 }
 
 }  // namespace logweed

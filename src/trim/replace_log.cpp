@@ -261,10 +261,11 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
     // The directory fsync makes the rename durable; where the file system
     // refuses it, the rename has still happened.
     platform::sync_directory_of(target.path);
-  } catch (const ErrorStop& stop) {
-    throw ErrorStop{stop.number, stop.detail + kAfterReplacementNote};
+  } catch (ErrorStop& stop) {
+    stop.after_replacement = true;
+    throw;
   } catch (const std::bad_alloc&) {
-    throw ErrorStop{kErrWorkFileWrite, "out of memory" + std::string(kAfterReplacementNote)};
+    throw out_of_memory_stop(true);
   }
 }
 

@@ -47,20 +47,19 @@ namespace {
 
 // No line is dated on or after the save date: the run ends with the stop
 // text and the log unchanged.
-[[noreturn]] void stop_without_cut(const SaveDateRule& rule, const LogFamily& family, const SearchTerms& terms,
-                                   RunDisplay& display) {
+NoCut no_cut(const SaveDateRule& rule, const LogFamily& family, const SearchTerms& terms, RunDisplay& display) {
   const SaveDateRule::Ending ending = rule.ending(terms.days_to_keep);
   display.recalculated(ending.recalculations, family.recalc_date(ending.save_date));
   const std::string text = ending.end == SearchEnd::NotWritten
                                ? family.not_written_stop(ending.save_date, rule.date())
                                : family.older_stop(ending.save_date, rule.date(), terms.today);
-  throw TrimStop{text + "\n"};
+  return NoCut{text + "\n"};
 }
 
 }  // namespace
 
-SearchResult search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
-                              KeptCopy& kept, RunDisplay& display) {
+SearchOutcome search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
+                               KeptCopy& kept, RunDisplay& display) {
   SaveDateRule rule(family, terms.save_date, terms.today);
   std::optional<ScannedDate> shown;
   SaveDateFeed feed(rule, [&](const ScannedDate& date) {
@@ -85,7 +84,7 @@ SearchResult search_save_date(LogSource& log, const LogFamily& family, const Sea
     // verdict would be about what was left.
     log.check_unchanged();
     if (any_line && !rule.any_dated()) stop_for_wrong_type(log, terms.log_type, terms.today);
-    stop_without_cut(rule, family, terms, display);
+    return no_cut(rule, family, terms, display);
   }
   if (found->recalculations > 0) display.recalculated(found->recalculations, family.recalc_date(found->save_date));
   return *found;

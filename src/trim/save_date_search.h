@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <variant>
 
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
@@ -33,11 +35,19 @@ struct SearchResult {
   int recalculations = 0;    // days the save date was moved to find it
 };
 
-// Runs the search; archive is null when not archiving. The two no-cut
-// outcomes (nothing written since the save date, or the log ends before it)
-// are thrown as TrimStop; a log with lines but no date in its type's
+// No line is dated on or after the save date (nothing was written since
+// it, or the log ends before it): the run ends there, with the log as it
+// was and these lines, each ending in a newline, saying which.
+struct NoCut {
+  std::string lines;
+};
+
+using SearchOutcome = std::variant<SearchResult, NoCut>;
+
+// Runs the search; archive is null when not archiving. The cut found, or
+// the reason there is none; a log with lines but no date in its type's
 // format, or a read error, is thrown as ErrorStop.
-SearchResult search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
-                              KeptCopy& kept, RunDisplay& display);
+SearchOutcome search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
+                               KeptCopy& kept, RunDisplay& display);
 
 }  // namespace logweed

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "annotate/entries.h"
 #include "core/error_detail.h"
@@ -97,7 +98,7 @@ long long lines_before(LogSource& log, std::uint64_t offset) {
 
 }  // namespace
 
-TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver) {
+TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver) {
   const LogFamily& family = family_for(s.log_type);
   TempNames names;
   LogSource log;
@@ -123,7 +124,9 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   write_start_entries(s, masking, entries, log.line_end());
   display.searching();
   const SearchTerms terms{s.log_type, s.save_date, s.today, s.days_to_keep};
-  const SearchResult found = search_save_date(log, family, terms, archive ? &*archive : nullptr, kept, display);
+  SearchOutcome searched = search_save_date(log, family, terms, archive ? &*archive : nullptr, kept, display);
+  if (NoCut* no_cut = std::get_if<NoCut>(&searched)) return std::move(*no_cut);
+  const SearchResult& found = std::get<SearchResult>(searched);
   display.found(family.found_at(found.date), family.flash_date(found.save_date));
   copy_kept_part(log, kept, display, !s.dry_run);
 
@@ -141,18 +144,22 @@ TrimResult trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch
   if (s.dry_run) {
     const DryRunFigures figures{found, counts, archive.has_value(), archive ? archive->bytes_added() : 0,
                                 lines_before(log, found.offset)};
-    return {0, dry_run_report(s, figures)};
+    return DryRunReport{dry_run_report(s, figures)};
   }
   platform::FileLock new_log_lock;
   replace_log({log, kept, entries, archive ? &*archive : nullptr, s.log_type, names, new_log_lock});
   try {
     display.closed();
+    if (!archive) return Trimmed{};
     // The archiver runs with the locks held; the day's file is removed only
     // after a stream compressor has durably written its lines.
-    if (archive) return {run_archiver([&archive] { return archive->remove_packed(); }), {}};
-    return {};
+    const bool archived = run_archiver([&archive] { return archive->remove_packed(); });
+    return Trimmed{archived ? ArchiverResult::Succeeded : ArchiverResult::Failed};
+  } catch (ErrorStop& stop) {
+    stop.after_replacement = true;
+    throw;
   } catch (const std::bad_alloc&) {
-    throw ErrorStop{kErrWorkFileWrite, std::string("out of memory") + kAfterReplacementNote};
+    throw out_of_memory_stop(true);
   }
 }
 

@@ -7,27 +7,44 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 
 #include "core/settings.h"
+#include "trim/save_date_search.h"
 
 namespace logweed {
 
 class RunDisplay;
 
-struct TrimResult {
-  int exit_code = 0;           // 0, or 11 when the archiver failed
-  std::string dry_run_report;  // a dry run's report for standard output
+// How the archiver ended: not run (no archiving, or no line to archive),
+// or run with success or failure (not started, a non-zero exit, a signal).
+enum class ArchiverResult { NotRun, Succeeded, Failed };
+
+// The log is trimmed and replaced.
+struct Trimmed {
+  ArchiverResult archiver = ArchiverResult::NotRun;
 };
 
-// Runs the archiver on the day's archive file; returns the program's exit
-// code. After a stream compressor has packed the file, it is removed
-// through the function given (which returns 0 or errno).
-using ArchiverLaunch = std::function<int(const std::function<int()>& remove_archive_file)>;
+// A dry run: what a real run would have done, for standard output. No file
+// was changed.
+struct DryRunReport {
+  std::string text;
+};
 
-// The run's stops are thrown (core/errors.h). A stop before the replacement
-// reaches the caller with every file as it was: work files removed, the
-// archive file rolled back. A stop after the replacement leaves the log
-// trimmed and the archive kept, and its detail line says so.
-TrimResult trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver);
+// The normal ends of a run; NoCut (save_date_search.h) leaves the log as it
+// was.
+using TrimOutcome = std::variant<Trimmed, NoCut, DryRunReport>;
+
+// Runs the archiver on the day's archive file; true when it succeeded.
+// After a stream compressor has packed the file, it is removed through the
+// function given (which returns 0 or errno).
+using ArchiverLaunch = std::function<bool(const std::function<int()>& remove_archive_file)>;
+
+// The run's error stops are thrown (core/errors.h). A stop before the
+// replacement reaches the caller with every file as it was: work files
+// removed, the archive file rolled back; so does a NoCut. A stop after the
+// replacement leaves the log trimmed and the archive kept, and is marked
+// after_replacement, so that its detail line says so.
+TrimOutcome trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver);
 
 }  // namespace logweed

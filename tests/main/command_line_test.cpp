@@ -4,9 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "core/errors.h"
 
 namespace logweed {
 
@@ -32,115 +31,124 @@ std::string joined(const std::vector<std::string>& args) {
   return out + "]";
 }
 
-TEST(GetOption, OneOptionLetterWithItsArgument) {
+TEST(WordKinds, EachWordAtItsPlace) {
   struct Case {
     std::vector<std::string> args;
-    int letter;
-    int next_index;
-    const char* option_argument;
+    std::vector<WordKind> words;
   };
+  using W = WordKind;
   const Case cases[] = {
-      {{"/a", "7", "my.log", "DB"}, 'a', 3, "7"},
-      {{"/A", "DB"}, 'A', 3, "DB"},
-      {{"-a", "7"}, 'a', 3, "7"},
-      {{"/a7", "my.log"}, 'a', 2, "7"},
-      {{"/abc"}, 'a', 2, "bc"},
-      {{"/a"}, 63, 2, ""},   // no argument left for the letter
-      {{"/x", "7"}, 63, 1, ""},
-      {{"-3", "my.log"}, 63, 1, ""},  // a negative day count is no option
-      {{"/:", "7"}, 63, 1, ""},
-      {{"7", "/a"}, -1, 1, ""},
-      {{"a"}, -1, 1, ""},
-      {{""}, -1, 1, ""},
-      {{}, -1, 1, ""},
-      {{"/", "/a"}, -1, 2, ""},
-      {{"//a", "7"}, -1, 2, ""},
-      {{"--", "7"}, -1, 2, ""},
+      {{"/a", "7"}, {W::ArchiveOption, W::Positional}},
+      {{"-A", "DB"}, {W::ArchiveOption, W::Positional}},
+      // First, the option takes letters glued to it, but needs something
+      // after it.
+      {{"/a7", "my.log"}, {W::ArchiveOption, W::Positional}},
+      {{"-Abc"}, {W::ArchiveOption}},
+      {{"/a"}, {W::Positional}},
+      // Further on, only the option as such is the option.
+      {{"7", "/a", "/a7", "-A"}, {W::Positional, W::ArchiveOption, W::Positional, W::ArchiveOption}},
+      {{"--dry-run", "--help", "-h", "/?", "--version"}, {W::DryRun, W::Help, W::Help, W::Help, W::Version}},
+      {{"/x", "-v", "-Z"}, {W::UnknownOption, W::UnknownOption, W::UnknownOption}},
+      // No letter after the switch, or more than one: a path, a number, a
+      // file name.
+      {{"/", "-", "//a", "--", "/:", "-3", "/xy", "--dry", "-help", "a", ""},
+       {W::Positional, W::Positional, W::Positional, W::Positional, W::Positional, W::Positional, W::Positional,
+        W::Positional, W::Positional, W::Positional, W::Positional}},
   };
   for (const Case& c : cases) {
-    const Argv a(c.args);
-    OptionParser parser;
-    EXPECT_EQ(get_option(parser, a.argc(), a.argv(), "a:A:"), c.letter) << joined(c.args);
-    EXPECT_EQ(parser.next_index, c.next_index) << joined(c.args);
-    EXPECT_EQ(parser.option_argument, c.option_argument) << joined(c.args);
+    const std::vector<std::string_view> words(c.args.begin(), c.args.end());
+    EXPECT_EQ(word_kinds(words), c.words) << joined(c.args);
   }
 }
 
-TEST(ParseArguments, TheFourFormsAndEverythingElseIsUsage) {
+TEST(ReadCommandLine, WhatEachFormAsks) {
   struct Case {
     std::vector<std::string> args;
-    ArgumentForm form;
+    Action action;
+    bool dry_run = false;
     bool archiving = false;
-    const char* days = "";
+    ArgumentForm form = ArgumentForm::Plain;
+    int days_to_keep = 0;
     const char* log_name = "";
     const char* type = "";
-    int days_to_keep = 0;
   };
+  using A = Action;
   using F = ArgumentForm;
   const Case cases[] = {
-      {{}, F::Usage},
-      {{"/a", "7", "my.log", "DB", "x"}, F::Usage},
-      {{"1", "2", "3", "4", "5"}, F::Usage},
-      {{"7", "my.log", "fd"}, F::Plain, false, "7", "my.log", "fd", 7},
-      {{"/a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB", 7},
-      {{"/A", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB", 7},
-      {{"-a", "7", "my.log", "DB"}, F::Plain, true, "7", "my.log", "DB", 7},
-      {{"/a", "0032767", "my.log", "FD"}, F::Plain, true, "0032767", "my.log", "FD", 32767},
-      {{"0", "-my.log", "FD"}, F::Plain, false, "0", "-my.log", "FD", 0},
-      // Days that are no number of days make the command line a wrong one.
-      {{"/a", "-3", "my.log", "FD"}, F::Usage},
-      {{"-3", "my.log", "FD"}, F::Usage},
-      {{"/a7", "my.log", "DB"}, F::Usage},
-      {{"7", "my.log", "DB", "/a"}, F::Usage},
-      {{"/x", "7", "my.log", "DB"}, F::Usage},
-      {{"7", "my.log"}, F::Usage},
-      {{"/a", "7", "my.log"}, F::Usage},
-      // Characters after the letter are ignored: still the option.
-      {{"/a7", "DB"}, F::Dbridge, true, "", "", "DB"},
-      {{"DB"}, F::Dbridge, false, "", "", "DB"},
-      {{"/a", "DB"}, F::Dbridge, true, "", "", "DB"},
-      {{"FD"}, F::Dbridge, false, "", "", "FD"},
-      {{"XX"}, F::Dbridge, false, "", "", "XX"},
-      // No argument follows the letter, so /a is no option but the type.
-      {{"/a"}, F::Dbridge, false, "", "", "/a"},
-      {{"/x", "DB"}, F::Usage},
+      {{"--version"}, A::Version},
+      {{"--dry-run", "--version"}, A::Version, true},
+      {{"--help"}, A::Help},
+      {{"-h"}, A::Help},
+      {{"/?"}, A::Help},
+      {{"--dry-run", "-h"}, A::Help, true},
+      {{"7", "my.log", "fd"}, A::Trim, false, false, F::Plain, 7, "my.log", "fd"},
+      {{"/a", "7", "my.log", "DB"}, A::Trim, false, true, F::Plain, 7, "my.log", "DB"},
+      {{"/A", "7", "my.log", "DB"}, A::Trim, false, true, F::Plain, 7, "my.log", "DB"},
+      {{"-a", "7", "my.log", "DB"}, A::Trim, false, true, F::Plain, 7, "my.log", "DB"},
+      {{"-A", "0", "my.log", "DB"}, A::Trim, false, true, F::Plain, 0, "my.log", "DB"},
+      {{"/a", "0032767", "my.log", "FD"}, A::Trim, false, true, F::Plain, 32767, "my.log", "FD"},
+      {{"0", "-my.log", "FD"}, A::Trim, false, false, F::Plain, 0, "-my.log", "FD"},
+      {{"--dry-run", "14", "binkd.log", "BK"}, A::Trim, true, false, F::Plain, 14, "binkd.log", "BK"},
+      {{"--dry-run", "-a", "14", "binkd.log", "BK"}, A::Trim, true, true, F::Plain, 14, "binkd.log", "BK"},
+      {{"DB"}, A::Trim, false, false, F::Dbridge, 0, "", "DB"},
+      {{"/a", "DB"}, A::Trim, false, true, F::Dbridge, 0, "", "DB"},
+      {{"--dry-run", "/A", "db"}, A::Trim, true, true, F::Dbridge, 0, "", "db"},
+      // The type is checked later, against the table of types.
+      {{"FD"}, A::Trim, false, false, F::Dbridge, 0, "", "FD"},
+      {{"XX"}, A::Trim, false, false, F::Dbridge, 0, "", "XX"},
+      // Letters glued to the option are its argument, ignored: still the
+      // option.
+      {{"/a7", "DB"}, A::Trim, false, true, F::Dbridge, 0, "", "DB"},
+      // With nothing after it, /a is no option but the type.
+      {{"/a"}, A::Trim, false, false, F::Dbridge, 0, "", "/a"},
+      {{"--dry-run", "/a"}, A::Trim, true, false, F::Dbridge, 0, "", "/a"},
+      // Once the count fits a form, the words are read by their places.
+      {{"7", "--help", "BK"}, A::Trim, false, false, F::Plain, 7, "--help", "BK"},
   };
   for (const Case& c : cases) {
     const Argv a(c.args);
-    const ParsedArguments p = parse_arguments(a.argc(), a.argv());
-    EXPECT_EQ(p.form, c.form) << joined(c.args);
-    EXPECT_EQ(p.wrong.empty(), p.form != F::Usage) << joined(c.args) << ": " << p.wrong;
-    if (p.form != F::Usage) {
-      EXPECT_EQ(p.archiving, c.archiving) << joined(c.args);
-      EXPECT_EQ(p.days, c.days) << joined(c.args);
-      EXPECT_EQ(p.log_name, c.log_name) << joined(c.args);
-      EXPECT_EQ(p.type, c.type) << joined(c.args);
-      EXPECT_EQ(p.days_to_keep, c.days_to_keep) << joined(c.args);
-    }
+    const CommandLine line = read_command_line(a.argc(), a.argv());
+    EXPECT_EQ(line.action, c.action) << joined(c.args) << ": " << line.wrong;
+    EXPECT_EQ(line.dry_run, c.dry_run) << joined(c.args);
+    if (line.action != Action::Trim) continue;
+    EXPECT_EQ(line.archiving, c.archiving) << joined(c.args);
+    EXPECT_EQ(line.form, c.form) << joined(c.args);
+    EXPECT_EQ(line.days_to_keep, c.days_to_keep) << joined(c.args);
+    EXPECT_EQ(line.log_name, c.log_name) << joined(c.args);
+    EXPECT_EQ(line.type, c.type) << joined(c.args);
   }
 }
 
 // A wrong command line says what is wrong with it: days that are none, an
 // option out of place or unknown, and else how many arguments were given
-// and the forms that take them.
-TEST(ParseArguments, AWrongCommandLineSaysWhatIsWrong) {
+// and the forms that take them. Only one with nothing but --dry-run, if
+// that, is told before LOGWEED.CFG is read.
+TEST(ReadCommandLine, AWrongCommandLineSaysWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
     std::string wrong;
+    bool no_arguments = false;
   };
   const std::string no_days = " is no number of days; DAYS is 0 to 32767 in digits";
+  const std::string forms = "give DAYS LOGFILE TYPE, or DB alone";
   const Case cases[] = {
-      {{}, "no arguments; give DAYS LOGFILE TYPE, or DB alone"},
-      {{"14", "binkd.log"}, "2 arguments; give DAYS LOGFILE TYPE, or DB alone"},
-      {{"1", "2", "3", "4", "5"}, "5 arguments; give DAYS LOGFILE TYPE, or DB alone"},
-      {{"14", "binkd.log", "BK", "extra"}, "4 arguments; give DAYS LOGFILE TYPE, or DB alone"},
+      {{}, "no arguments; " + forms, true},
+      {{"--dry-run"}, "no arguments; " + forms, true},
+      {{"14", "binkd.log"}, "2 arguments; " + forms},
+      {{"1", "2", "3", "4", "5"}, "5 arguments; " + forms},
+      {{"14", "binkd.log", "BK", "extra"}, "4 arguments; " + forms},
+      {{"--dry-run", "14", "binkd.log"}, "2 arguments; " + forms},
       {{"/a", "7", "my.log", "DB", "x"}, "5 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
       {{"-a", "14", "binkd.log"}, "3 arguments; give -a DAYS LOGFILE TYPE, or -a DB"},
+      {{"/a", "7", "my.log"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
       {{"/A7", "my.log", "DB"}, "3 arguments; give /A DAYS LOGFILE TYPE, or /A DB"},
+      {{"-Abc"}, "1 argument; give -A DAYS LOGFILE TYPE, or -A DB"},
       {{"14d", "binkd.log", "BK"}, "\"14d\"" + no_days},
       {{"/a", "fourteen", "binkd.log", "BK"}, "\"fourteen\"" + no_days},
       {{"-7", "binkd.log", "BK"}, "\"-7\"" + no_days},
+      {{"/a", "-3", "my.log", "FD"}, "\"-3\"" + no_days},
       {{"", "binkd.log", "BK"}, "\"\"" + no_days},
+      {{"32768", "binkd.log", "BK"}, "\"32768\"" + no_days},
       // A swapped order: what is wrong with the first.
       {{"binkd.log", "14", "BK"}, "\"binkd.log\"" + no_days},
       {{"/var/log/binkd.log", "14", "BK"}, "\"/var/log/binkd.log\"" + no_days},
@@ -150,19 +158,23 @@ TEST(ParseArguments, AWrongCommandLineSaysWhatIsWrong) {
       {{"14", "binkd.log", "BK", "--dry-run"}, "the option \"--dry-run\" must come first"},
       {{"/a", "--dry-run", "14", "binkd.log", "BK"}, "the option \"--dry-run\" must come first"},
       {{"/a", "/a", "14", "binkd.log", "BK"}, "the option \"/a\" is given twice"},
+      {{"-a7", "14", "binkd.log", "BK", "/A"}, "the option \"/A\" is given twice"},
       {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
       {{"/x", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
       {{"-v", "my.log", "BK"}, "\"-v\" is no option; the one option is /a (or -a)"},
+      {{"--dry-run", "-v", "my.log", "BK"}, "\"-v\" is no option; the one option is /a (or -a)"},
       {{"--help", "7"}, "the option \"--help\" stands alone"},
       {{"7", "--help"}, "the option \"--help\" stands alone"},
+      {{"--dry-run", "-h", "7"}, "the option \"-h\" stands alone"},
       {{"--version", "7"}, "the option \"--version\" stands alone"},
       {{"/?", "my.log"}, "the option \"/?\" stands alone"},
   };
   for (const Case& c : cases) {
     const Argv a(c.args);
-    const ParsedArguments p = parse_arguments(a.argc(), a.argv());
-    EXPECT_EQ(p.form, ArgumentForm::Usage) << joined(c.args);
-    EXPECT_EQ(p.wrong, c.wrong) << joined(c.args);
+    const CommandLine line = read_command_line(a.argc(), a.argv());
+    EXPECT_EQ(line.action, Action::Wrong) << joined(c.args);
+    EXPECT_EQ(line.wrong, c.wrong) << joined(c.args);
+    EXPECT_EQ(line.no_arguments, c.no_arguments) << joined(c.args);
   }
 }
 
@@ -232,33 +244,6 @@ TEST(ParseDays, DigitsOnlyFromZeroTo32767) {
 TEST(UpperCaseAscii, OnlyTheLettersAToZ) {
   EXPECT_EQ(upper_case_ascii("my.log"), "MY.LOG");
   EXPECT_EQ(upper_case_ascii("d:\\db\\mail-\xe9.log"), "D:\\DB\\MAIL-\xe9.LOG");
-}
-
-TEST(ErrorTable, MessagesAndExitCodes) {
-  struct Case {
-    int n;
-    const char* message;
-    int exit_code;
-  };
-  const Case cases[] = {
-      {0, "Error: The log file specified doesn't exist.", 1},
-      {1, "Error: Could not open log file.", 2},
-      {2, "Error: Could not open temporary file.", 3},
-      {3, "Error: Could not open archiving file.", 4},
-      {4, "Error: Could not find configuration file LOGWEED.CFG!", 5},
-      {5, "Error: Archiving selected, but the archiving program doesn't exist!", 6},
-      {6, "Error: No archiver defined in LOGWEED.CFG!", 7},
-      {7, "Error: Could not find DBRIDGE.PRM file!", 10},
-      {8, "Error: The log type specified is wrong!", 10},
-      {9, "Error: Can only speedcut DB log setups!", 10},
-      {10, "Error: Could not open DBRIDGE.PRM file!", 10},
-      {11, "Error: Could not write a work file; the log is unchanged.", 12},
-      {12, "Error: Not using a file that others may change.", 13},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(error_message(c.n), c.message) << "error " << c.n;
-    EXPECT_EQ(error_exit_code(c.n), c.exit_code) << "error " << c.n;
-  }
 }
 
 }  // namespace

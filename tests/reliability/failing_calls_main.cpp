@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "main/run.h"
 #include "platform/system_calls.h"
 
 namespace logweed {
@@ -276,15 +277,12 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 
-int logweed_main(int argc, char** argv);
-
 int main(int argc, char** argv) {
   using namespace logweed;
   if (const char* wanted = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(wanted);
-  // The program ends through exit(): the writer is joined first.
-  std::atexit([] {
-    if (g_half_writer.joinable()) g_half_writer.join();
-    if (g_late_writer.joinable()) g_late_writer.join();
-  });
-  return ::logweed_main(argc, argv);
+  const int exit_code = run(argc, argv);
+  // The writers are joined before the program's static objects go.
+  if (g_half_writer.joinable()) g_half_writer.join();
+  if (g_late_writer.joinable()) g_late_writer.join();
+  return exit_code;
 }

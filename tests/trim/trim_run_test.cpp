@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "calendar/calendar.h"
 #include "core/errors.h"
+#include "platform/system_calls.h"
 #include "screen/run_display.h"
 #include "support/sample_logs.h"
 #include "support/scratch.h"
@@ -76,22 +82,33 @@ class TrimRun : public ::testing::Test {
   fs::path old_cwd_;
 };
 
+// An archiver stand-in that records its runs and answers as told.
+struct Archiver {
+  bool succeeds = true;
+  int runs = 0;
+  std::string archive_when_run;  // the day's file as the archiver found it
+
+  ArchiverLaunch launch() {
+    return [this](const std::function<int()>&) {
+      ++runs;
+      archive_when_run = slurp("2212126.BK");
+      return succeeds;
+    };
+  }
+};
+
 TEST_F(TrimRun, TellsItsDisplayWhatHappensInOrderAndRunsTheArchiverLast) {
   std::string old_days, kept;
   for (int day = 10; day <= 14; ++day) old_days += day_block("BK", day, 3, "old");
   for (int day = 17; day <= 22; ++day) kept += day_block("BK", day, 3, "kept");
   spit("LOG", old_days + kept);
   RecordingDisplay display;
-  int archiver_runs = 0;
-  bool archive_whole_when_run = false;
-  const TrimResult result = trim_log(settings_for("BK", 7, true), display, [&](const std::function<int()>&) {
-    ++archiver_runs;
-    archive_whole_when_run = slurp("2212126.BK") == old_days;
-    return 0;
-  });
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(archiver_runs, 1);
-  EXPECT_TRUE(archive_whole_when_run);
+  Archiver archiver;
+  const TrimOutcome outcome = trim_log(settings_for("BK", 7, true), display, archiver.launch());
+  ASSERT_TRUE(std::holds_alternative<Trimmed>(outcome));
+  EXPECT_EQ(std::get<Trimmed>(outcome).archiver, ArchiverResult::Succeeded);
+  EXPECT_EQ(archiver.runs, 1);
+  EXPECT_EQ(archiver.archive_when_run, old_days);
   const std::int64_t size = static_cast<std::int64_t>((old_days + kept).size());
   const std::string now = slurp("LOG");
   ASSERT_EQ(now.compare(0, kept.size(), kept), 0);
@@ -108,17 +125,206 @@ TEST_F(TrimRun, TellsItsDisplayWhatHappensInOrderAndRunsTheArchiverLast) {
   EXPECT_EQ(test_support::names_in(scratch_.dir()), (std::vector<std::string>{"2212126.BK", "LOG"}));
 }
 
-// A stop reaches the caller with every file as it was: the log untouched,
-// no archive file and no work file left, and the display never told of a
-// cut.
-TEST_F(TrimRun, AStopLeavesEveryFileAsItWas) {
-  const std::string log = day_block("DB", 10, 3, "old");
+// The archiver's end comes back with the trim: a failed archiver leaves the
+// log trimmed and the day's file kept; without archiving, or with no line
+// before the cut, no archiver runs.
+TEST_F(TrimRun, ATrimComesBackWithWhatTheArchiverMadeOfIt) {
+  const std::string old_days = day_block("BK", 10, 3, "old");
+  const std::string kept = day_block("BK", 20, 3, "kept");
+  struct Case {
+    const char* what;
+    std::string log;
+    bool archiving;
+    bool archiver_succeeds;
+    ArchiverResult result;
+    int runs;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"archived", old_days + kept, true, true, ArchiverResult::Succeeded, 1, {"2212126.BK", "LOG"}},
+      {"the archiver failed", old_days + kept, true, false, ArchiverResult::Failed, 1, {"2212126.BK", "LOG"}},
+      {"no archiving asked for", old_days + kept, false, true, ArchiverResult::NotRun, 0, {"LOG"}},
+      {"nothing before the cut", kept, true, true, ArchiverResult::NotRun, 0, {"LOG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit("LOG", c.log);
+    RecordingDisplay display;
+    Archiver archiver;
+    archiver.succeeds = c.archiver_succeeds;
+    const TrimOutcome outcome = trim_log(settings_for("BK", 7, c.archiving), display, archiver.launch());
+    ASSERT_TRUE(std::holds_alternative<Trimmed>(outcome));
+    EXPECT_EQ(std::get<Trimmed>(outcome).archiver, c.result);
+    EXPECT_EQ(archiver.runs, c.runs);
+    EXPECT_EQ(slurp("LOG").compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(test_support::names_in(scratch_.dir()), c.files);
+    fs::remove("2212126.BK");
+  }
+}
+
+// No line dated on or after the save date: the run comes back with the
+// lines that say why, and with every file as it was: the log untouched, no
+// archive file and no work file left, the display never told of a cut and
+// the archiver never run.
+TEST_F(TrimRun, NoCutComesBackWithItsLinesAndEveryFileAsItWas) {
+  const std::string log = day_block("BK", 10, 3, "old");
+  struct Case {
+    const char* what;
+    int days;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"the log ends before the save date", 7,
+       "\nYou are trying to trim your log from 15 Dec when the last time it\nwas written to was 10 Dec.\n"},
+      {"the save date reaches today", 0,
+       "\nError: Sorry, but it appears that your log file has not been written to\nsince 10 Dec.  Because of this "
+       "I cannot do anything with your log file.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit("LOG", log);
+    RecordingDisplay display;
+    Archiver archiver;
+    const TrimOutcome outcome = trim_log(settings_for("BK", c.days, true), display, archiver.launch());
+    ASSERT_TRUE(std::holds_alternative<NoCut>(outcome));
+    EXPECT_EQ(std::get<NoCut>(outcome).lines, c.lines);
+    EXPECT_EQ(slurp("LOG"), log);
+    EXPECT_EQ(test_support::names_in(scratch_.dir()), std::vector<std::string>{"LOG"});
+    for (const std::string& e : display.events) EXPECT_EQ(e.rfind("found", 0), std::string::npos) << e;
+    EXPECT_EQ(archiver.runs, 0);
+  }
+}
+
+// A dry run comes back with its report and changes nothing.
+TEST_F(TrimRun, ADryRunComesBackWithItsReportAndChangesNoFile) {
+  const std::string log = day_block("BK", 10, 3, "old") + day_block("BK", 20, 2, "kept");
   spit("LOG", log);
+  Settings settings = settings_for("BK", 7, true);
+  settings.dry_run = true;
   RecordingDisplay display;
-  EXPECT_THROW(trim_log(settings_for("DB", 7, true), display, [](const std::function<int()>&) { return 0; }), TrimStop);
+  Archiver archiver;
+  const TrimOutcome outcome = trim_log(settings, display, archiver.launch());
+  ASSERT_TRUE(std::holds_alternative<DryRunReport>(outcome));
+  const std::string& report = std::get<DryRunReport>(outcome).text;
+  EXPECT_EQ(report.rfind("Dry run: LOG would be trimmed; no file was changed.\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\nWould archive: 3 lines, "), std::string::npos) << report;
   EXPECT_EQ(slurp("LOG"), log);
   EXPECT_EQ(test_support::names_in(scratch_.dir()), std::vector<std::string>{"LOG"});
-  for (const std::string& e : display.events) EXPECT_EQ(e.rfind("found", 0), std::string::npos) << e;
+  EXPECT_EQ(archiver.runs, 0);
+}
+
+// Error stops are thrown. One met before the replacement leaves the log as
+// it was and is not marked; one met after it (here from the archiver's
+// launch, running out of memory among them) leaves the log trimmed and the
+// day's file kept, and is marked, so that its detail line says so.
+TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
+  const std::string old_days = day_block("BK", 10, 3, "old");
+  const std::string kept = day_block("BK", 20, 3, "kept");
+  RecordingDisplay display;
+  const auto no_archiver = [](const std::function<int()>&) { return true; };
+
+  // A log of another type: the search stops before anything is replaced.
+  const std::string other_type = day_block("DB", 10, 3, "old");
+  spit("LOG", other_type);
+  try {
+    trim_log(settings_for("BK", 7, true), display, no_archiver);
+    ADD_FAILURE() << "no stop";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.number, kErrWrongType);
+    EXPECT_FALSE(stop.after_replacement);
+  }
+  EXPECT_EQ(slurp("LOG"), other_type);
+  EXPECT_EQ(test_support::names_in(scratch_.dir()), std::vector<std::string>{"LOG"});
+
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    ErrorNumber number;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"an error stop", [] { stop_with_error(kErrArchiveOpen, "2212126.BK: gone"); }, kErrArchiveOpen,
+       "2212126.BK: gone"},
+      {"out of memory", [] { throw std::bad_alloc(); }, kErrWorkFileWrite, "out of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit("LOG", old_days + kept);
+    try {
+      trim_log(settings_for("BK", 7, true), display, [&c](const std::function<int()>&) {
+        c.fail();
+        return true;
+      });
+      ADD_FAILURE() << "no stop";
+    } catch (const ErrorStop& stop) {
+      EXPECT_EQ(stop.number, c.number);
+      EXPECT_EQ(stop.detail, c.detail);
+      EXPECT_TRUE(stop.after_replacement);
+    }
+    EXPECT_EQ(slurp("LOG").compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(slurp("2212126.BK"), old_days);
+    EXPECT_EQ(test_support::names_in(scratch_.dir()), (std::vector<std::string>{"2212126.BK", "LOG"}));
+    fs::remove("2212126.BK");
+  }
+}
+
+// The system calls of a run that fail from the log's rename on. Right
+// before the rename a line reaches the old log (a writer that opened it by
+// name just then), so the carry-over after the rename has a line to sync,
+// and that sync fails.
+class FailingAfterRename {
+ public:
+  FailingAfterRename() : host_(platform::system_calls) {
+    renamed_ = false;
+    platform::system_calls.rename = rename_with_a_late_line;
+    platform::system_calls.fsync = failing_fsync;
+  }
+  ~FailingAfterRename() { platform::system_calls = host_; }
+  FailingAfterRename(const FailingAfterRename&) = delete;
+  FailingAfterRename& operator=(const FailingAfterRename&) = delete;
+
+  static constexpr const char* kLateLine = "+ 22 Dec 11:59:59 WRIT a late line\r\n";
+
+ private:
+  static int rename_with_a_late_line(const char* from, const char* to) {
+    if (fs::path(to).filename() == "LOG") std::ofstream(to, std::ios::app | std::ios::binary) << kLateLine;
+    const int result = platform::host_calls().rename(from, to);
+    renamed_ = result == 0;
+    return result;
+  }
+  static int failing_fsync(int fd) {
+    if (!renamed_) return platform::host_calls().fsync(fd);
+    errno = EIO;
+    return -1;
+  }
+
+  static inline bool renamed_ = false;
+  platform::SystemCalls host_;
+};
+
+// The stop the carry-over after the rename meets is marked as met after the
+// replacement, with the log trimmed and the day's file kept.
+TEST_F(TrimRun, AStopInTheCarryOverAfterTheRenameIsMarkedSo) {
+  const std::string old_days = day_block("BK", 10, 3, "old");
+  const std::string kept = day_block("BK", 20, 3, "kept");
+  spit("LOG", old_days + kept);
+  RecordingDisplay display;
+  Archiver archiver;
+  const FailingAfterRename failing;
+  try {
+    trim_log(settings_for("BK", 7, true), display, archiver.launch());
+    ADD_FAILURE() << "no stop";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.number, kErrWorkFileWrite);
+    EXPECT_EQ(stop.detail, "LOG in " + scratch_.dir() + ": Input/output error");
+    EXPECT_TRUE(stop.after_replacement);
+  }
+  const std::string now = slurp("LOG");
+  EXPECT_EQ(now.compare(0, kept.size(), kept), 0);
+  EXPECT_TRUE(now.ends_with(FailingAfterRename::kLateLine)) << now;
+  EXPECT_EQ(slurp("2212126.BK"), old_days);
+  EXPECT_EQ(archiver.runs, 0);
+  EXPECT_EQ(test_support::names_in(scratch_.dir()), (std::vector<std::string>{"2212126.BK", "LOG"}));
 }
 
 }  // namespace
