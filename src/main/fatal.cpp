@@ -54,16 +54,16 @@ constexpr int kHelpRows = 24;
 namespace {
 
 void paint_usage(Toolkit& tk) {
-  screen_clear(tk, 0x07);
-  screen_text_at(tk, 0, 0, 0x0E, banner_text().substr(0, 79));
-  for (const UsageLine& line : kUsageLines) screen_text_at(tk, line.row, line.col, line.attr, line.text);
-  place_cursor(tk, 22, 0);
+  screen_clear(tk.screen, 0x07);
+  screen_text_at(tk.screen, 0, 0, 0x0E, banner_text().substr(0, 79));
+  for (const UsageLine& line : kUsageLines) screen_text_at(tk.screen, line.row, line.col, line.attr, line.text);
+  place_cursor(tk.screen, 22, 0);
 }
 
 std::string usage_text(Toolkit& tk, int rows) {
   std::string text;
   for (int row = 0; row < rows; ++row) {
-    text += screen_row_text(tk, row);
+    text += screen_row_text(tk.screen, row);
     text += '\n';
   }
   return text;
@@ -74,17 +74,17 @@ std::string usage_text(Toolkit& tk, int rows) {
 void show_usage(Toolkit& tk, bool exit_flag) {
   if (exit_flag) answer_with_usage(tk, 0);
   paint_usage(tk);
-  if (tk.terminal) screen_refresh(tk, true);
+  if (tk.terminal()) screen_refresh(tk, true);
 }
 
 void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
   const bool help = exit_code == 0;
   paint_usage(tk);
   if (help) {
-    screen_text_at(tk, kHelpLine.row, kHelpLine.col, kHelpLine.attr, kHelpLine.text);
-    place_cursor(tk, kHelpLine.row + 1, 0);
+    screen_text_at(tk.screen, kHelpLine.row, kHelpLine.col, kHelpLine.attr, kHelpLine.text);
+    place_cursor(tk.screen, kHelpLine.row + 1, 0);
   }
-  if (tk.terminal) {
+  if (tk.terminal()) {
     screen_refresh(tk, true);
   } else {
     std::fflush(stdout);
@@ -96,7 +96,7 @@ void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
   }
   if (!wrong.empty()) {
     // On a terminal, write the line below the screen after shutting it down.
-    if (tk.terminal) toolkit_shutdown(tk);
+    if (tk.terminal()) toolkit_shutdown(tk);
     platform::write_to_stderr(std::string("logweed: ").append(wrong).append("\n"));
   }
   end_program(tk, exit_code);
@@ -104,10 +104,10 @@ void answer_with_usage(Toolkit& tk, int exit_code, std::string_view wrong) {
 
 void fatal_stop(Toolkit& tk, int n, std::string_view detail) {
   const std::string_view message = error_message(n);
-  if (tk.terminal) {
+  if (tk.terminal()) {
     show_usage(tk, false);
-    screen_text_at(tk, 22, 0, 0x8E, message);
-    place_cursor(tk, 23, 0);
+    screen_text_at(tk.screen, 22, 0, 0x8E, message);
+    place_cursor(tk.screen, 23, 0);
     screen_refresh(tk, true);
     // On a terminal, write the detail below the screen after shutting it down.
     toolkit_shutdown(tk);
@@ -115,7 +115,7 @@ void fatal_stop(Toolkit& tk, int n, std::string_view detail) {
   std::fflush(stdout);
   // Written piece by piece without allocating: this path also reports
   // running out of memory.
-  if (!tk.terminal) {
+  if (!tk.terminal()) {
     platform::write_to_stderr(message);
     platform::write_to_stderr("\n");
   }
@@ -130,7 +130,7 @@ void fatal_stop(Toolkit& tk, int n, std::string_view detail) {
 void trim_stop(Toolkit& tk, std::string_view text) {
   show_usage(tk, false);
   std::fflush(stdout);
-  if (tk.terminal) {
+  if (tk.terminal()) {
     // Write the lines below the screen after shutting it down, so the
     // shell prompt follows them instead of overwriting them.
     toolkit_shutdown(tk);

@@ -68,7 +68,7 @@ std::string only_db_detail(std::string_view type) {
     std::exit(kRefusedTerminalExit);
   }
   platform::install_stop_signals();
-  if (tk.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
+  if (tk.terminal()) platform::set_terminal_restore(toolkit_restore_sequence());
   if (count == 2 && is_help(args[1])) answer_with_usage(tk, 0);
   if (count == 1) answer_with_usage(tk, kWrongCommandLineExit, parse_arguments(count, args.data()).wrong);
 
