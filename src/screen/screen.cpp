@@ -11,8 +11,8 @@ namespace logweed {
 using screen_detail::put_cell;
 
 Screen::Screen(int rows, int cols)
-    : screen_rows(std::max(1, rows)),
-      screen_cols(std::max(1, cols)),
+    : screen_rows(std::max(0, rows)),
+      screen_cols(std::max(0, cols)),
       cells(static_cast<std::size_t>(screen_rows) * static_cast<std::size_t>(screen_cols)) {}
 
 void screen_clear(Screen& screen, unsigned char attr) {

@@ -32,7 +32,8 @@ struct Window {
 };
 
 struct Screen {
-  // The PC's text screen, which the displays are laid out for.
+  // The PC's text screen, which the displays are laid out for. A screen of
+  // no rows or columns has no cells, and allocates nothing.
   explicit Screen(int rows = 25, int cols = 80);
 
   int screen_rows;

@@ -27,7 +27,7 @@ void reset(Toolkit& tk, Screen screen, Renderer renderer) {
 
 }  // namespace
 
-Toolkit::Toolkit() { reset(*this, Screen(kScreenRows, kScreenCols), Renderer()); }
+Toolkit::Toolkit() { reset(*this, Screen(0, 0), Renderer()); }
 
 bool TcxlInit(Toolkit& tk) {
   // A terminal that cannot show the display counts as no terminal.

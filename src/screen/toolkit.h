@@ -17,13 +17,14 @@
 namespace logweed {
 
 struct Toolkit {
-  // A virtual 80 by 25 screen no terminal shows, until TcxlInit.
+  // No screen until TcxlInit or toolkit_init_virtual. Allocates nothing,
+  // so the toolkit can be made before running out of memory is caught.
   Toolkit();
   // The screen's growing windows pause through this toolkit's renderer.
   Toolkit(const Toolkit&) = delete;
   Toolkit& operator=(const Toolkit&) = delete;
 
-  Screen screen;
+  Screen screen{0, 0};
   Renderer renderer;
   // Set by TcxlInit.
   bool desqview_present = false;

@@ -108,12 +108,8 @@ void window_putc(Screen& screen, unsigned char ch) {
 }
 
 void window_write_width(Screen& screen, std::string_view text, int n) {
-  Window* w = text_window(screen);
-  if (!w) return;
-  for (int i = 0; i < n; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    put_char(screen, *w, at < text.size() ? static_cast<unsigned char>(text[at]) : kBlank);
-  }
+  if (n <= 0) return;
+  window_write(screen, text::cat(text::padded_right(text.substr(0, static_cast<std::size_t>(n)), n)));
 }
 
 void window_write_until(Screen& screen, std::string_view text, int last_col) {

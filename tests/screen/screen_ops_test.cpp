@@ -88,6 +88,18 @@ TEST(VirtualScreen, HasTheSizeAskedAndNoTerminal) {
   EXPECT_EQ(tk.time_separator, ':');
 }
 
+TEST(VirtualScreen, BeforeTheToolkitIsInitialisedThereIsNothingToDrawOn) {
+  Toolkit tk;
+  EXPECT_TRUE(tk.screen.cells.empty());
+  EXPECT_FALSE(tk.terminal());
+  screen_text_at(tk.screen, 0, 0, 0x07, "x");
+  screen_fill(tk.screen, 0, 0, 24, 79, 'x', 0x07);
+  EXPECT_TRUE(tk.screen.cells.empty());
+  EXPECT_FALSE(tk.screen.dirty);
+  EXPECT_EQ(screen_row_text(tk.screen, 0), "");
+  toolkit_shutdown(tk);
+}
+
 TEST(TcxlInit, WithoutATerminalGivesTheStandardScreenAndDrawsNothing) {
   if (platform::output_is_terminal()) GTEST_SKIP() << "standard output is a terminal";
   Toolkit tk;
