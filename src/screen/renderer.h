@@ -20,7 +20,6 @@ class Renderer {
   Renderer(int term_rows, int term_cols, bool line_drawing);
 
   bool on_terminal() const { return on_terminal_; }
-  const TerminalView& view() const { return view_; }
 
   // Sends the screen's changes when a frame is due, or at once with force.
   void refresh(Screen& screen, bool force = false);
@@ -28,7 +27,8 @@ class Renderer {
   void pause(Screen& screen, int milliseconds);
   // Draws the last frame and leaves the terminal usable: colours reset, the
   // cursor shown below the display, the terminal's modes restored. The next
-  // frame sets it up again. Does nothing if no frame was drawn since.
+  // frame sets it up again. Does nothing when no frame was drawn since the
+  // start or the last shutdown.
   void shutdown(Screen& screen);
 
  private:
