@@ -5,6 +5,7 @@
 
 #include "core/counters.h"
 #include "core/settings.h"
+#include "screen/status_display.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "screen_probe.h"
@@ -390,6 +391,41 @@ TEST_F(StatusScreen, TheLogNameEndsBeforeTheLogTypeLabel) {
     EXPECT_EQ(text_at(run.tk.screen, srow(0), 79, 1), "\xB3") << c.name;
     EXPECT_EQ(field_text(1, 0, 14), " Current Date:") << c.name << ": nothing wrapped";
     EXPECT_EQ(field_text(1, 15, 8), "15/06/93") << c.name;
+  }
+}
+
+// The run's events as the status display shows them, without a terminal.
+TEST_F(StatusScreen, TheRunsEventsFillTheirFields) {
+  struct Case {
+    std::int64_t size, gain;
+    bool trailing_blanks;
+    std::string trimmed, gain_text;
+  };
+  const Case cases[] = {
+      {4096, 119360, true, "4096 bytes", "119360 bytes"},
+      {0, 0, false, "0 bytes", "Served no purpose"},
+      {5000000000, -7, false, "5000000000 bytes", "-7 bytes"},  // beyond 32 bits; a log that grew
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    StatusDisplay display(run.tk, true);
+    display.begin(run, run.masking, run.starting_size);
+    display.searching();
+    display.recalculated(3, "09/06/93");
+    display.found("Found at 09 Jun", "09/06/93");
+    display.writing(1000);
+    display.trimmed(c.size, c.trailing_blanks, c.gain);
+    display.closed();
+    expect_cells(run.tk.screen, {
+                                    {srow(4), scol(15), "09/06/93", 0x9F},  // flashed, and left blinking
+                                    {srow(7), scol(60), "3", 0x1F},
+                                    {srow(7), scol(9), "Found at 09 Jun", 0x1F},
+                                    {srow(2), scol(60), c.trimmed + std::string(18 - c.trimmed.size(), ' '), 0x1F},
+                                    {srow(3), scol(60), c.gain_text + std::string(18 - c.gain_text.size(), ' '), 0x1F},
+                                    {srow(9), scol(9), "All files closed.           ", 0x1F},
+                                });
+    EXPECT_EQ(run.tk.screen.cursor_row, 23);
+    EXPECT_FALSE(run.tk.screen.cursor_visible);
   }
 }
 
