@@ -1,10 +1,9 @@
 #include "annotate/entries.h"
 
 #include <array>
-#include <cstdio>
 
 #include "core/version.h"
-#include "platform/format.h"
+#include "text/compose.h"
 
 namespace logweed {
 
@@ -14,7 +13,8 @@ constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "T
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-using logweed::platform::format;
+using text::cat;
+using text::zero_padded;
 
 const char* weekday_name(int weekday) { return kWeekdays[static_cast<std::size_t>(weekday % 7)]; }
 const char* month_name(int month) { return kMonths[static_cast<std::size_t>((month + 11) % 12)]; }
@@ -24,32 +24,34 @@ const char* month_name(int month) { return kMonths[static_cast<std::size_t>((mon
 std::string format_entry(std::string_view text, int header, std::string_view code,
                          const platform::ClockStamp& t, const EntryStyle& style) {
   const char sep = style.time_separator;
-  const int text_len = static_cast<int>(text.size());
-  const char* txt = text.data();
+  const auto two = [](int n) { return zero_padded(n, 2); };
+  // The text ends at a NUL byte, as the C string the entries were first
+  // printed from did.
+  text = text.substr(0, text.find('\0'));
   const int short_year = t.year - 1900;
   if (code == "FD") {
     if (header == 1)
-      return format("\n----------  %s %02i %s %i, %.*s\n", weekday_name(t.weekday), t.day,
-                    month_name(t.month), short_year, text_len, txt);
-    return format("& %02i%c%02i%c%02i  %.*s\n", t.hour, sep, t.minute, sep, t.second, text_len, txt);
+      return cat("\n----------  ", weekday_name(t.weekday), ' ', two(t.day), ' ', month_name(t.month), ' ',
+                 short_year, ", ", text, '\n');
+    return cat("& ", two(t.hour), sep, two(t.minute), sep, two(t.second), "  ", text, '\n');
   }
   if (code == "DB") {
     if (style.dbridge_hundredths)
-      return format("%02i/%02i/%i %02i%c%02i%c%02i.%02i  %.*s\n", t.month, t.day, short_year, t.hour,
-                    sep, t.minute, sep, t.second, t.hundredths, text_len, txt);
-    return format("%02i/%02i/%i %02i%c%02i  %.*s\n", t.month, t.day, short_year, t.hour, sep, t.minute,
-                  text_len, txt);
+      return cat(two(t.month), '/', two(t.day), '/', short_year, ' ', two(t.hour), sep, two(t.minute), sep,
+                 two(t.second), '.', two(t.hundredths), "  ", text, '\n');
+    return cat(two(t.month), '/', two(t.day), '/', short_year, ' ', two(t.hour), sep, two(t.minute), "  ", text,
+               '\n');
   }
   if (code == "TI")
-    return format("  %02i %s %02i%c%02i%c%02i LOGWEED %.*s\n", t.day, month_name(t.month), t.hour, sep,
-                  t.minute, sep, t.second, text_len, txt);
+    return cat("  ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep,
+               two(t.second), " LOGWEED ", text, '\n');
   if (code == "BK")
-    return format("# %02i %s %02i%c%02i%c%02i LWEED %.*s\n", t.day, month_name(t.month), t.hour, sep,
-                  t.minute, sep, t.second, text_len, txt);
+    return cat("# ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep,
+               two(t.second), " LWEED ", text, '\n');
   if (code == "EZ") {
     if (header == 1)
-      return format("\n----------  %02i-%s-%i, %.*s\n", t.day, month_name(t.month), t.year, text_len, txt);
-    return format("> %02i%c%02i%c%02i  %.*s\n", t.hour, sep, t.minute, sep, t.second, text_len, txt);
+      return cat("\n----------  ", two(t.day), '-', month_name(t.month), '-', t.year, ", ", text, '\n');
+    return cat("> ", two(t.hour), sep, two(t.minute), sep, two(t.second), "  ", text, '\n');
   }
   return {};
 }
@@ -71,30 +73,25 @@ std::int32_t percentage_of(std::int64_t count, std::int64_t size) {
 std::vector<EntryText> start_entries(const StartFacts& facts, std::uint64_t free_memory) {
   std::vector<EntryText> out;
   if (facts.log_type == LogType::DB) {
-    out.push_back({format("%s v%s; Trimming D'Bridge log", kProgramName, kVersion), 0, false});
+    out.push_back({cat(kProgramName, " v", kVersion, "; Trimming D'Bridge log"), 0, false});
   } else if (facts.log_type == LogType::TI || facts.log_type == LogType::BK) {
     out.push_back({"", 0, true});
-    out.push_back({format("Version %s; processing log file ...", kVersion), 0, false});
+    out.push_back({cat("Version ", kVersion, "; processing log file ..."), 0, false});
   } else {
     const std::string_view name = log_type_info(facts.log_type).name;
-    out.push_back(
-        {format("%s v%s; %.*s log trimming mode", kProgramName, kVersion, static_cast<int>(name.size()), name.data()),
-         1, false});
+    out.push_back({cat(kProgramName, " v", kVersion, "; ", name, " log trimming mode"), 1, false});
   }
   std::string modes =
-      facts.days_to_keep == 1 ? std::string("Modes: Trim 1 day") : format("Modes: Trim %i days", facts.days_to_keep);
+      facts.days_to_keep == 1 ? std::string("Modes: Trim 1 day") : cat("Modes: Trim ", facts.days_to_keep, " days");
   if (facts.archiving) modes += ", archiving";
   if (facts.desqview_present) modes += ", DESQview detected";
   if (facts.masking == MaskingMode::On) modes += ", masking";
   if (facts.masking == MaskingMode::Disabled) modes += ", masking disabled";
   out.push_back({modes, 0, false});
   if (facts.archiving) {
-    out.push_back({format("Memory: %llu bytes desired, %llu bytes available",
-                          static_cast<unsigned long long>(facts.archiver_memory),
-                          static_cast<unsigned long long>(free_memory)),
-                   0, false});
+    out.push_back({cat("Memory: ", facts.archiver_memory, " bytes desired, ", free_memory, " bytes available"), 0, false});
   } else {
-    out.push_back({format("Memory: %llu bytes available", static_cast<unsigned long long>(free_memory)), 0, false});
+    out.push_back({cat("Memory: ", free_memory, " bytes available"), 0, false});
   }
   return out;
 }
@@ -104,13 +101,13 @@ std::vector<EntryText> end_entries(const RunCounters& counts) {
   if (counts.bytes_saved == 0) {
     out.push_back({"Log trimming did nothing.", 0, false});
   } else {
-    out.push_back({format("Log trimming saved %lld bytes, %ld%%", static_cast<long long>(counts.bytes_saved),
-                          static_cast<long>(percentage_of(counts.bytes_saved, counts.starting_size))),
+    out.push_back({cat("Log trimming saved ", counts.bytes_saved, " bytes, ",
+                       percentage_of(counts.bytes_saved, counts.starting_size), '%'),
                    0, false});
   }
   if (counts.bytes_masked != 0) {
-    out.push_back({format("Masked %lld bytes, %ld%%", static_cast<long long>(counts.bytes_masked),
-                          static_cast<long>(percentage_of(counts.bytes_masked, counts.starting_size))),
+    out.push_back({cat("Masked ", counts.bytes_masked, " bytes, ", percentage_of(counts.bytes_masked, counts.starting_size),
+                       '%'),
                    0, false});
   }
   return out;

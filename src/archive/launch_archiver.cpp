@@ -24,7 +24,7 @@ constexpr unsigned char kBorderAttr = 0x1E;
 constexpr unsigned char kInteriorAttr = 0x07;
 constexpr int kExplode = 128;
 
-int window_bottom(const Toolkit& tk) { return tk.screen_rows - 3; }
+int window_bottom(const Toolkit& tk) { return tk.screen.screen_rows - 3; }
 
 // A blank row, the two memory rows and another blank row; the archiver's
 // output starts below them.
@@ -36,7 +36,7 @@ std::string memory_messages(std::uint64_t required, std::uint64_t available) {
 }
 
 void write_to_window(Toolkit& tk, std::string_view bytes) {
-  for (char ch : bytes) window_putc(tk, static_cast<unsigned char>(ch));
+  for (char ch : bytes) window_putc(tk.screen, static_cast<unsigned char>(ch));
 }
 
 std::string_view base_name(std::string_view path) {
@@ -49,7 +49,7 @@ std::string_view base_name(std::string_view path) {
 // window's interior size, and we copy its output into the window.
 platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>& args, platform::ChildStreams streams) {
   screen_refresh(tk, true);
-  const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen_cols - 2};
+  const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen.screen_cols - 2};
   const platform::SpawnResult result =
       platform::run_program_on_pty(args, interior, [&tk](std::string_view output) {
         if (output.empty()) {
@@ -59,7 +59,7 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
           screen_refresh(tk);
         }
       }, streams);
-  place_cursor(tk, 23, 0);
+  place_cursor(tk.screen, 23, 0);
   screen_refresh(tk, true);
   return result;
 }
@@ -70,7 +70,7 @@ platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>&
 // shut down first, so the program's exit leaves the prompt below the
 // archiver's output instead of drawing over it.
 void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
-  screen_clear(tk, kInteriorAttr);
+  screen_clear(tk.screen, kInteriorAttr);
   toolkit_shutdown(tk);  // draws the cleared screen, cursor top-left
   std::fputs(memory_messages(settings.archiver_memory, available).c_str(), stdout);
 }
@@ -122,8 +122,8 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
 // Writes the shell error where DOS did, at row 4, column 20 of the window;
 // it stays on screen after the program exits.
 void show_in_window(Toolkit& tk, const std::string& text) {
-  window_goto(tk, 4, 20);
-  window_write(tk, text);
+  window_goto(tk.screen, 4, 20);
+  window_write(tk.screen, text);
   screen_refresh(tk, true);
 }
 
@@ -182,11 +182,11 @@ std::string shell_error_text(std::string_view path, const platform::SpawnResult&
 }
 
 void open_archiving_window(Toolkit& tk, std::uint64_t required, std::uint64_t available) {
-  window_move(tk, 0, 0);
-  window_release(tk);
-  window_open(tk, kWindowTop, 0, window_bottom(tk), tk.screen_cols - 1, 0 + kExplode, kBorderAttr,
+  window_move(tk.screen, 0, 0);
+  window_release(tk.screen);
+  window_open(tk.screen, kWindowTop, 0, window_bottom(tk), tk.screen.screen_cols - 1, 0 + kExplode, kBorderAttr,
               kInteriorAttr);
-  window_title(tk, " Archiving Window ", kBorderAttr);
+  window_title(tk.screen, " Archiving Window ", kBorderAttr);
   write_to_window(tk, memory_messages(required, available));
 }
 
@@ -213,7 +213,7 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
   // Measure once, so the figure that picks the path is the one reported.
   const std::uint64_t available = platform::free_memory();
   const bool direct = enough_memory_beside(available, settings.archiver_memory);
-  const Way way = !tk.terminal ? Way::Plain : direct ? Way::Window : Way::Swapped;
+  const Way way = !tk.terminal() ? Way::Plain : direct ? Way::Window : Way::Swapped;
   if (way == Way::Window) open_archiving_window(tk, settings.archiver_memory, available);
   if (way == Way::Swapped) swap_out(tk, settings, available);
 

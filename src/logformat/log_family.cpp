@@ -1,23 +1,26 @@
 #include "logformat/log_family.h"
 
-#include <cstdio>
-
 #include "calendar/calendar.h"
-#include "platform/format.h"
+#include "text/compose.h"
 
 namespace logweed {
 
 namespace {
 
-using logweed::platform::format;
+using text::cat;
+using text::zero_padded;
 
 // A month's name for the stop texts; "???" when the log gave no valid month.
 const char* name_of_month(int month) {
   return month >= 1 && month <= 12 ? month_names[static_cast<std::size_t>(month - 1)] : "???";
 }
 
-// Length of a word as the line wrote it, for the Search field.
-int word_len(const ShortWord& w) { return static_cast<int>(w.len); }
+// A word as the line wrote it, for the Search field. It ends at a NUL
+// byte, as the C string these texts were first printed from did.
+std::string_view word(const ShortWord& w) {
+  const std::string_view text = w.view();
+  return text.substr(0, text.find('\0'));
+}
 
 // A line's four-digit year; until some line has supplied one, the year of
 // the zero-initialised date, which depends on the family (date_zero_year).
@@ -34,7 +37,13 @@ CalDate cal(int day, int month, int year) {
                  static_cast<std::int16_t>(year)};
 }
 
-std::string day_first(const CalDate& d) { return format("%02d/%02d/%d", d.day, d.month, d.year - 1900); }
+// "DD/MM/YY" and "MM/DD/YY", years counted from 1900 (2003 is 103).
+std::string day_first(const CalDate& d) {
+  return cat(zero_padded(d.day, 2), '/', zero_padded(d.month, 2), '/', d.year - 1900);
+}
+std::string month_first(const CalDate& d) {
+  return cat(zero_padded(d.month, 2), '/', zero_padded(d.day, 2), '/', d.year - 1900);
+}
 
 std::string not_written_prefix() {
   return "\nError: Sorry, but it appears that your log file has not been written to";
@@ -50,23 +59,22 @@ CalDate db_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d
 // The end-of-log test substitutes today's year for the line's own.
 CalDate db_last_for_test(const ScannedDate& d, const CalDate& today) { return cal(d.day, d.month, today.year); }
 bool same_date(const CalDate& a, const CalDate& b) { return a == b; }
-std::string db_working_on(const ScannedDate& d) {
-  return format("Working on ... %02d/%02d/%d           ", d.month, d.day, d.year);
+// The line's date as it wrote it, month first.
+std::string db_line_text(const ScannedDate& d) {
+  return cat(zero_padded(d.month, 2), '/', zero_padded(d.day, 2), '/', d.year);
 }
-std::string db_found_at(const ScannedDate& d) {
-  return format("Found at %02d/%02d/%d                ", d.month, d.day, d.year);
-}
-std::string db_recalc(const CalDate& s) { return format("%02d/%02d/%d       ", s.month, s.day, s.year - 1900); }
-std::string db_flash(const CalDate& s) { return format("%02d/%02d/%d", s.month, s.day, s.year - 1900); }
+std::string db_working_on(const ScannedDate& d) { return cat("Working on ... ", db_line_text(d), "           "); }
+std::string db_found_at(const ScannedDate& d) { return cat("Found at ", db_line_text(d), "                "); }
+std::string db_recalc(const CalDate& s) { return cat(month_first(s), "       "); }
+std::string db_flash(const CalDate& s) { return month_first(s); }
 std::string db_not_written(const CalDate& first, const ScannedDate&) {
-  return not_written_prefix() +
-         format("\nsince %02d/%02d/%d.  Because of this I cannot do anything with your log file.", first.month,
-                first.day, first.year - 1900);
+  return cat(not_written_prefix(), "\nsince ", month_first(first),
+             ".  Because of this I cannot do anything with your log file.");
 }
 std::string db_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
-  return format("\nYou are trying to trim your log from %02d/%02d/%d when the last time it", save.month, save.day,
-                save.year - 1900) +
-         format("\nwas written to was %02d/%02d/%d.", last.month, last.day, year_in_full(last, 1900) - 1900);
+  return cat("\nYou are trying to trim your log from ", month_first(save), " when the last time it",
+             "\nwas written to was ", zero_padded(last.month, 2), '/', zero_padded(last.day, 2), '/',
+             year_in_full(last, 1900) - 1900, '.');
 }
 
 // --- FrontDoor family: "----------  Www DD Mmm YY" headers open each day.
@@ -76,23 +84,20 @@ std::int64_t named_line_key(const ScannedDate& d) {
   return serial_if_real(d.day, d.month, full_year(d.year));
 }
 CalDate fd_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 1900)); }
-std::string fd_working_on(const ScannedDate& d) {
-  return format("Working on ... %.*s %d %.*s %d            ", word_len(d.weekday), d.weekday.text, d.day,
-                word_len(d.month_name), d.month_name.text, d.year);
+// The header's date as it wrote it: "Www D Mmm Y".
+std::string fd_line_text(const ScannedDate& d) {
+  return cat(word(d.weekday), ' ', d.day, ' ', word(d.month_name), ' ', d.year);
 }
-std::string fd_found_at(const ScannedDate& d) {
-  return format("Found at %.*s %d %.*s %d               ", word_len(d.weekday), d.weekday.text, d.day,
-                word_len(d.month_name), d.month_name.text, d.year);
-}
+std::string fd_working_on(const ScannedDate& d) { return cat("Working on ... ", fd_line_text(d), "            "); }
+std::string fd_found_at(const ScannedDate& d) { return cat("Found at ", fd_line_text(d), "               "); }
 std::string fd_not_written(const CalDate& first, const ScannedDate&) {
-  return not_written_prefix() +
-         format("\nsince %02d/%02d/%d.  Because of this I cannot do anything with your log file.", first.day,
-                first.month, first.year - 1900);
+  return cat(not_written_prefix(), "\nsince ", day_first(first),
+             ".  Because of this I cannot do anything with your log file.");
 }
 std::string fd_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
-  return format("\nYou are trying to trim your log from %d %s %d when the last time it", save.day,
-                name_of_month(save.month), save.year) +
-         format("\nwas written to was %d %s %d.", last.day, name_of_month(last.month), year_in_full(last, 1900));
+  return cat("\nYou are trying to trim your log from ", save.day, ' ', name_of_month(save.month), ' ', save.year,
+             " when the last time it", "\nwas written to was ", last.day, ' ', name_of_month(last.month), ' ',
+             year_in_full(last, 1900), '.');
 }
 
 // --- BinkleyTerm family: "C DD Mmm" on every line, no year.
@@ -109,36 +114,31 @@ CalDate bk_line_date(const ScannedDate& d, const CalDate& today) {
   return cal(d.day, d.month, after_today ? today.year - 1 : today.year);
 }
 bool same_day_and_month(const CalDate& a, const CalDate& b) { return a.day == b.day && a.month == b.month; }
-std::string bk_working_on(const ScannedDate& d) {
-  return format("Working on ... %02d %.*s              ", d.day, word_len(d.month_name), d.month_name.text);
-}
-std::string bk_found_at(const ScannedDate& d) {
-  return format("Found at %02d %.*s               ", d.day, word_len(d.month_name), d.month_name.text);
-}
+// The line's date as it wrote it: "DD Mmm".
+std::string bk_line_text(const ScannedDate& d) { return cat(zero_padded(d.day, 2), ' ', word(d.month_name)); }
+std::string bk_working_on(const ScannedDate& d) { return cat("Working on ... ", bk_line_text(d), "              "); }
+std::string bk_found_at(const ScannedDate& d) { return cat("Found at ", bk_line_text(d), "               "); }
 std::string bk_not_written(const CalDate&, const ScannedDate& last) {
-  return not_written_prefix() +
-         format("\nsince %02d %.*s.  Because of this I cannot do anything with your log file.", last.day,
-                word_len(last.month_name), last.month_name.text);
+  return cat(not_written_prefix(), "\nsince ", bk_line_text(last),
+             ".  Because of this I cannot do anything with your log file.");
 }
 std::string bk_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
-  return format("\nYou are trying to trim your log from %02d %s when the last time it", save.day,
-                name_of_month(save.month)) +
-         format("\nwas written to was %02d %s.", last.day, name_of_month(last.month));
+  return cat("\nYou are trying to trim your log from ", zero_padded(save.day, 2), ' ', name_of_month(save.month),
+             " when the last time it", "\nwas written to was ", zero_padded(last.day, 2), ' ',
+             name_of_month(last.month), '.');
 }
 
 // --- EzyCom: "----------  DD-Mmm-YYYY" headers open each day.
 
 CalDate ez_line_date(const ScannedDate& d, const CalDate&) { return cal(d.day, d.month, year_in_full(d, 0)); }
-std::string ez_working_on(const ScannedDate& d) {
-  return format("Working on ... %d-%.*s-%d            ", d.day, word_len(d.month_name), d.month_name.text, d.year);
-}
-std::string ez_found_at(const ScannedDate& d) {
-  return format("Found at %d-%.*s-%d            ", d.day, word_len(d.month_name), d.month_name.text, d.year);
-}
+// The header's date as it wrote it: "D-Mmm-Y".
+std::string ez_line_text(const ScannedDate& d) { return cat(d.day, '-', word(d.month_name), '-', d.year); }
+std::string ez_working_on(const ScannedDate& d) { return cat("Working on ... ", ez_line_text(d), "            "); }
+std::string ez_found_at(const ScannedDate& d) { return cat("Found at ", ez_line_text(d), "            "); }
 std::string ez_older(const CalDate& save, const ScannedDate& last, const CalDate&) {
-  return format("\nYou are trying to trim your log from %d %s %d when the last time it", save.day,
-                name_of_month(save.month), save.year) +
-         format("\nwas written to was %d %s %d.", last.day, name_of_month(last.month), year_in_full(last, 0));
+  return cat("\nYou are trying to trim your log from ", save.day, ' ', name_of_month(save.month), ' ', save.year,
+             " when the last time it", "\nwas written to was ", last.day, ' ', name_of_month(last.month), ' ',
+             year_in_full(last, 0), '.');
 }
 
 }  // namespace

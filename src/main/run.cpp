@@ -52,7 +52,7 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
 
   if (!TcxlInit(tk)) return TerminalRefused{};
   platform::install_stop_signals();
-  if (tk.terminal) platform::set_terminal_restore(toolkit_restore_sequence());
+  if (tk.terminal()) platform::set_terminal_restore(toolkit_restore_sequence());
   if (line.action == Action::Help) return HelpAsked{};
   if (line.action == Action::Wrong && line.no_arguments) return WrongCommandLine{line.wrong};
 

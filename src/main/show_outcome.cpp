@@ -20,7 +20,7 @@ namespace {
 bool show_no_cut(Toolkit& tk, std::string_view lines) {
   show_usage(tk);
   std::fflush(stdout);
-  if (tk.terminal) {
+  if (tk.terminal()) {
     // Write the lines below the screen after shutting it down, so the
     // shell prompt follows them instead of overwriting them.
     toolkit_shutdown(tk);
@@ -52,17 +52,17 @@ bool show_trim(Toolkit& tk, const TrimOutcome& outcome) {
 
 void fatal_stop(Toolkit& tk, const ErrorStop& stop) {
   const std::string_view message = error_message(stop.number);
-  if (tk.terminal) {
+  if (tk.terminal()) {
     show_usage(tk);
-    screen_text_at(tk, 22, 0, 0x8E, message);
-    place_cursor(tk, 23, 0);
+    screen_text_at(tk.screen, 22, 0, 0x8E, message);
+    place_cursor(tk.screen, 23, 0);
     screen_refresh(tk, true);
     // On a terminal, write the detail below the screen after shutting it down.
     toolkit_shutdown(tk);
   }
   std::fflush(stdout);
   // Written piece by piece without allocating.
-  if (!tk.terminal) {
+  if (!tk.terminal()) {
     platform::write_to_stderr(message);
     platform::write_to_stderr("\n");
   }

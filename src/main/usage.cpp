@@ -48,16 +48,16 @@ constexpr UsageLine kHelpLine = {23, 0, 0x07, "Also: -a like /a, --dry-run, --he
 constexpr int kHelpRows = 24;
 
 void paint_usage(Toolkit& tk) {
-  screen_clear(tk, 0x07);
-  screen_text_at(tk, 0, 0, 0x0E, banner_text().substr(0, 79));
-  for (const UsageLine& line : kUsageLines) screen_text_at(tk, line.row, line.col, line.attr, line.text);
-  place_cursor(tk, 22, 0);
+  screen_clear(tk.screen, 0x07);
+  screen_text_at(tk.screen, 0, 0, 0x0E, banner_text().substr(0, 79));
+  for (const UsageLine& line : kUsageLines) screen_text_at(tk.screen, line.row, line.col, line.attr, line.text);
+  place_cursor(tk.screen, 22, 0);
 }
 
 std::string usage_text(Toolkit& tk, int rows) {
   std::string text;
   for (int row = 0; row < rows; ++row) {
-    text += screen_row_text(tk, row);
+    text += screen_row_text(tk.screen, row);
     text += '\n';
   }
   return text;
@@ -67,14 +67,14 @@ std::string usage_text(Toolkit& tk, int rows) {
 
 void show_usage(Toolkit& tk) {
   paint_usage(tk);
-  if (tk.terminal) screen_refresh(tk, true);
+  if (tk.terminal()) screen_refresh(tk, true);
 }
 
 bool answer_help(Toolkit& tk) {
   paint_usage(tk);
-  screen_text_at(tk, kHelpLine.row, kHelpLine.col, kHelpLine.attr, kHelpLine.text);
-  place_cursor(tk, kHelpLine.row + 1, 0);
-  if (tk.terminal) {
+  screen_text_at(tk.screen, kHelpLine.row, kHelpLine.col, kHelpLine.attr, kHelpLine.text);
+  place_cursor(tk.screen, kHelpLine.row + 1, 0);
+  if (tk.terminal()) {
     screen_refresh(tk, true);
     return true;
   }
@@ -84,7 +84,7 @@ bool answer_help(Toolkit& tk) {
 
 void answer_wrong_command_line(Toolkit& tk, std::string_view wrong) {
   paint_usage(tk);
-  if (tk.terminal) {
+  if (tk.terminal()) {
     screen_refresh(tk, true);
     // Write the line below the screen after shutting it down.
     toolkit_shutdown(tk);

@@ -1,43 +1,41 @@
-// The frame builder behind screen_refresh, separate from terminal I/O so
-// its output bytes can be tested without a terminal.
+// The renderer: owns what the terminal shows of the virtual screen, and
+// brings it up to date with the frames of frame.h, changed cells only, at a
+// bounded frame rate, and always before a pause and at the end. Without a
+// terminal (cron, a pipe, tests) it draws nothing and pauses take no time.
 #pragma once
 
-#include <string>
+#include <cstdint>
 
-#include "screen/toolkit.h"
+#include "screen/frame.h"
+#include "screen/screen.h"
 
 namespace logweed {
 
-// The SGR sequence for a PC attribute byte: PC colour numbers mapped to
-// ANSI ones, bright foregrounds as 90 to 97, and bit 7 as blink, as on the
-// PC.
-std::string sgr_for(unsigned char attr);
+class Renderer {
+ public:
+  // Draws nothing.
+  Renderer() = default;
+  // Draws on the terminal on standard output, of this size; the terminal
+  // is set up for drawing at the first frame.
+  Renderer(int term_rows, int term_cols, bool line_drawing);
 
-// The terminal position of the screen's top-left cell: centred on a larger
-// terminal (rounding down), at the top-left of a smaller one.
-struct ScreenOrigin {
-  int row = 0, col = 0;
-  friend bool operator==(const ScreenOrigin&, const ScreenOrigin&) = default;
+  bool on_terminal() const { return on_terminal_; }
+
+  // Sends the screen's changes when a frame is due, or at once with force.
+  void refresh(Screen& screen, bool force = false);
+  // Sends the screen's changes, then sleeps.
+  void pause(Screen& screen, int milliseconds);
+  // Draws the last frame and leaves the terminal usable: colours reset, the
+  // cursor shown below the display, the terminal's modes restored. The next
+  // frame sets it up again. Does nothing when no frame was drawn since the
+  // start or the last shutdown.
+  void shutdown(Screen& screen);
+
+ private:
+  bool on_terminal_ = false;
+  bool started_ = false;  // terminal set up for drawing
+  TerminalView view_;
+  std::int64_t last_frame_ms_ = -1;
 };
-ScreenOrigin screen_origin(int term_rows, int term_cols, int screen_rows, int screen_cols);
-ScreenOrigin screen_origin(const Toolkit& tk);
-
-// Builds in tk.out the bytes that update the terminal from tk.shown to
-// tk.cells: only the changed cells of the visible part, or, when tk.shown
-// is empty (first frame, resize, Ctrl-Z), a clear followed by every cell,
-// so the area around the screen is blank; then the bell and the cursor.
-// With tk.line_drawing, box characters use the VT100 line-drawing set,
-// deselected before the frame ends. Updates tk.shown and clears tk.dirty.
-void render_frame(Toolkit& tk);
-
-// The bytes that leave the terminal usable after the display: colours
-// reset, cursor shown, and placed on the first row below the drawn content,
-// or on the row of the last placed cursor if that is lower; beyond the
-// bottom row a newline scrolls the picture up to make room.
-std::string leave_sequence(const Toolkit& tk);
-
-// The same for a stop signal or Ctrl-Z, computed in advance without
-// inspecting cells: the cursor goes to the first row below the screen.
-std::string stop_sequence(const Toolkit& tk);
 
 }  // namespace logweed

@@ -14,17 +14,17 @@ constexpr std::int64_t kCounterStepMs = 33;
 
 }  // namespace
 
-StatusDisplay::StatusDisplay(Toolkit& tk, bool live_counter) : tk_(tk), live_counter_(live_counter && tk.terminal) {}
+StatusDisplay::StatusDisplay(Toolkit& tk, bool live_counter) : tk_(tk), live_counter_(live_counter && tk.terminal()) {}
 
 void StatusDisplay::begin(const Settings& settings, MaskingMode masking, std::int64_t log_size) {
-  cursor_hide(tk_);
+  cursor_hide(tk_.screen);
   draw_status_screen(tk_, settings, masking, log_size);
 }
 
 void StatusDisplay::searching() {
-  set_window_attr(tk_, kBlinkingValue);
+  set_window_attr(tk_.screen, kBlinkingValue);
   show_status(tk_, "Searching for save date ...");
-  set_window_attr(tk_, kValue);
+  set_window_attr(tk_.screen, kValue);
 }
 
 void StatusDisplay::search_date(std::string_view text) { show_search(tk_, text); }
@@ -32,7 +32,7 @@ void StatusDisplay::search_date(std::string_view text) { show_search(tk_, text);
 void StatusDisplay::recalculated(int count, std::string_view save_date) {
   show_status(tk_, "Couldn't find save date, recalculating ...");
   show_recalc_count(tk_, count);
-  put_field(tk_, Field::RecalcDate, "%.*s", static_cast<int>(save_date.size()), save_date.data());
+  put_field(tk_, Field::RecalcDate, save_date);
 }
 
 void StatusDisplay::found(std::string_view where, std::string_view save_date) {
@@ -46,7 +46,7 @@ void StatusDisplay::found(std::string_view where, std::string_view save_date) {
 
 void StatusDisplay::show_writing(std::uint64_t bytes) {
   show_status(tk_, "Writing log file ...");
-  if (live_counter_) put_field(tk_, Field::TrimmedSize, "%llu bytes    ", static_cast<unsigned long long>(bytes));
+  if (live_counter_) put_field(tk_, Field::TrimmedSize, bytes, " bytes    ");
   writing_shown_ = true;
   counter_shown_ms_ = platform::monotonic_ms();
 }
@@ -60,7 +60,7 @@ void StatusDisplay::writing(std::uint64_t bytes) {
   const std::int64_t now = platform::monotonic_ms();
   if (now - counter_shown_ms_ < kCounterStepMs) return;
   counter_shown_ms_ = now;
-  put_field(tk_, Field::TrimmedSize, "%llu bytes    ", static_cast<unsigned long long>(bytes));
+  put_field(tk_, Field::TrimmedSize, bytes, " bytes    ");
 }
 
 void StatusDisplay::trimmed(std::int64_t size, bool trailing_blanks, std::int64_t gain) {
@@ -69,10 +69,10 @@ void StatusDisplay::trimmed(std::int64_t size, bool trailing_blanks, std::int64_
     show_writing(static_cast<std::uint64_t>(size));
   }
   clear_field(tk_, Field::TrimmedSize);
-  put_field(tk_, Field::TrimmedSize, trailing_blanks ? "%lld bytes    " : "%lld bytes", static_cast<long long>(size));
+  put_field(tk_, Field::TrimmedSize, size, trailing_blanks ? " bytes    " : " bytes");
   clear_field(tk_, Field::Gain);
   if (gain != 0) {
-    put_field(tk_, Field::Gain, "%lld bytes", static_cast<long long>(gain));
+    put_field(tk_, Field::Gain, gain, " bytes");
   } else {
     put_field(tk_, Field::Gain, "Served no purpose");
   }
@@ -80,7 +80,7 @@ void StatusDisplay::trimmed(std::int64_t size, bool trailing_blanks, std::int64_
 
 void StatusDisplay::closed() {
   show_status(tk_, "All files closed.");
-  place_cursor(tk_, 23, 0);
+  place_cursor(tk_.screen, 23, 0);
 }
 
 }  // namespace logweed

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "core/settings.h"
@@ -31,7 +29,7 @@ constexpr unsigned char kValue = 0x1F;
 constexpr unsigned char kBlinkingValue = 0x9F;
 
 constexpr unsigned char kShadeChar = 0xB0;
-constexpr int kExploding = 128;
+constexpr int kGrowing = 128;
 constexpr int kSingleLine = 0;
 constexpr int kDoubleLine = 1;
 
@@ -70,75 +68,77 @@ const FieldLayout& layout(Field field) { return kFields[static_cast<std::size_t>
 
 // D'Bridge writes dates month first, the other logs day first. Years count
 // from 1900, so 2003 shows as 103.
-void write_date(Toolkit& tk, LogType type, const CalDate& date) {
+void write_date(Screen& screen, LogType type, const CalDate& date) {
+  using text::zero_padded;
   const int year = date.year - 1900;
-  if (type == LogType::DB) window_printf(tk, "%02d/%02d/%d", date.month, date.day, year);
-  else window_printf(tk, "%02d/%02d/%d", date.day, date.month, year);
+  const bool month_first = type == LogType::DB;
+  window_printf(screen, zero_padded(month_first ? date.month : date.day, 2), '/',
+                zero_padded(month_first ? date.day : date.month, 2), '/', year);
 }
 
-void draw_title_window(Toolkit& tk, const Settings& settings) {
+void draw_title_window(Screen& screen, const Settings& settings) {
   const std::string_view banner = banner_text();
   const int length = static_cast<int>(banner.size());
-  window_open_centred(tk, 0, 0, 6, length + 3, kDoubleLine | (settings.exploding ? kExploding : 0), kFrame,
+  window_open_centred(screen, 0, 0, 6, length + 3, kDoubleLine | (settings.exploding ? kGrowing : 0), kFrame,
                       kTitleInterior);
-  window_centre_at(tk, 0, kHeading, banner);
-  window_centre_at(tk, 3, kTaglineAttr, kTagline);
-  window_shadow(tk, kShadow);
-  window_release(tk);  // the title stays drawn on the screen
+  window_centre_at(screen, 0, kHeading, banner);
+  window_centre_at(screen, 3, kTaglineAttr, kTagline);
+  window_shadow(screen, kShadow);
+  window_release(screen);  // the title stays drawn on the screen
 }
 
-void draw_statistics_frame(Toolkit& tk, const Settings& settings, MaskingMode masking) {
-  window_open(tk, kStatsTop, kStatsLeft, kStatsBottom, kStatsRight,
-              kSingleLine | (settings.exploding ? kExploding : 0), kFrame, kFrame);
-  window_divider(tk, kDividerRow, 0, 79, kSingleLine, kFrame);
-  window_title(tk, "Statistics", kHeading);
-  window_goto(tk, kDividerRow, 1);
-  set_window_attr(tk, kHeading);
-  window_centre_line(tk, "Activity");
-  set_window_attr(tk, kValue);
-  for (const FieldLayout& f : kFields) window_text_at(tk, f.label_row, f.label_col, kFrame, f.label);
+void draw_statistics_frame(Screen& screen, const Settings& settings, MaskingMode masking, bool desqview_present) {
+  window_open(screen, kStatsTop, kStatsLeft, kStatsBottom, kStatsRight,
+              kSingleLine | (settings.exploding ? kGrowing : 0), kFrame, kFrame);
+  window_divider(screen, kDividerRow, 0, 79, kSingleLine, kFrame);
+  window_title(screen, "Statistics", kHeading);
+  window_goto(screen, kDividerRow, 1);
+  set_window_attr(screen, kHeading);
+  window_centre_line(screen, "Activity");
+  set_window_attr(screen, kValue);
+  for (const FieldLayout& f : kFields) window_text_at(screen, f.label_row, f.label_col, kFrame, f.label);
 
   switch (masking) {
-    case MaskingMode::Off: window_border_text(tk, " Masking: Off ", 64, kBoxText); break;
-    case MaskingMode::On: window_border_text(tk, " Masking: On ", 64, kBoxText); break;
-    case MaskingMode::Disabled: window_border_text(tk, " Masking: Disabled ", 59, kBoxText); break;
+    case MaskingMode::Off: window_border_text(screen, " Masking: Off ", 64, kBoxText); break;
+    case MaskingMode::On: window_border_text(screen, " Masking: On ", 64, kBoxText); break;
+    case MaskingMode::Disabled: window_border_text(screen, " Masking: Disabled ", 59, kBoxText); break;
   }
-  const std::string desqview =
-      std::string(" DESQview: ") + (tk.desqview_present ? "Installed" : "Not Installed") + " ";
-  window_border_text(tk, desqview, 3, kBoxText);
+  const std::string desqview = text::cat(" DESQview: ", desqview_present ? "Installed" : "Not Installed", ' ');
+  window_border_text(screen, desqview, 3, kBoxText);
 }
 
 // The log name must end one blank before the Log type label on its row. A
 // longer name is truncated at the front, keeping the file name, after "...".
-void write_log_name(Toolkit& tk, std::string_view name) {
+void write_log_name(Screen& screen, std::string_view name) {
   const FieldLayout& field = layout(Field::LogFilename);
   const int last_col = layout(Field::LogType).label_col - 2;
   const auto cells = static_cast<std::size_t>(last_col - field.value_col + 1);
   constexpr std::string_view kCut = "...";
   std::string shown(name);
   if (shown.size() > cells) shown = std::string(kCut) + std::string(name.substr(name.size() - (cells - kCut.size())));
-  window_goto(tk, field.value_row, field.value_col);
-  window_write_until(tk, shown, last_col);
+  window_goto(screen, field.value_row, field.value_col);
+  window_write_until(screen, shown, last_col);
 }
 
 void draw_values(Toolkit& tk, const Settings& settings, std::int64_t starting_size) {
-  write_log_name(tk, settings.log_display_name);
-  window_goto(tk, 1, 15);
-  write_date(tk, settings.log_type, settings.today);
-  window_goto(tk, 2, 15);
-  write_date(tk, settings.log_type, settings.save_date);
-  window_goto(tk, 3, 15);
-  window_printf(tk, "%d", settings.days_to_keep);
-  window_goto(tk, 4, 15);
-  write_date(tk, settings.log_type, settings.save_date);
-  window_goto(tk, 0, 60);
-  window_write(tk, log_type_info(settings.log_type).name);
-  window_printf_at(tk, 1, 60, kValue, "%lld bytes", static_cast<long long>(starting_size));
-  window_text_at(tk, 2, 60, kBlinkingValue, "Working ...");
-  window_text_at(tk, 3, 60, kBlinkingValue, "Working ...");
-  window_goto(tk, 4, 60);
-  if (settings.archiving) window_write_width(tk, settings.archiver_value, kArchiverCells);
-  else window_write(tk, "Off");
+  Screen& screen = tk.screen;
+  write_log_name(screen, settings.log_display_name);
+  window_goto(screen, 1, 15);
+  write_date(screen, settings.log_type, settings.today);
+  window_goto(screen, 2, 15);
+  write_date(screen, settings.log_type, settings.save_date);
+  window_goto(screen, 3, 15);
+  window_printf(screen, settings.days_to_keep);
+  window_goto(screen, 4, 15);
+  write_date(screen, settings.log_type, settings.save_date);
+  window_goto(screen, 0, 60);
+  window_write(screen, log_type_info(settings.log_type).name);
+  window_printf_at(screen, 1, 60, kValue, starting_size, " bytes");
+  window_text_at(screen, 2, 60, kBlinkingValue, "Working ...");
+  window_text_at(screen, 3, 60, kBlinkingValue, "Working ...");
+  window_goto(screen, 4, 60);
+  if (settings.archiving) window_write_width(screen, settings.archiver_value, kArchiverCells);
+  else window_write(screen, "Off");
   show_recalc_count(tk, 0);
 }
 
@@ -150,49 +150,44 @@ std::string_view banner_text() {
 }
 
 void draw_status_screen(Toolkit& tk, const Settings& settings, MaskingMode masking, std::int64_t starting_size) {
-  screen_fill(tk, 0, 0, tk.screen_rows - 1, tk.screen_cols - 1, kShadeChar, kBackground);
-  draw_title_window(tk, settings);
-  draw_statistics_frame(tk, settings, masking);
+  Screen& screen = tk.screen;
+  screen_fill(screen, 0, 0, screen.screen_rows - 1, screen.screen_cols - 1, kShadeChar, kBackground);
+  draw_title_window(screen, settings);
+  draw_statistics_frame(screen, settings, masking, tk.desqview_present);
   draw_values(tk, settings, starting_size);
   screen_refresh(tk, true);  // painted once per run: show it all at once
 }
 
 void show_status(Toolkit& tk, std::string_view text) {
-  window_goto(tk, 9, 9);
-  window_clear_eol(tk);
-  window_write(tk, text);
+  window_goto(tk.screen, 9, 9);
+  window_clear_eol(tk.screen);
+  window_write(tk.screen, text);
   screen_refresh(tk);
 }
 
 void show_search(Toolkit& tk, std::string_view text) {
-  window_goto(tk, 7, 9);
+  window_goto(tk.screen, 7, 9);
   // Text, trailing blanks included, must stop before the Recalc(s) label on
   // the same row, or a three- or four-digit year would blank it out.
-  window_write_until(tk, text, layout(Field::Recalcs).label_col - 1);
+  window_write_until(tk.screen, text, layout(Field::Recalcs).label_col - 1);
   screen_refresh(tk);
 }
 
 void show_recalc_count(Toolkit& tk, int n) {
-  window_printf_at(tk, 7, 60, kValue, "%d", n);
+  window_printf_at(tk.screen, 7, 60, kValue, n);
   screen_refresh(tk);
 }
 
-void put_field(Toolkit& tk, Field field, const char* format, ...) {
-  char text[160];  // window_printf_at's limit: 159 characters
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (n < 0) return;
+void put_field_text(Toolkit& tk, Field field, std::string_view text) {
   const FieldLayout& f = layout(field);
-  window_text_at(tk, f.value_row, f.value_col, kValue, text);
+  window_printf_at(tk.screen, f.value_row, f.value_col, kValue, text);
   screen_refresh(tk);
 }
 
 void clear_field(Toolkit& tk, Field field) {
   const FieldLayout& f = layout(field);
-  window_goto(tk, f.value_row, f.value_col);
-  window_clear_eol(tk);
+  window_goto(tk.screen, f.value_row, f.value_col);
+  window_clear_eol(tk.screen);
   screen_refresh(tk);
 }
 
@@ -201,13 +196,13 @@ void clear_field(Toolkit& tk, Field field) {
 // blinking.
 constexpr int kFlashSteps = 2 * kFlashCycles;
 
-void show_flash_step(Toolkit& tk, const FieldLayout& f, std::string_view text, int step) {
+void show_flash_step(Screen& screen, const FieldLayout& f, std::string_view text, int step) {
   if (step >= kFlashSteps) {
-    window_text_at(tk, f.value_row, f.value_col, kBlinkingValue, text);
+    window_text_at(screen, f.value_row, f.value_col, kBlinkingValue, text);
   } else if (step % 2 == 1) {
-    window_text_at(tk, f.value_row, f.value_col, kValue, text);
+    window_text_at(screen, f.value_row, f.value_col, kValue, text);
   } else if (step > 0) {
-    window_repeat_at(tk, f.value_row, f.value_col, kValue, ' ', static_cast<int>(text.size()));
+    window_repeat_at(screen, f.value_row, f.value_col, kValue, ' ', static_cast<int>(text.size()));
   }
 }
 
@@ -218,7 +213,7 @@ void flash_begin(Toolkit& tk, FieldFlash& flash, Field field, std::string_view t
   flash.shown_step = 0;
   flash.running = true;
   screen_refresh(tk, true);  // step 0: the field unchanged
-  if (!(tk.terminal && tk.exploding_pauses)) flash_finish(tk, flash);
+  if (!tk.terminal()) flash_finish(tk, flash);
 }
 
 bool flash_advance(Toolkit& tk, FieldFlash& flash) {
@@ -226,7 +221,7 @@ bool flash_advance(Toolkit& tk, FieldFlash& flash) {
   const std::int64_t elapsed = platform::monotonic_ms() - flash.start_ms;
   const int step = static_cast<int>(std::min<std::int64_t>(elapsed / kFlashStepMs, kFlashSteps));
   if (step == flash.shown_step) return true;
-  show_flash_step(tk, layout(flash.field), flash.text, step);
+  show_flash_step(tk.screen, layout(flash.field), flash.text, step);
   flash.shown_step = step;
   flash.running = step < kFlashSteps;
   screen_refresh(tk, true);  // every step must reach the screen
@@ -235,8 +230,8 @@ bool flash_advance(Toolkit& tk, FieldFlash& flash) {
 
 void flash_finish(Toolkit& tk, FieldFlash& flash) {
   if (!flash.running) return;
-  if (!(tk.terminal && tk.exploding_pauses)) {
-    show_flash_step(tk, layout(flash.field), flash.text, kFlashSteps);
+  if (!tk.terminal()) {
+    show_flash_step(tk.screen, layout(flash.field), flash.text, kFlashSteps);
     flash.running = false;
     screen_refresh(tk, true);
     return;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/settings.h"
+#include "text/compose.h"
 
 namespace logweed {
 
@@ -36,8 +37,15 @@ void draw_status_screen(Toolkit& tk, const Settings& settings, MaskingMode maski
 void show_status(Toolkit& tk, std::string_view text);
 void show_search(Toolkit& tk, std::string_view text);
 void show_recalc_count(Toolkit& tk, int n);
-void put_field(Toolkit& tk, Field field, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// Writes text at the field's value position in 0x1F, as window_printf_at
+// does: at most 159 characters, cut at the window's right edge; the window
+// cursor does not move and nothing after the text is blanked.
+void put_field_text(Toolkit& tk, Field field, std::string_view text);
+// put_field_text of the pieces composed as text::cat composes them.
+template <typename... Pieces>
+void put_field(Toolkit& tk, Field field, const Pieces&... pieces) {
+  put_field_text(tk, field, text::cat(pieces...));
+}
 void clear_field(Toolkit& tk, Field field);
 // Flashes text in a field for about 2.4 seconds on a terminal, ending with
 // the text shown blinking.

@@ -2,17 +2,17 @@
 // around the border.
 #include <algorithm>
 
-#include "screen/toolkit.h"
-#include "screen/toolkit_detail.h"
+#include "screen/screen_detail.h"
+#include "screen/window.h"
 
 namespace logweed {
 
-using namespace toolkit_detail;
+using namespace screen_detail;
 
 namespace {
 
-constexpr int kExplodingFlag = 128;
-constexpr int kExplodeStepMs = 20;
+constexpr int kGrowingFlag = 128;
+constexpr int kGrowStepMs = 20;
 
 struct Rect {
   int top, left, bottom, right;
@@ -22,26 +22,26 @@ struct Rect {
 Rect rect_of(const Window& w) { return {w.top, w.left, w.bottom, w.right}; }
 
 // Copies a rectangle's cells row by row; off-screen cells read as blanks.
-std::vector<Cell> copy_cells(const Toolkit& tk, const Rect& r) {
+std::vector<Cell> copy_cells(const Screen& screen, const Rect& r) {
   std::vector<Cell> cells;
   cells.reserve(static_cast<std::size_t>(std::max(0, (r.bottom - r.top + 1) * (r.right - r.left + 1))));
   for (int row = r.top; row <= r.bottom; ++row) {
-    for (int col = r.left; col <= r.right; ++col) cells.push_back(screen_cell(tk, row, col));
+    for (int col = r.left; col <= r.right; ++col) cells.push_back(screen_cell(screen, row, col));
   }
   return cells;
 }
 
-void paste_cells(Toolkit& tk, const Rect& r, const std::vector<Cell>& cells) {
+void paste_cells(Screen& screen, const Rect& r, const std::vector<Cell>& cells) {
   std::size_t i = 0;
   for (int row = r.top; row <= r.bottom; ++row) {
     for (int col = r.left; col <= r.right; ++col, ++i) {
-      if (i < cells.size()) put_cell(tk, row, col, cells[i].ch, cells[i].attr);
+      if (i < cells.size()) put_cell(screen, row, col, cells[i].ch, cells[i].attr);
     }
   }
 }
 
 // A bordered box with its interior cleared.
-void draw_box(Toolkit& tk, const Rect& r, const BoxChars& box, unsigned char border_attr,
+void draw_box(Screen& screen, const Rect& r, const BoxChars& box, unsigned char border_attr,
               unsigned char text_attr) {
   for (int row = r.top; row <= r.bottom; ++row) {
     const bool edge_row = row == r.top || row == r.bottom;
@@ -56,24 +56,24 @@ void draw_box(Toolkit& tk, const Rect& r, const BoxChars& box, unsigned char bor
       } else if (edge_col) {
         ch = box.vertical;
       }
-      put_cell(tk, row, col, ch, edge_row || edge_col ? border_attr : text_attr);
+      put_cell(screen, row, col, ch, edge_row || edge_col ? border_attr : text_attr);
     }
   }
 }
 
-// The "exploding" open animation: a box grows from the window's centre by a
-// row and two columns per side each step, stopping one step short of the
-// full window.
-void explode(Toolkit& tk, const Rect& full, const BoxChars& box, unsigned char border_attr,
-             unsigned char text_attr) {
+// The growing open: a box grows from the window's centre by a row and two
+// columns per side each step, stopping one step short of the full window.
+// Each step is held for the screen's viewer, if it has one.
+void grow(Screen& screen, const Rect& full, const BoxChars& box, unsigned char border_attr,
+          unsigned char text_attr) {
   const int centre_row = (full.top + full.bottom) / 2;
   const int centre_col = (full.left + full.right) / 2;
   for (int step = 1;; ++step) {
     const Rect r{std::max(full.top, centre_row - step), std::max(full.left, centre_col - 2 * step),
                  std::min(full.bottom, centre_row + step), std::min(full.right, centre_col + 2 * step)};
     if (r == full) return;
-    draw_box(tk, r, box, border_attr, text_attr);
-    pause_ms(tk, kExplodeStepMs);
+    draw_box(screen, r, box, border_attr, text_attr);
+    if (screen.hold_picture) screen.hold_picture(screen, kGrowStepMs);
   }
 }
 
@@ -90,46 +90,46 @@ unsigned char tee(bool left_side, int border_box, int line_box) {
   return double_line ? 0xB5 : 0xB4;                     // ╡ ┤
 }
 
-void put_border_text(Toolkit& tk, const Window& w, int col, std::string_view text, unsigned char attr) {
-  for (const char c : text) put_cell(tk, w.top, col++, static_cast<unsigned char>(c), attr);
+void put_border_text(Screen& screen, const Window& w, int col, std::string_view text, unsigned char attr) {
+  for (const char c : text) put_cell(screen, w.top, col++, static_cast<unsigned char>(c), attr);
 }
 
 }  // namespace
 
-void window_open(Toolkit& tk, int top, int left, int bottom, int right, int box,
+void window_open(Screen& screen, int top, int left, int bottom, int right, int box,
                  unsigned char border_attr, unsigned char text_attr) {
   Window w;
   w.top = top;
   w.left = left;
   w.bottom = bottom;
   w.right = right;
-  w.box = box & ~kExplodingFlag;
+  w.box = box & ~kGrowingFlag;
   w.border_attr = border_attr;
   w.text_attr = text_attr;
-  w.under = copy_cells(tk, rect_of(w));
+  w.under = copy_cells(screen, rect_of(w));
   const BoxChars& chars = box_chars(w.box);
-  if (box & kExplodingFlag) explode(tk, rect_of(w), chars, border_attr, text_attr);
-  draw_box(tk, rect_of(w), chars, border_attr, text_attr);
-  tk.windows.push_back(std::move(w));
+  if (box & kGrowingFlag) grow(screen, rect_of(w), chars, border_attr, text_attr);
+  draw_box(screen, rect_of(w), chars, border_attr, text_attr);
+  screen.windows.push_back(std::move(w));
 }
 
-void window_open_centred(Toolkit& tk, int top, int left, int bottom, int right, int box,
+void window_open_centred(Screen& screen, int top, int left, int bottom, int right, int box,
                          unsigned char border_attr, unsigned char text_attr) {
   const int span = right - left;
-  const int centred_left = (tk.screen_cols - span - 1) / 2;
-  window_open(tk, top, centred_left, bottom, centred_left + span, box, border_attr, text_attr);
+  const int centred_left = (screen.screen_cols - span - 1) / 2;
+  window_open(screen, top, centred_left, bottom, centred_left + span, box, border_attr, text_attr);
 }
 
-void window_release(Toolkit& tk) {
-  if (!tk.windows.empty()) tk.windows.pop_back();
+void window_release(Screen& screen) {
+  if (!screen.windows.empty()) screen.windows.pop_back();
 }
 
-void window_move(Toolkit& tk, int row, int col) {
-  Window* w = current_window(tk);
+void window_move(Screen& screen, int row, int col) {
+  Window* w = current_window(screen);
   if (!w) return;
   const Rect from = rect_of(*w);
-  const std::vector<Cell> image = copy_cells(tk, from);
-  paste_cells(tk, from, w->under);
+  const std::vector<Cell> image = copy_cells(screen, from);
+  paste_cells(screen, from, w->under);
   w->bottom += row - w->top;
   w->right += col - w->left;
   w->top = row;
@@ -137,35 +137,35 @@ void window_move(Toolkit& tk, int row, int col) {
   // Save the cells under the new position only after restoring the old
   // ones, so an overlap with the old position is saved as it was before the
   // window.
-  w->under = copy_cells(tk, rect_of(*w));
-  paste_cells(tk, rect_of(*w), image);
+  w->under = copy_cells(screen, rect_of(*w));
+  paste_cells(screen, rect_of(*w), image);
 }
 
-void window_title(Toolkit& tk, std::string_view text, unsigned char attr) {
-  const Window* w = current_window(tk);
+void window_title(Screen& screen, std::string_view text, unsigned char attr) {
+  const Window* w = current_window(screen);
   if (!w) return;
   const int room = w->right - w->left - 1;  // excluding the corners
   if (room <= 0) return;
   text = text.substr(0, static_cast<std::size_t>(room));
   const int width = w->right - w->left + 1;
-  put_border_text(tk, *w, w->left + (width - static_cast<int>(text.size())) / 2, text, attr);
+  put_border_text(screen, *w, w->left + (width - static_cast<int>(text.size())) / 2, text, attr);
 }
 
-void window_border_text(Toolkit& tk, std::string_view text, int offset, unsigned char attr) {
-  const Window* w = current_window(tk);
+void window_border_text(Screen& screen, std::string_view text, int offset, unsigned char attr) {
+  const Window* w = current_window(screen);
   if (!w || offset < 0) return;
   const int start = w->left + offset;
   if (start + static_cast<int>(text.size()) - 1 > w->right) return;
-  put_border_text(tk, *w, start, text, attr);
+  put_border_text(screen, *w, start, text, attr);
 }
 
-void window_shadow(Toolkit& tk, unsigned char attr) {
-  const Window* w = current_window(tk);
+void window_shadow(Screen& screen, unsigned char attr) {
+  const Window* w = current_window(screen);
   if (!w) return;
   // The window's outline offset one row down and two columns right; only
   // the two columns on the right and the row below are visible.
-  auto recolour = [&tk, attr](int row, int col) {
-    if (on_screen(tk, row, col)) put_cell(tk, row, col, screen_cell(tk, row, col).ch, attr);
+  auto recolour = [&screen, attr](int row, int col) {
+    if (on_screen(screen, row, col)) put_cell(screen, row, col, screen_cell(screen, row, col).ch, attr);
   };
   for (int row = w->top + 1; row <= w->bottom + 1; ++row) {
     recolour(row, w->right + 1);
@@ -174,8 +174,8 @@ void window_shadow(Toolkit& tk, unsigned char attr) {
   for (int col = w->left + 2; col <= w->right; ++col) recolour(w->bottom + 1, col);
 }
 
-void window_divider(Toolkit& tk, int row, int col, int length, int box, unsigned char attr) {
-  const Window* w = current_window(tk);
+void window_divider(Screen& screen, int row, int col, int length, int box, unsigned char attr) {
+  const Window* w = current_window(screen);
   if (!w || row < 0 || row >= interior_height(*w) || length <= 0) return;
   const int width = interior_width(*w);
   const int first = std::max(col, 0);
@@ -183,10 +183,10 @@ void window_divider(Toolkit& tk, int row, int col, int length, int box, unsigned
   if (first > last) return;
   const int screen_row = w->top + 1 + row;
   const unsigned char line = box_chars(box).horizontal;
-  for (int c = first; c <= last; ++c) put_cell(tk, screen_row, w->left + 1 + c, line, attr);
+  for (int c = first; c <= last; ++c) put_cell(screen, screen_row, w->left + 1 + c, line, attr);
   // An end that reaches a side of the interior joins that border with a tee.
-  if (first == 0) put_cell(tk, screen_row, w->left, tee(true, w->box, box), attr);
-  if (last == width - 1) put_cell(tk, screen_row, w->right, tee(false, w->box, box), attr);
+  if (first == 0) put_cell(screen, screen_row, w->left, tee(true, w->box, box), attr);
+  if (last == width - 1) put_cell(screen, screen_row, w->right, tee(false, w->box, box), attr);
 }
 
 }  // namespace logweed

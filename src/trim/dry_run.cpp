@@ -2,34 +2,31 @@
 
 #include "archive/launch_archiver.h"
 #include "calendar/calendar.h"
-#include "platform/format.h"
+#include "text/compose.h"
 
 namespace logweed {
 
 std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
-  using platform::format;
+  using text::append;
   const CalDate& save = f.found.save_date;
   const char* month_name = save.month >= 1 && save.month <= 12 ? month_names[static_cast<std::size_t>(save.month - 1)] : "???";
-  const std::string date = format("%d %s %d", save.day, month_name, save.year);
-  std::string out = format("Dry run: %s would be trimmed; no file was changed.\n", settings.log_file_name.c_str());
-  out += format("Save date: %s, found at byte %llu after %d recalculation%s.\n", date.c_str(),
-                static_cast<unsigned long long>(f.found.offset), f.found.recalculations,
-                f.found.recalculations == 1 ? "" : "s");
-  out += format("Log size: %lld bytes.\n", static_cast<long long>(f.counts.starting_size));
-  out += format("Would keep: %lld lines, %lld bytes.\n", static_cast<long long>(f.counts.lines_kept),
-                static_cast<long long>(f.counts.trimmed_size));
-  out += format("Would mask away: %lld lines, %lld bytes.\n", static_cast<long long>(f.counts.lines_masked),
-                static_cast<long long>(f.counts.bytes_masked));
+  // The names go in as C strings, ending at a NUL byte as they always have.
+  std::string out = text::cat("Dry run: ", settings.log_file_name.c_str(), " would be trimmed; no file was changed.\n");
+  append(out, "Save date: ", save.day, ' ', month_name, ' ', save.year, ", found at byte ", f.found.offset, " after ",
+         f.found.recalculations, " recalculation", f.found.recalculations == 1 ? "" : "s", ".\n");
+  append(out, "Log size: ", f.counts.starting_size, " bytes.\n");
+  append(out, "Would keep: ", f.counts.lines_kept, " lines, ", f.counts.trimmed_size, " bytes.\n");
+  append(out, "Would mask away: ", f.counts.lines_masked, " lines, ", f.counts.bytes_masked, " bytes.\n");
   if (f.archive_kept) {
-    out += format("Would archive: %lld lines, %llu bytes into %s.\n", f.lines_before,
-                  static_cast<unsigned long long>(f.archive_bytes), settings.archive_name.c_str());
-    out += format("Would run: %s\n", archiver_command_text(settings).c_str());
+    append(out, "Would archive: ", f.lines_before, " lines, ", f.archive_bytes, " bytes into ",
+           settings.archive_name.c_str(), ".\n");
+    append(out, "Would run: ", archiver_command_text(settings).c_str(), '\n');
   } else if (settings.archiving) {
     out += "Would archive: nothing (no line stands before the save date); no archiver would run.\n";
   } else {
-    out += format("Would remove: %lld lines (archiving not asked for).\n", f.lines_before);
+    append(out, "Would remove: ", f.lines_before, " lines (archiving not asked for).\n");
   }
-  out += format("Would save: %lld bytes.\n", static_cast<long long>(f.counts.bytes_saved));
+  append(out, "Would save: ", f.counts.bytes_saved, " bytes.\n");
   return out;
 }
 

@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
   run.archive_name = argv[3];
   run.archiver_memory = std::strtoull(argv[4], nullptr, 10);
 
-  cursor_hide(screen);
+  cursor_hide(screen.screen);
   draw_status_screen(screen, run, run.masking, 4096);
-  place_cursor(screen, 23, 0);  // where the log replacement leaves it
+  place_cursor(screen.screen, 23, 0);  // where the log replacement leaves it
   const int code = launch_archiver(screen, run, [&run] { return platform::remove_file(run.archive_name) ? 0 : errno; });
 
   std::getchar();

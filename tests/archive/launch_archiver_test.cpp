@@ -102,20 +102,20 @@ class ArchivingWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     toolkit_init_virtual(tk_);
-    screen_fill(tk_, 0, 0, 24, 79, 0xB0, 0x0F);
-    window_open(tk_, 11, 0, 22, 79, 0, 0x1E, 0x1E);  // the Statistics window
-    window_text_at(tk_, 0, 0, 0x1F, "Stats");
+    screen_fill(tk_.screen, 0, 0, 24, 79, 0xB0, 0x0F);
+    window_open(tk_.screen, 11, 0, 22, 79, 0, 0x1E, 0x1E);  // the Statistics window
+    window_text_at(tk_.screen, 0, 0, 0x1F, "Stats");
     open_archiving_window(tk_, 250000, 25769803776u);  // 24 GiB free: beyond 32 bits
   }
 
   std::string text_at(int row, int col, int length) const {
     std::string text;
-    for (int i = 0; i < length; ++i) text += static_cast<char>(screen_cell(tk_, row, col + i).ch);
+    for (int i = 0; i < length; ++i) text += static_cast<char>(screen_cell(tk_.screen, row, col + i).ch);
     return text;
   }
   bool row_is(int row, int from, int to, unsigned char ch, unsigned char attr) const {
     for (int col = from; col <= to; ++col) {
-      const Cell& cell = screen_cell(tk_, row, col);
+      const Cell& cell = screen_cell(tk_.screen, row, col);
       if (cell.ch != ch || cell.attr != attr) return false;
     }
     return true;
@@ -126,27 +126,27 @@ class ArchivingWindow : public ::testing::Test {
 
 TEST_F(ArchivingWindow, StatisticsWindowSlidToTheTopAndReleased) {
   EXPECT_EQ(text_at(1, 1, 5), "Stats");
-  EXPECT_EQ(screen_cell(tk_, 0, 0).ch, 0xDA);  // its top-left corner
+  EXPECT_EQ(screen_cell(tk_.screen, 0, 0).ch, 0xDA);  // its top-left corner
   EXPECT_TRUE(row_is(12, 0, 79, 0xB0, 0x0F)) << "what lay beneath is uncovered";
-  ASSERT_EQ(tk_.windows.size(), 1u) << "only the Archiving Window is left";
+  ASSERT_EQ(tk_.screen.windows.size(), 1u) << "only the Archiving Window is left";
 }
 
 TEST_F(ArchivingWindow, BorderTitleAndMemoryRows) {
-  EXPECT_EQ(screen_cell(tk_, 13, 0).ch, 0xDA);
-  EXPECT_EQ(screen_cell(tk_, 13, 79).ch, 0xBF);
-  EXPECT_EQ(screen_cell(tk_, 22, 0).ch, 0xC0);
-  EXPECT_EQ(screen_cell(tk_, 22, 79).ch, 0xD9);
-  EXPECT_EQ(screen_cell(tk_, 13, 0).attr, 0x1E);
+  EXPECT_EQ(screen_cell(tk_.screen, 13, 0).ch, 0xDA);
+  EXPECT_EQ(screen_cell(tk_.screen, 13, 79).ch, 0xBF);
+  EXPECT_EQ(screen_cell(tk_.screen, 22, 0).ch, 0xC0);
+  EXPECT_EQ(screen_cell(tk_.screen, 22, 79).ch, 0xD9);
+  EXPECT_EQ(screen_cell(tk_.screen, 13, 0).attr, 0x1E);
   EXPECT_EQ(text_at(13, 31, 18), " Archiving Window ");
-  EXPECT_EQ(screen_cell(tk_, 13, 31).attr, 0x1E);
+  EXPECT_EQ(screen_cell(tk_.screen, 13, 31).attr, 0x1E);
 
   EXPECT_TRUE(row_is(14, 1, 78, ' ', 0x07)) << "the first interior row stays empty";
   EXPECT_EQ(text_at(15, 1, 30), "Memory required: 250000 bytes ");
   EXPECT_EQ(text_at(16, 1, 36), "Memory available: 25769803776 bytes ");
-  EXPECT_EQ(screen_cell(tk_, 15, 1).attr, 0x07);
+  EXPECT_EQ(screen_cell(tk_.screen, 15, 1).attr, 0x07);
   EXPECT_TRUE(row_is(17, 1, 78, ' ', 0x07)) << "one empty row before the archiver's output";
 
-  const Window& window = tk_.windows.back();
+  const Window& window = tk_.screen.windows.back();
   EXPECT_EQ(window.cur_row, 4);
   EXPECT_EQ(window.cur_col, 0);
 }

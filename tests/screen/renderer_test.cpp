@@ -6,8 +6,9 @@
 #include <set>
 
 #include "screen/cp437.h"
-#include "screen/renderer.h"
-#include "screen/toolkit.h"
+#include "screen/frame.h"
+#include "screen/screen.h"
+#include "screen/window.h"
 
 namespace logweed {
 
@@ -134,21 +135,18 @@ TEST(SgrFor, PutsThePcColoursInTheirAnsiPlaces) {
 
 class Frames : public testing::Test {
  protected:
-  void SetUp() override {
-    toolkit_init_virtual(tk);
-    render_frame(tk);  // the first frame: everything
-  }
-  Toolkit tk;
+  void SetUp() override { render_frame(screen, view); }  // the first frame: everything
+  Screen screen;
+  TerminalView view;
 };
 
 TEST_F(Frames, TheFirstFrameClearsAndDrawsEveryVisibleCell) {
-  Toolkit fresh;
-  toolkit_init_virtual(fresh, 25, 80);
+  Screen fresh;
   screen_text_at(fresh, 24, 79, 0x1F, "Z");
-  fresh.term_rows = 24;  // a smaller terminal shows the top-left part
-  fresh.term_cols = 70;
-  render_frame(fresh);
-  const std::string& out = fresh.out;
+  TerminalView smaller;  // a smaller terminal shows the top-left part
+  smaller.rows = 24;
+  smaller.cols = 70;
+  const std::string out = render_frame(fresh, smaller);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 24 * 70);
   EXPECT_EQ(out.find('Z'), std::string::npos);
@@ -157,93 +155,91 @@ TEST_F(Frames, TheFirstFrameClearsAndDrawsEveryVisibleCell) {
 }
 
 TEST_F(Frames, LaterFramesSendOnlyTheChangedCells) {
-  screen_text_at(tk, 3, 5, 0x1F, "Hi");
-  screen_text_at(tk, 3, 9, 0x1F, "!");
-  screen_text_at(tk, 10, 0, 0x9F, "\xB0");
-  render_frame(tk);
-  EXPECT_EQ(tk.out,
+  screen_text_at(screen, 3, 5, 0x1F, "Hi");
+  screen_text_at(screen, 3, 9, 0x1F, "!");
+  screen_text_at(screen, 10, 0, 0x9F, "\xB0");
+  EXPECT_EQ(render_frame(screen, view),
             "\x1b[4;6H\x1b[0;97;44mHi"
             "\x1b[4;10H!"
             "\x1b[11;1H\x1b[0;5;97;44m\u2591"
             "\x1b[0m"
             "\x1b[1;1H");  // the cursor back where it is shown
-  render_frame(tk);
-  EXPECT_EQ(tk.out, "\x1b[1;1H") << "nothing changed";
+  EXPECT_EQ(render_frame(screen, view), "\x1b[1;1H") << "nothing changed";
+}
+
+TEST_F(Frames, ALostPictureIsDrawnWhole) {
+  screen_text_at(screen, 3, 5, 0x1F, "Hi");
+  view.shown.clear();  // as after a resize or Ctrl-Z
+  const std::string out = render_frame(screen, view);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 25 * 80 - 2);
 }
 
 TEST_F(Frames, CellsOutsideASmallerTerminalAreNotSent) {
-  tk.term_rows = 24;
-  tk.term_cols = 70;
-  screen_text_at(tk, 24, 0, 0x07, "x");
-  screen_text_at(tk, 0, 75, 0x07, "y");
-  screen_text_at(tk, 23, 69, 0x07, "z");
-  render_frame(tk);
-  EXPECT_EQ(tk.out, "\x1b[24;70H\x1b[0;37;40mz\x1b[0m\x1b[1;1H");
+  view.rows = 24;
+  view.cols = 70;
+  screen_text_at(screen, 24, 0, 0x07, "x");
+  screen_text_at(screen, 0, 75, 0x07, "y");
+  screen_text_at(screen, 23, 69, 0x07, "z");
+  EXPECT_EQ(render_frame(screen, view), "\x1b[24;70H\x1b[0;37;40mz\x1b[0m\x1b[1;1H");
 }
 
 TEST_F(Frames, OnALargerTerminalTheScreenIsDrawnCentredWithBlanksAround) {
-  Toolkit big;
-  toolkit_init_virtual(big, 25, 80);
-  big.term_rows = 43;
-  big.term_cols = 132;
-  screen_text_at(big, 0, 0, 0x1F, "A");
-  screen_text_at(big, 24, 79, 0x1F, "Z");
-  place_cursor(big, 22, 0);
-  render_frame(big);
-  const std::string& out = big.out;
+  Screen centred;
+  TerminalView big;
+  big.rows = 43;
+  big.cols = 132;
+  screen_text_at(centred, 0, 0, 0x1F, "A");
+  screen_text_at(centred, 24, 79, 0x1F, "Z");
+  place_cursor(centred, 22, 0);
+  const std::string out = render_frame(centred, big);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the cells around are cleared";
   EXPECT_NE(out.find("\x1b[10;27H\x1b[0;97;44mA"), std::string::npos);
   EXPECT_NE(out.find("\x1b[0;97;44mZ"), std::string::npos);
   EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 25 * 80 - 2) << "only the screen's own cells";
   EXPECT_TRUE(out.ends_with("\x1b[32;27H\x1b[?25h")) << "the cursor in the screen's place";
-  screen_text_at(big, 11, 40, 0x1E, "x");
-  render_frame(big);
-  EXPECT_EQ(big.out, "\x1b[21;67H\x1b[0;93;44mx\x1b[0m\x1b[32;27H");
+  screen_text_at(centred, 11, 40, 0x1E, "x");
+  EXPECT_EQ(render_frame(centred, big), "\x1b[21;67H\x1b[0;93;44mx\x1b[0m\x1b[32;27H");
 }
 
 TEST_F(Frames, OutsideUtf8BoxLinesGoOutInTheLineDrawingSet) {
-  tk.line_drawing = true;
-  screen_text_at(tk, 2, 0, 0x1E, "\xDA\xC4\xC4 A\xB0");
-  render_frame(tk);
-  EXPECT_EQ(tk.out,
+  view.line_drawing = true;
+  screen_text_at(screen, 2, 0, 0x1E, "\xDA\xC4\xC4 A\xB0");
+  EXPECT_EQ(render_frame(screen, view),
             "\x1b[3;1H\x1b[0;93;44m\x1b(0lqq\x1b(B A\x1b(0a"
             "\x1b(B\x1b[0m"  // the frame ends in ASCII
             "\x1b[1;1H");
 }
 
 TEST_F(Frames, OutsideUtf8AWholeScreenHasNoByteBeyondAscii) {
-  Toolkit fresh;
-  toolkit_init_virtual(fresh, 25, 80);
-  fresh.line_drawing = true;
+  Screen fresh;
+  TerminalView no_utf8;
+  no_utf8.line_drawing = true;
   for (int ch = 0; ch < 256; ++ch) {
     screen_text_at(fresh, ch / 80, ch % 80, 0x1F, std::string(1, static_cast<char>(ch)));
   }
   screen_fill(fresh, 5, 0, 24, 79, 0xB0, 0x0F);
-  render_frame(fresh);
-  for (const char c : fresh.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  for (const char c : render_frame(fresh, no_utf8)) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }
 
 TEST_F(Frames, TheCursorIsHiddenAndShownOnlyWhenThatChanges) {
-  cursor_hide(tk);
-  render_frame(tk);
-  EXPECT_EQ(tk.out, "\x1b[?25l");
-  screen_text_at(tk, 0, 0, 0x07, "a");
-  render_frame(tk);
-  EXPECT_EQ(tk.out.find("\x1b[?25"), std::string::npos);
-  cursor_show(tk);
-  place_cursor(tk, 22, 0);
-  render_frame(tk);
-  EXPECT_EQ(tk.out, "\x1b[23;1H\x1b[?25h");
+  cursor_hide(screen);
+  EXPECT_EQ(render_frame(screen, view), "\x1b[?25l");
+  screen_text_at(screen, 0, 0, 0x07, "a");
+  EXPECT_EQ(render_frame(screen, view).find("\x1b[?25"), std::string::npos);
+  cursor_show(screen);
+  place_cursor(screen, 22, 0);
+  EXPECT_EQ(render_frame(screen, view), "\x1b[23;1H\x1b[?25h");
 }
 
 TEST_F(Frames, ABellGoesOutOnce) {
-  window_open(tk, 0, 0, 5, 20, 0, 0x07, 0x07);
-  window_putc(tk, '\a');
-  render_frame(tk);
-  EXPECT_EQ(std::count(tk.out.begin(), tk.out.end(), '\a'), 1);
-  screen_text_at(tk, 20, 0, 0x07, "x");
-  render_frame(tk);
-  EXPECT_EQ(tk.out.find('\a'), std::string::npos);
+  window_open(screen, 0, 0, 5, 20, 0, 0x07, 0x07);
+  window_putc(screen, '\a');
+  const std::string with_bell = render_frame(screen, view);
+  EXPECT_EQ(std::count(with_bell.begin(), with_bell.end(), '\a'), 1);
+  EXPECT_FALSE(screen.bell_pending);
+  screen_text_at(screen, 20, 0, 0x07, "x");
+  EXPECT_EQ(render_frame(screen, view).find('\a'), std::string::npos);
 }
 
 TEST(LeaveSequence, PutsTheCursorBelowTheDisplay) {
@@ -262,24 +258,23 @@ TEST(LeaveSequence, PutsTheCursorBelowTheDisplay) {
       {"full screen", 24, 0, "\x1b[0m\x1b[?25h\x1b[25;1H\r\n"},
   };
   for (const Case& c : cases) {
-    Toolkit tk;
-    toolkit_init_virtual(tk);
-    if (c.last_content_row >= 0) screen_fill(tk, 0, 0, c.last_content_row, 0, 'x', 0x07);
-    place_cursor(tk, c.cursor_row, 5);
-    EXPECT_EQ(leave_sequence(tk), c.expected) << c.what;
+    Screen screen;
+    if (c.last_content_row >= 0) screen_fill(screen, 0, 0, c.last_content_row, 0, 'x', 0x07);
+    place_cursor(screen, c.cursor_row, 5);
+    EXPECT_EQ(leave_sequence(screen, TerminalView{}), c.expected) << c.what;
   }
 }
 
 TEST(LeaveSequence, OnALargerTerminalGoesBelowTheCentredScreen) {
-  Toolkit tk;
-  toolkit_init_virtual(tk);
-  tk.term_rows = 43;
-  tk.term_cols = 132;
-  screen_fill(tk, 0, 0, 21, 79, 'x', 0x07);
-  place_cursor(tk, 22, 0);
-  EXPECT_EQ(leave_sequence(tk), "\x1b[0m\x1b[?25h\x1b[32;1H");
-  screen_fill(tk, 0, 0, 24, 79, 'x', 0x07);
-  EXPECT_EQ(leave_sequence(tk), "\x1b[0m\x1b[?25h\x1b[35;1H");
+  Screen screen;
+  TerminalView view;
+  view.rows = 43;
+  view.cols = 132;
+  screen_fill(screen, 0, 0, 21, 79, 'x', 0x07);
+  place_cursor(screen, 22, 0);
+  EXPECT_EQ(leave_sequence(screen, view), "\x1b[0m\x1b[?25h\x1b[32;1H");
+  screen_fill(screen, 0, 0, 24, 79, 'x', 0x07);
+  EXPECT_EQ(leave_sequence(screen, view), "\x1b[0m\x1b[?25h\x1b[35;1H");
 }
 
 TEST(StopSequence, PutsTheCursorBelowTheWholeScreen) {
@@ -295,21 +290,19 @@ TEST(StopSequence, PutsTheCursorBelowTheWholeScreen) {
       {43, 132, true, "\x1b(B\x1b[0m\x1b[?25h\x1b[35;1H"},
   };
   for (const Case& c : cases) {
-    Toolkit tk;
-    toolkit_init_virtual(tk);
-    tk.term_rows = c.term_rows;
-    tk.term_cols = c.term_cols;
-    tk.line_drawing = c.line_drawing;
-    EXPECT_EQ(stop_sequence(tk), c.expected) << c.term_rows << " x " << c.term_cols;
+    TerminalView view;
+    view.rows = c.term_rows;
+    view.cols = c.term_cols;
+    view.line_drawing = c.line_drawing;
+    EXPECT_EQ(stop_sequence(Screen(), view), c.expected) << c.term_rows << " x " << c.term_cols;
   }
 }
 
 TEST(LeaveSequence, ColouredBlanksCountAsContent) {
-  Toolkit tk;
-  toolkit_init_virtual(tk);
-  screen_fill(tk, 0, 0, 7, 79, ' ', 0x10);
-  screen_text_at(tk, 8, 0, 0x0F, "   ");  // blanks on black show nothing
-  EXPECT_EQ(leave_sequence(tk), "\x1b[0m\x1b[?25h\x1b[9;1H");
+  Screen screen;
+  screen_fill(screen, 0, 0, 7, 79, ' ', 0x10);
+  screen_text_at(screen, 8, 0, 0x0F, "   ");  // blanks on black show nothing
+  EXPECT_EQ(leave_sequence(screen, TerminalView{}), "\x1b[0m\x1b[?25h\x1b[9;1H");
 }
 
 TEST(RestoreSequence, ResetsColoursShowsTheCursorAndEndsOnAFreshLine) {

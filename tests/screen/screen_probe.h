@@ -8,14 +8,14 @@
 #include <string>
 
 #include "screen/cp437.h"
-#include "screen/toolkit.h"
+#include "screen/screen.h"
 
 namespace logweed::screen_probe {
 
 // The characters of n cells from a screen position, as code page 437 bytes.
-inline std::string text_at(const Toolkit& tk, int row, int col, int n) {
+inline std::string text_at(const Screen& screen, int row, int col, int n) {
   std::string text;
-  for (int i = 0; i < n; ++i) text += static_cast<char>(screen_cell(tk, row, col + i).ch);
+  for (int i = 0; i < n; ++i) text += static_cast<char>(screen_cell(screen, row, col + i).ch);
   return text;
 }
 
@@ -26,12 +26,12 @@ inline std::string unicode(const std::string& cp437) {
   return out;
 }
 
-inline unsigned char attr_at(const Toolkit& tk, int row, int col) { return screen_cell(tk, row, col).attr; }
+inline unsigned char attr_at(const Screen& screen, int row, int col) { return screen_cell(screen, row, col).attr; }
 
 // Every one of n cells from a screen position has the attribute.
-inline testing::AssertionResult attrs_are(const Toolkit& tk, int row, int col, int n, unsigned char attr) {
+inline testing::AssertionResult attrs_are(const Screen& screen, int row, int col, int n, unsigned char attr) {
   for (int i = 0; i < n; ++i) {
-    const unsigned char got = attr_at(tk, row, col + i);
+    const unsigned char got = attr_at(screen, row, col + i);
     if (got != attr) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "cell (%d, %d) has attribute 0x%02X, not 0x%02X", row, col + i, got, attr);
@@ -42,11 +42,11 @@ inline testing::AssertionResult attrs_are(const Toolkit& tk, int row, int col, i
 }
 
 // A screen of distinct characters, so that what a window keeps or uncovers shows.
-inline void fill_pattern(Toolkit& tk) {
-  for (int row = 0; row < tk.screen_rows; ++row) {
-    for (int col = 0; col < tk.screen_cols; ++col) {
+inline void fill_pattern(Screen& screen) {
+  for (int row = 0; row < screen.screen_rows; ++row) {
+    for (int col = 0; col < screen.screen_cols; ++col) {
       const char ch = static_cast<char>('a' + (row * 7 + col) % 26);
-      screen_text_at(tk, row, col, 0x07, std::string(1, ch));
+      screen_text_at(screen, row, col, 0x07, std::string(1, ch));
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
+#include "text/compose.h"
 
 namespace logweed {
 
@@ -36,7 +37,7 @@ struct DemoOptions {
 };
 
 [[noreturn]] void usage(std::string_view arg) {
-  std::fprintf(stderr, "status_demo: unknown argument %.*s\n", static_cast<int>(arg.size()), arg.data());
+  std::fputs(text::cat("status_demo: unknown argument ", arg, '\n').c_str(), stderr);
   std::exit(2);
 }
 
@@ -63,7 +64,7 @@ MaskingMode parse_masking(std::string_view mode) {
 
 // What the display shows of a run, and the screen it is drawn on.
 struct DemoRun : Settings, RunCounters {
-  Toolkit screen;
+  Toolkit tk;
 };
 
 void parse_arguments(int argc, char** argv, DemoRun& run, DemoOptions& demo) {
@@ -95,11 +96,9 @@ void parse_arguments(int argc, char** argv, DemoRun& run, DemoOptions& demo) {
 
 // The Recalc Date as the display writes dates.
 std::string date_text(const DemoRun& run, const CalDate& d) {
-  char text[32];
   const bool month_first = run.log_type == LogType::DB;
-  std::snprintf(text, sizeof text, "%02d/%02d/%d", month_first ? d.month : d.day, month_first ? d.day : d.month,
-                d.year - 1900);
-  return text;
+  return text::cat(text::zero_padded(month_first ? d.month : d.day, 2), '/',
+                   text::zero_padded(month_first ? d.day : d.month, 2), '/', d.year - 1900);
 }
 
 void wait_for_file(const std::string& path) {
@@ -123,19 +122,19 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   parse_arguments(argc, argv, run, demo);
 
-  if (!TcxlInit(run.screen)) {
+  if (!TcxlInit(run.tk)) {
     std::fputs(kRefusedTerminalMessage, stderr);
     return kRefusedTerminalExit;
   }
-  cursor_hide(run.screen);
-  draw_status_screen(run.screen, run, run.masking, run.starting_size);
-  show_search(run.screen, demo.search);
-  flash_field(run.screen, Field::RecalcDate, date_text(run, parse_date(demo.recalc)));
-  set_window_attr(run.screen, 0x9F);
-  show_status(run.screen, demo.status);
-  set_window_attr(run.screen, 0x1F);
-  screen_refresh(run.screen, true);
+  cursor_hide(run.tk.screen);
+  draw_status_screen(run.tk, run, run.masking, run.starting_size);
+  show_search(run.tk, demo.search);
+  flash_field(run.tk, Field::RecalcDate, date_text(run, parse_date(demo.recalc)));
+  set_window_attr(run.tk.screen, 0x9F);
+  show_status(run.tk, demo.status);
+  set_window_attr(run.tk.screen, 0x1F);
+  screen_refresh(run.tk, true);
   if (!demo.hold_until.empty()) wait_for_file(demo.hold_until);
-  toolkit_shutdown(run.screen);
+  toolkit_shutdown(run.tk);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/counters.h"
 #include "core/settings.h"
+#include "screen/status_display.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "screen_probe.h"
@@ -19,7 +20,7 @@ namespace {
 // What the display shows of a run: what it was asked, its counts, and the
 // screen it is drawn on.
 struct ScreenRun : Settings, RunCounters {
-  Toolkit screen;
+  Toolkit tk;
 };
 
 // Statistics window positions: window row r is screen row 12 + r, window
@@ -30,7 +31,7 @@ constexpr int scol(int k) { return 1 + k; }
 class StatusScreen : public testing::Test {
  protected:
   void SetUp() override {
-    toolkit_init_virtual(run.screen);
+    toolkit_init_virtual(run.tk);
     run.log_type = LogType::FD;
     run.days_to_keep = 7;
     run.log_display_name = "FD.LOG";
@@ -40,9 +41,9 @@ class StatusScreen : public testing::Test {
     run.archiver_value = "PKZIP.EXE -ex";
     run.exploding = false;
   }
-  void draw() { draw_status_screen(run.screen, run, run.masking, run.starting_size); }
+  void draw() { draw_status_screen(run.tk, run, run.masking, run.starting_size); }
   // Text at a window position of the Statistics window.
-  std::string field_text(int r, int k, int n) const { return text_at(run.screen, srow(r), scol(k), n); }
+  std::string field_text(int r, int k, int n) const { return text_at(run.tk.screen, srow(r), scol(k), n); }
 
   ScreenRun run;
 };
@@ -53,12 +54,12 @@ struct Expected {
   unsigned char attr;
 };
 
-void expect_cells(const Toolkit& tk, const std::vector<Expected>& cells) {
+void expect_cells(const Screen& screen, const std::vector<Expected>& cells) {
   for (const Expected& e : cells) {
     const int n = static_cast<int>(e.text.size());
-    EXPECT_EQ(screen_probe::unicode(text_at(tk, e.row, e.col, n)), screen_probe::unicode(e.text))
+    EXPECT_EQ(screen_probe::unicode(text_at(screen, e.row, e.col, n)), screen_probe::unicode(e.text))
         << "at (" << e.row << ", " << e.col << ")";
-    EXPECT_TRUE(attrs_are(tk, e.row, e.col, n, e.attr)) << screen_probe::unicode(e.text);
+    EXPECT_TRUE(attrs_are(screen, e.row, e.col, n, e.attr)) << screen_probe::unicode(e.text);
   }
 }
 
@@ -70,11 +71,11 @@ TEST(Banner, FitsTheTitleWindowAndNamesTheProgram) {
 
 TEST_F(StatusScreen, PaintsTheTitleWindowOverTheShadedBackground) {
   draw();
-  const Toolkit& tk = run.screen;
+  const Screen& screen = run.tk.screen;
   const int length = static_cast<int>(banner_text().size());
   const int left = (80 - length - 4) / 2;
   const int right = left + length + 3;
-  expect_cells(tk, {
+  expect_cells(screen, {
                        {0, 0, "\xB0\xB0\xB0", 0x0F},
                        {24, 0, std::string(80, '\xB0'), 0x0F},
                        {10, 0, std::string(80, '\xB0'), 0x0F},
@@ -99,8 +100,8 @@ TEST_F(StatusScreen, PaintsTheTitleWindowOverTheShadedBackground) {
 
 TEST_F(StatusScreen, PaintsTheStatisticsWindowFrame) {
   draw();
-  const Toolkit& tk = run.screen;
-  expect_cells(tk, {
+  const Screen& screen = run.tk.screen;
+  expect_cells(screen, {
                        {11, 0, "\xDA\xC4\xC4", 0x1E},
                        {11, 3, " DESQview: Not Installed ", 0x1D},
                        {11, 28, "\xC4", 0x1E},
@@ -114,16 +115,16 @@ TEST_F(StatusScreen, PaintsTheStatisticsWindowFrame) {
                        {17, 43, std::string(36, '\xC4') + "\xB4", 0x1E},
                        {22, 0, "\xC0" + std::string(78, '\xC4') + "\xD9", 0x1E},
                    });
-  EXPECT_TRUE(attrs_are(tk, 18, 1, 78, 0x1E)) << "the interior is cleared in 0x1E";
+  EXPECT_TRUE(attrs_are(screen, 18, 1, 78, 0x1E)) << "the interior is cleared in 0x1E";
   // Painting leaves the Statistics window current, writing in 0x1F.
-  ASSERT_EQ(tk.windows.size(), 1u);
-  EXPECT_EQ(tk.windows.back().top, 11);
-  EXPECT_EQ(window_attr(tk), 0x1F);
+  ASSERT_EQ(screen.windows.size(), 1u);
+  EXPECT_EQ(screen.windows.back().top, 11);
+  EXPECT_EQ(window_attr(screen), 0x1F);
 }
 
 TEST_F(StatusScreen, PaintsEveryLabelAndValue) {
   draw();
-  expect_cells(run.screen, {
+  expect_cells(run.tk.screen, {
                                {srow(0), scol(1), "Log Filename: ", 0x1E},
                                {srow(1), scol(1), "Current Date: ", 0x1E},
                                {srow(2), scol(4), "Save Date: ", 0x1E},
@@ -156,11 +157,11 @@ TEST_F(StatusScreen, PaintsEveryLabelAndValue) {
 
 TEST_F(StatusScreen, GrowingWindowsEndInTheSamePicture) {
   draw();
-  const std::vector<Cell> at_once = run.screen.cells;
+  const std::vector<Cell> at_once = run.tk.screen.cells;
   run.exploding = true;
-  toolkit_init_virtual(run.screen);
+  toolkit_init_virtual(run.tk);
   draw();
-  EXPECT_EQ(run.screen.cells, at_once);
+  EXPECT_EQ(run.tk.screen.cells, at_once);
 }
 
 TEST_F(StatusScreen, MaskingBoxTellsTheModeAndEndsNearTheRightCorner) {
@@ -179,15 +180,15 @@ TEST_F(StatusScreen, MaskingBoxTellsTheModeAndEndsNearTheRightCorner) {
     run.masking = c.mode;
     draw();
     const int end = c.col + static_cast<int>(c.text.size());
-    expect_cells(run.screen, {{11, c.col - 1, "\xC4", 0x1E}, {11, c.col, c.text, 0x1D}, {11, end, "\xC4", 0x1E}});
-    EXPECT_EQ(text_at(run.screen, 11, 79, 1), "\xBF");
+    expect_cells(run.tk.screen, {{11, c.col - 1, "\xC4", 0x1E}, {11, c.col, c.text, 0x1D}, {11, end, "\xC4", 0x1E}});
+    EXPECT_EQ(text_at(run.tk.screen, 11, 79, 1), "\xBF");
   }
 }
 
 TEST_F(StatusScreen, DesqviewBoxTellsWhetherItIsInstalled) {
-  run.screen.desqview_present = true;
+  run.tk.desqview_present = true;
   draw();
-  expect_cells(run.screen, {{11, 3, " DESQview: Installed ", 0x1D}, {11, 24, "\xC4", 0x1E}});
+  expect_cells(run.tk.screen, {{11, 3, " DESQview: Installed ", 0x1D}, {11, 24, "\xC4", 0x1E}});
 }
 
 TEST_F(StatusScreen, DatesAreMonthFirstForDBridgeAndDayFirstOtherwise) {
@@ -241,17 +242,17 @@ TEST_F(StatusScreen, ArchiverValueFillsExactlyEighteenCells) {
     run.archiving = true;
     run.archiver_value = c.value;
     draw();
-    expect_cells(run.screen, {{srow(4), scol(60), c.shown, 0x1F}, {srow(4), 79, "\xB3", 0x1E}});
+    expect_cells(run.tk.screen, {{srow(4), scol(60), c.shown, 0x1F}, {srow(4), 79, "\xB3", 0x1E}});
     EXPECT_EQ(field_text(5, 0, 3), "\xC4\xC4\xC4") << "nothing wrapped onto the divider";
   }
 }
 
 TEST_F(StatusScreen, WiderAndTallerScreensKeepTheStatisticsWindowInPlace) {
-  toolkit_init_virtual(run.screen, 50, 132);
+  toolkit_init_virtual(run.tk, 50, 132);
   draw();
-  const Toolkit& tk = run.screen;
+  const Screen& screen = run.tk.screen;
   const int left = (132 - static_cast<int>(banner_text().size()) - 4) / 2;
-  expect_cells(tk, {
+  expect_cells(screen, {
                        {49, 0, std::string(132, '\xB0'), 0x0F},
                        {0, left, "\xC9", 0x1E},
                        {11, 0, "\xDA", 0x1E},
@@ -285,57 +286,57 @@ TEST_F(StatusFields, PutFieldWritesAtTheFieldsValuePosition) {
   };
   for (const Case& c : cases) {
     SetUp();
-    window_goto(run.screen, 8, 3);
-    put_field(run.screen, c.field, "%s=%d", "v", 42);
-    expect_cells(run.screen, {{srow(c.r), scol(c.k), "v=42", 0x1F}});
-    EXPECT_EQ(run.screen.windows.back().cur_row, 8) << "the cursor stays";
-    EXPECT_EQ(run.screen.windows.back().cur_col, 3);
+    window_goto(run.tk.screen, 8, 3);
+    put_field(run.tk, c.field, "v", '=', 42);
+    expect_cells(run.tk.screen, {{srow(c.r), scol(c.k), "v=42", 0x1F}});
+    EXPECT_EQ(run.tk.screen.windows.back().cur_row, 8) << "the cursor stays";
+    EXPECT_EQ(run.tk.screen.windows.back().cur_col, 3);
   }
 }
 
 TEST_F(StatusFields, ClearFieldLeavesTheCursorForTheNewValue) {
-  clear_field(run.screen, Field::TrimmedSize);
+  clear_field(run.tk, Field::TrimmedSize);
   EXPECT_EQ(field_text(2, 60, 18), std::string(18, ' '));
-  EXPECT_TRUE(attrs_are(run.screen, srow(2), scol(60), 18, 0x1F));
-  window_printf(run.screen, "%d bytes", 1000);
-  expect_cells(run.screen, {{srow(2), scol(60), "1000 bytes ", 0x1F}});
+  EXPECT_TRUE(attrs_are(run.tk.screen, srow(2), scol(60), 18, 0x1F));
+  window_printf(run.tk.screen, 1000, " bytes");
+  expect_cells(run.tk.screen, {{srow(2), scol(60), "1000 bytes ", 0x1F}});
 }
 
 TEST_F(StatusFields, SearchKeepsAnOlderTailWhileStatusBlanksIt) {
-  show_search(run.screen, "Looking at line 123456");
-  show_search(run.screen, "Line 7");
+  show_search(run.tk, "Looking at line 123456");
+  show_search(run.tk, "Line 7");
   EXPECT_EQ(field_text(7, 9, 22), "Line 7g at line 123456");
-  show_status(run.screen, "Searching for save date ...");
-  show_status(run.screen, "Done");
+  show_status(run.tk, "Searching for save date ...");
+  show_status(run.tk, "Done");
   EXPECT_EQ(field_text(9, 9, 27), "Done" + std::string(23, ' '));
 }
 
 TEST_F(StatusFields, BlinkingStatusTextUsesTheWindowAttribute) {
-  set_window_attr(run.screen, 0x9F);
-  show_status(run.screen, "Searching for save date ...");
-  set_window_attr(run.screen, 0x1F);
-  expect_cells(run.screen, {{srow(9), scol(9), "Searching for save date ...", 0x9F}});
-  show_status(run.screen, "Copying");
-  expect_cells(run.screen, {{srow(9), scol(9), "Copying" + std::string(20, ' '), 0x1F}});
+  set_window_attr(run.tk.screen, 0x9F);
+  show_status(run.tk, "Searching for save date ...");
+  set_window_attr(run.tk.screen, 0x1F);
+  expect_cells(run.tk.screen, {{srow(9), scol(9), "Searching for save date ...", 0x9F}});
+  show_status(run.tk, "Copying");
+  expect_cells(run.tk.screen, {{srow(9), scol(9), "Copying" + std::string(20, ' '), 0x1F}});
 }
 
 TEST_F(StatusFields, StatusTextFillingItsRoomDoesNotScroll) {
   const std::string full(69, '=');
-  show_status(run.screen, full);
+  show_status(run.tk, full);
   EXPECT_EQ(field_text(9, 9, 69), full);
   EXPECT_EQ(field_text(0, 1, 13), "Log Filename:");
 }
 
 TEST_F(StatusFields, RecalcCountOverwritesInPlace) {
-  show_recalc_count(run.screen, 12);
-  show_recalc_count(run.screen, 3);
-  expect_cells(run.screen, {{srow(7), scol(60), "32", 0x1F}});
+  show_recalc_count(run.tk, 12);
+  show_recalc_count(run.tk, 3);
+  expect_cells(run.tk.screen, {{srow(7), scol(60), "32", 0x1F}});
 }
 
 TEST_F(StatusFields, FlashEndsWithTheTextBlinkingInTheField) {
-  flash_field(run.screen, Field::RecalcDate, "09/06/93%d");
-  expect_cells(run.screen, {{srow(4), scol(15), "09/06/93%d", 0x9F}});
-  EXPECT_EQ(window_attr(run.screen), 0x1F);
+  flash_field(run.tk, Field::RecalcDate, "09/06/93%d");
+  expect_cells(run.tk.screen, {{srow(4), scol(15), "09/06/93%d", 0x9F}});
+  EXPECT_EQ(window_attr(run.tk.screen), 0x1F);
 }
 
 TEST_F(StatusFields, SearchTextsEndBeforeTheRecalcsLabel) {
@@ -354,9 +355,9 @@ TEST_F(StatusFields, SearchTextsEndBeforeTheRecalcsLabel) {
   };
   for (const Case& c : cases) {
     SetUp();
-    show_search(run.screen, c.text);
+    show_search(run.tk, c.text);
     EXPECT_EQ(field_text(7, 9, static_cast<int>(c.shown.size())), c.shown) << c.text;
-    expect_cells(run.screen, {{srow(7), scol(49), "Recalc(s): ", 0x1E}, {srow(7), scol(60), "0", 0x1F}});
+    expect_cells(run.tk.screen, {{srow(7), scol(49), "Recalc(s): ", 0x1E}, {srow(7), scol(60), "0", 0x1F}});
     EXPECT_EQ(field_text(8, 0, 78), std::string(78, ' ')) << c.text << ": nothing on the next row";
   }
 }
@@ -383,23 +384,58 @@ TEST_F(StatusScreen, TheLogNameEndsBeforeTheLogTypeLabel) {
     run.log_display_name = c.name;
     draw();
     EXPECT_EQ(field_text(0, 15, static_cast<int>(c.shown.size())), c.shown) << c.name;
-    EXPECT_TRUE(attrs_are(run.screen, srow(0), scol(15), static_cast<int>(c.shown.size()), 0x1F)) << c.name;
+    EXPECT_TRUE(attrs_are(run.tk.screen, srow(0), scol(15), static_cast<int>(c.shown.size()), 0x1F)) << c.name;
     const int end = 15 + static_cast<int>(c.shown.size());
     EXPECT_EQ(field_text(0, end, 50 - end), std::string(static_cast<std::size_t>(50 - end), ' ')) << c.name;
-    expect_cells(run.screen, {{srow(0), scol(50), "Log type: ", 0x1E}, {srow(0), scol(60), "FrontDoor", 0x1F}});
-    EXPECT_EQ(text_at(run.screen, srow(0), 79, 1), "\xB3") << c.name;
+    expect_cells(run.tk.screen, {{srow(0), scol(50), "Log type: ", 0x1E}, {srow(0), scol(60), "FrontDoor", 0x1F}});
+    EXPECT_EQ(text_at(run.tk.screen, srow(0), 79, 1), "\xB3") << c.name;
     EXPECT_EQ(field_text(1, 0, 14), " Current Date:") << c.name << ": nothing wrapped";
     EXPECT_EQ(field_text(1, 15, 8), "15/06/93") << c.name;
   }
 }
 
+// The run's events as the status display shows them, without a terminal.
+TEST_F(StatusScreen, TheRunsEventsFillTheirFields) {
+  struct Case {
+    std::int64_t size, gain;
+    bool trailing_blanks;
+    std::string trimmed, gain_text;
+  };
+  const Case cases[] = {
+      {4096, 119360, true, "4096 bytes", "119360 bytes"},
+      {0, 0, false, "0 bytes", "Served no purpose"},
+      {5000000000, -7, false, "5000000000 bytes", "-7 bytes"},  // beyond 32 bits; a log that grew
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    StatusDisplay display(run.tk, true);
+    display.begin(run, run.masking, run.starting_size);
+    display.searching();
+    display.recalculated(3, "09/06/93");
+    display.found("Found at 09 Jun", "09/06/93");
+    display.writing(1000);
+    display.trimmed(c.size, c.trailing_blanks, c.gain);
+    display.closed();
+    expect_cells(run.tk.screen, {
+                                    {srow(4), scol(15), "09/06/93", 0x9F},  // flashed, and left blinking
+                                    {srow(7), scol(60), "3", 0x1F},
+                                    {srow(7), scol(9), "Found at 09 Jun", 0x1F},
+                                    {srow(2), scol(60), c.trimmed + std::string(18 - c.trimmed.size(), ' '), 0x1F},
+                                    {srow(3), scol(60), c.gain_text + std::string(18 - c.gain_text.size(), ' '), 0x1F},
+                                    {srow(9), scol(9), "All files closed.           ", 0x1F},
+                                });
+    EXPECT_EQ(run.tk.screen.cursor_row, 23);
+    EXPECT_FALSE(run.tk.screen.cursor_visible);
+  }
+}
+
 TEST_F(StatusFields, RewritingTheSameSearchTextChangesNothing) {
-  show_search(run.screen, "Line 1   ");
-  run.screen.dirty = false;
-  show_search(run.screen, "Line 1   ");
-  EXPECT_FALSE(run.screen.dirty);
-  show_search(run.screen, "Line 2   ");
-  EXPECT_TRUE(run.screen.dirty);
+  show_search(run.tk, "Line 1   ");
+  run.tk.screen.dirty = false;
+  show_search(run.tk, "Line 1   ");
+  EXPECT_FALSE(run.tk.screen.dirty);
+  show_search(run.tk, "Line 2   ");
+  EXPECT_TRUE(run.tk.screen.dirty);
 }
 
 }  // namespace

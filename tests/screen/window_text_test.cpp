@@ -2,7 +2,8 @@
 // scrolling, and writes at fixed positions clipped at the right edge.
 #include <gtest/gtest.h>
 
-#include "screen/toolkit.h"
+#include "screen/screen.h"
+#include "screen/window.h"
 #include "screen_probe.h"
 
 namespace logweed {
@@ -17,48 +18,48 @@ namespace {
 class WindowText : public testing::Test {
  protected:
   void SetUp() override {
-    toolkit_init_virtual(tk);
-    window_open(tk, 5, 10, 9, 21, 0, 0x1E, 0x1F);
+    screen = Screen();
+    window_open(screen, 5, 10, 9, 21, 0, 0x1E, 0x1F);
   }
-  std::string row_text(int row) const { return text_at(tk, 6 + row, 11, 10); }
-  std::pair<int, int> cursor() const { return {tk.windows.back().cur_row, tk.windows.back().cur_col}; }
+  std::string row_text(int row) const { return text_at(screen, 6 + row, 11, 10); }
+  std::pair<int, int> cursor() const { return {screen.windows.back().cur_row, screen.windows.back().cur_col}; }
 
-  Toolkit tk;
+  Screen screen;
 };
 
 TEST_F(WindowText, WriteWrapsAtTheRightEdgeInTheWindowAttribute) {
-  window_write(tk, "0123456789AB");
+  window_write(screen, "0123456789AB");
   EXPECT_EQ(row_text(0), "0123456789");
   EXPECT_EQ(row_text(1), "AB        ");
   EXPECT_EQ(cursor(), std::make_pair(1, 2));
-  EXPECT_TRUE(attrs_are(tk, 6, 11, 10, 0x1F));
-  EXPECT_EQ(screen_cell(tk, 6, 21).ch, 0xB3) << "the border is not written";
-  set_window_attr(tk, 0x9F);
-  window_write(tk, "C");
-  EXPECT_TRUE(attrs_are(tk, 7, 13, 1, 0x9F));
+  EXPECT_TRUE(attrs_are(screen, 6, 11, 10, 0x1F));
+  EXPECT_EQ(screen_cell(screen, 6, 21).ch, 0xB3) << "the border is not written";
+  set_window_attr(screen, 0x9F);
+  window_write(screen, "C");
+  EXPECT_TRUE(attrs_are(screen, 7, 13, 1, 0x9F));
 }
 
 TEST_F(WindowText, FillingTheLastRowDoesNotScrollUntilTheNextCharacter) {
-  window_write(tk, "first");
-  window_goto(tk, 2, 0);
-  window_write(tk, "0123456789");
+  window_write(screen, "first");
+  window_goto(screen, 2, 0);
+  window_write(screen, "0123456789");
   EXPECT_EQ(row_text(0), "first     ");
   EXPECT_EQ(row_text(2), "0123456789");
-  window_putc(tk, 'X');
+  window_putc(screen, 'X');
   EXPECT_EQ(row_text(0), "          ");
   EXPECT_EQ(row_text(1), "0123456789");
   EXPECT_EQ(row_text(2), "X         ");
-  EXPECT_TRUE(attrs_are(tk, 8, 11, 10, 0x1F));
+  EXPECT_TRUE(attrs_are(screen, 8, 11, 10, 0x1F));
 }
 
 TEST_F(WindowText, LinesPastTheLastRowScrollTheInteriorUp) {
-  set_window_attr(tk, 0x17);
-  window_write(tk, "one\ntwo\nthree\nfour");
+  set_window_attr(screen, 0x17);
+  window_write(screen, "one\ntwo\nthree\nfour");
   EXPECT_EQ(row_text(0), "two       ");
   EXPECT_EQ(row_text(1), "three     ");
   EXPECT_EQ(row_text(2), "four      ");
-  EXPECT_TRUE(attrs_are(tk, 8, 15, 6, 0x17)) << "the new row is blanked in the window attribute";
-  EXPECT_EQ(screen_cell(tk, 5, 11).ch, 0xC4) << "the border stays";
+  EXPECT_TRUE(attrs_are(screen, 8, 15, 6, 0x17)) << "the new row is blanked in the window attribute";
+  EXPECT_EQ(screen_cell(screen, 5, 11).ch, 0xC4) << "the border stays";
   EXPECT_EQ(cursor(), std::make_pair(2, 4));
 }
 
@@ -81,7 +82,7 @@ TEST_F(WindowText, ControlCharactersAreObeyed) {
   };
   for (const Case& c : cases) {
     SetUp();
-    window_write(tk, c.text);
+    window_write(screen, c.text);
     EXPECT_EQ(row_text(0), c.row0) << testing::PrintToString(c.text);
     EXPECT_EQ(row_text(1), c.row1) << testing::PrintToString(c.text);
     EXPECT_EQ(cursor(), c.cursor) << testing::PrintToString(c.text);
@@ -89,23 +90,24 @@ TEST_F(WindowText, ControlCharactersAreObeyed) {
 }
 
 TEST_F(WindowText, BellRingsWithoutWritingACell) {
-  const std::vector<Cell> cells = tk.cells;
-  tk.dirty = false;
-  window_putc(tk, '\a');
-  EXPECT_EQ(tk.cells, cells);
-  EXPECT_TRUE(tk.bell_pending);
-  EXPECT_TRUE(tk.dirty);
+  const std::vector<Cell> cells = screen.cells;
+  screen.dirty = false;
+  window_putc(screen, '\a');
+  EXPECT_EQ(screen.cells, cells);
+  EXPECT_TRUE(screen.bell_pending);
+  EXPECT_TRUE(screen.dirty);
 }
 
-TEST_F(WindowText, PrintfFormatsUpTo255Characters) {
-  toolkit_init_virtual(tk, 25, 120);
-  window_open(tk, 0, 0, 4, 101, 0, 0x1E, 0x1F);  // 3 rows of 100
-  window_printf(tk, "%s", std::string(300, 'p').c_str());
-  EXPECT_EQ(text_at(tk, 1, 1, 100), std::string(100, 'p'));
-  EXPECT_EQ(text_at(tk, 3, 1, 56), std::string(55, 'p') + " ");
-  window_goto(tk, 0, 0);
-  window_printf(tk, "%d-%s", 42, "x");
-  EXPECT_EQ(text_at(tk, 1, 1, 5), "42-xp");
+TEST_F(WindowText, PrintfWritesItsPiecesUpTo255Characters) {
+  screen = Screen(25, 120);
+  window_open(screen, 0, 0, 4, 101, 0, 0x1E, 0x1F);  // 3 rows of 100
+  window_printf(screen, std::string(200, 'p'), std::string(100, 'P'));
+  EXPECT_EQ(text_at(screen, 1, 1, 100), std::string(100, 'p'));
+  EXPECT_EQ(text_at(screen, 3, 1, 56), std::string(55, 'P') + " ");
+  window_goto(screen, 0, 0);
+  window_printf(screen, 42, '-', "x", text::zero_padded(7, 3), -5);
+  EXPECT_EQ(text_at(screen, 1, 1, 10), "42-x007-5p");
+  EXPECT_EQ(cursor(), std::make_pair(0, 9));
 }
 
 TEST_F(WindowText, WriteWidthGivesExactlyTheCellsAsked) {
@@ -122,9 +124,9 @@ TEST_F(WindowText, WriteWidthGivesExactlyTheCellsAsked) {
   };
   for (const Case& c : cases) {
     SetUp();
-    window_write(tk, "##########");
-    window_goto(tk, 0, 0);
-    window_write_width(tk, c.text, c.n);
+    window_write(screen, "##########");
+    window_goto(screen, 0, 0);
+    window_write_width(screen, c.text, c.n);
     EXPECT_EQ(row_text(0), c.row0) << c.text << " in " << c.n;
     EXPECT_EQ(cursor(), std::make_pair(0, c.n));
   }
@@ -146,9 +148,9 @@ TEST_F(WindowText, WriteUntilStopsAtTheLastColumnAndOnItsRow) {
   };
   for (const Case& c : cases) {
     SetUp();
-    window_write(tk, "??????????");
-    window_goto(tk, 0, c.start_col);
-    window_write_until(tk, c.text, c.last_col);
+    window_write(screen, "??????????");
+    window_goto(screen, 0, c.start_col);
+    window_write_until(screen, c.text, c.last_col);
     EXPECT_EQ(row_text(0), c.row0) << c.text;
     EXPECT_EQ(row_text(1), "          ") << c.text << ": nothing on the next row";
   }
@@ -162,13 +164,13 @@ TEST_F(WindowText, CentreLineStartsAtHalfTheRoomLeftOfTheText) {
   const Case cases[] = {{"ab", 3}, {"abc", 3}, {"abcd", 2}, {"abcdefghi", 0}, {"abcdefghijkl", 0}};
   for (const Case& c : cases) {
     SetUp();
-    window_goto(tk, 1, 7);
-    set_window_attr(tk, 0x1B);
-    window_centre_line(tk, c.text);
+    window_goto(screen, 1, 7);
+    set_window_attr(screen, 0x1B);
+    window_centre_line(screen, c.text);
     const std::string shown = c.text.substr(0, 10 - static_cast<std::size_t>(c.col));
-    EXPECT_EQ(text_at(tk, 7, 11 + c.col, static_cast<int>(shown.size())), shown) << c.text;
-    EXPECT_TRUE(attrs_are(tk, 7, 11 + c.col, static_cast<int>(shown.size()), 0x1B)) << c.text;
-    EXPECT_EQ(screen_cell(tk, 7, 21).ch, 0xB3) << c.text;
+    EXPECT_EQ(text_at(screen, 7, 11 + c.col, static_cast<int>(shown.size())), shown) << c.text;
+    EXPECT_TRUE(attrs_are(screen, 7, 11 + c.col, static_cast<int>(shown.size()), 0x1B)) << c.text;
+    EXPECT_EQ(screen_cell(screen, 7, 21).ch, 0xB3) << c.text;
   }
 }
 
@@ -180,59 +182,58 @@ TEST_F(WindowText, CentreAtWritesNothingWiderThanTheInterior) {
   const Case cases[] = {{"ab", 4}, {"abc", 4}, {"abcd", 3}, {"abcdefghij", 0}, {"abcdefghijk", -1}};
   for (const Case& c : cases) {
     SetUp();
-    const std::vector<Cell> cells = tk.cells;
-    window_centre_at(tk, 2, 0x1C, c.text);
+    const std::vector<Cell> cells = screen.cells;
+    window_centre_at(screen, 2, 0x1C, c.text);
     if (c.col < 0) {
-      EXPECT_EQ(tk.cells, cells) << c.text;
+      EXPECT_EQ(screen.cells, cells) << c.text;
       continue;
     }
-    EXPECT_EQ(text_at(tk, 8, 11 + c.col, static_cast<int>(c.text.size())), c.text);
-    EXPECT_TRUE(attrs_are(tk, 8, 11 + c.col, static_cast<int>(c.text.size()), 0x1C));
+    EXPECT_EQ(text_at(screen, 8, 11 + c.col, static_cast<int>(c.text.size())), c.text);
+    EXPECT_TRUE(attrs_are(screen, 8, 11 + c.col, static_cast<int>(c.text.size()), 0x1C));
     EXPECT_EQ(cursor(), std::make_pair(0, 0));
   }
 }
 
 TEST_F(WindowText, FixedPositionWritesAreCutAtTheRightEdgeAndLeaveTheCursor) {
-  window_goto(tk, 1, 1);
-  window_text_at(tk, 0, 7, 0x1F, "abcdef");
-  window_printf_at(tk, 2, 8, 0x9F, "%d", 12345);
-  window_repeat_at(tk, 1, 6, 0x1E, '*', 9);
+  window_goto(screen, 1, 1);
+  window_text_at(screen, 0, 7, 0x1F, "abcdef");
+  window_printf_at(screen, 2, 8, 0x9F, 12345);
+  window_repeat_at(screen, 1, 6, 0x1E, '*', 9);
   EXPECT_EQ(row_text(0), "       abc");
   EXPECT_EQ(row_text(1), "      ****");
   EXPECT_EQ(row_text(2), "        12");
-  EXPECT_TRUE(attrs_are(tk, 8, 19, 2, 0x9F));
-  EXPECT_TRUE(attrs_are(tk, 7, 17, 4, 0x1E));
-  EXPECT_EQ(screen_cell(tk, 6, 21).ch, 0xB3);
-  EXPECT_EQ(screen_cell(tk, 8, 21).ch, 0xB3);
+  EXPECT_TRUE(attrs_are(screen, 8, 19, 2, 0x9F));
+  EXPECT_TRUE(attrs_are(screen, 7, 17, 4, 0x1E));
+  EXPECT_EQ(screen_cell(screen, 6, 21).ch, 0xB3);
+  EXPECT_EQ(screen_cell(screen, 8, 21).ch, 0xB3);
   EXPECT_EQ(cursor(), std::make_pair(1, 1));
 }
 
-TEST_F(WindowText, PrintfAtFormatsUpTo159Characters) {
-  toolkit_init_virtual(tk, 25, 200);
-  window_open(tk, 0, 0, 4, 199, 0, 0x1E, 0x1F);
-  window_printf_at(tk, 0, 0, 0x1F, "%s", std::string(190, 'q').c_str());
-  EXPECT_EQ(text_at(tk, 1, 1, 160), std::string(159, 'q') + " ");
+TEST_F(WindowText, PrintfAtWritesItsPiecesUpTo159Characters) {
+  screen = Screen(25, 200);
+  window_open(screen, 0, 0, 4, 199, 0, 0x1E, 0x1F);
+  window_printf_at(screen, 0, 0, 0x1F, std::string(150, 'q'), 1234567890123456789LL);
+  EXPECT_EQ(text_at(screen, 1, 1, 160), std::string(150, 'q') + "123456789 ");
 }
 
 TEST_F(WindowText, ClearToEndOfLineBlanksFromTheCursorInTheWindowAttribute) {
-  window_write(tk, "0123456789");
-  window_goto(tk, 0, 4);
-  set_window_attr(tk, 0x17);
-  window_clear_eol(tk);
+  window_write(screen, "0123456789");
+  window_goto(screen, 0, 4);
+  set_window_attr(screen, 0x17);
+  window_clear_eol(screen);
   EXPECT_EQ(row_text(0), "0123      ");
-  EXPECT_TRUE(attrs_are(tk, 6, 11, 4, 0x1F));
-  EXPECT_TRUE(attrs_are(tk, 6, 15, 6, 0x17));
+  EXPECT_TRUE(attrs_are(screen, 6, 11, 4, 0x1F));
+  EXPECT_TRUE(attrs_are(screen, 6, 15, 6, 0x17));
   EXPECT_EQ(cursor(), std::make_pair(0, 4));
 }
 
 TEST(WindowTextWithoutWindow, OperationsDoNothing) {
-  Toolkit tk;
-  toolkit_init_virtual(tk);
-  const std::vector<Cell> cells = tk.cells;
-  window_write(tk, "text");
-  window_text_at(tk, 0, 0, 0x1F, "text");
-  window_clear_eol(tk);
-  EXPECT_EQ(tk.cells, cells);
+  Screen screen;
+  const std::vector<Cell> cells = screen.cells;
+  window_write(screen, "text");
+  window_text_at(screen, 0, 0, 0x1F, "text");
+  window_clear_eol(screen);
+  EXPECT_EQ(screen.cells, cells);
 }
 
 }  // namespace
