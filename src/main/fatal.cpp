@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/fs.h"
@@ -144,9 +143,9 @@ void trim_stop(Toolkit& tk, std::string_view text) {
 }
 
 void write_answer(Toolkit& tk, std::string_view text) {
-  const int error = platform::write_to_stdout(text);
-  if (error == 0) return;
-  platform::write_to_stderr(std::string("logweed: standard output: ").append(std::strerror(error)).append("\n"));
+  const platform::Status written = platform::write_to_stdout(text);
+  if (written) return;
+  platform::write_to_stderr(std::string("logweed: standard output: ").append(written.error().reason()).append("\n"));
   end_program(tk, error_exit_code(kErrWorkFileWrite));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "platform/result.h"
 
 namespace logweed {
 
@@ -21,8 +22,8 @@ struct TrimResult {
 
 // Runs the archiver on the day's archive file; returns the program's exit
 // code. After a stream compressor has packed the file, it is removed
-// through the function given (which returns 0 or errno).
-using ArchiverLaunch = std::function<int(const std::function<int()>& remove_archive_file)>;
+// through the function given.
+using ArchiverLaunch = std::function<int(const std::function<platform::Status()>& remove_archive_file)>;
 
 // The run's stops are thrown (core/errors.h). A stop before the replacement
 // reaches the caller with every file as it was: work files removed, the
