@@ -84,7 +84,7 @@ TEST_F(TrimRun, TellsItsDisplayWhatHappensInOrderAndRunsTheArchiverLast) {
   RecordingDisplay display;
   int archiver_runs = 0;
   bool archive_whole_when_run = false;
-  const TrimResult result = trim_log(settings_for("BK", 7, true), display, [&](const std::function<int()>&) {
+  const TrimResult result = trim_log(settings_for("BK", 7, true), display, [&](const std::function<platform::Status()>&) {
     ++archiver_runs;
     archive_whole_when_run = slurp("2212126.BK") == old_days;
     return 0;
@@ -115,7 +115,7 @@ TEST_F(TrimRun, AStopLeavesEveryFileAsItWas) {
   const std::string log = day_block("DB", 10, 3, "old");
   spit("LOG", log);
   RecordingDisplay display;
-  EXPECT_THROW(trim_log(settings_for("DB", 7, true), display, [](const std::function<int()>&) { return 0; }), TrimStop);
+  EXPECT_THROW(trim_log(settings_for("DB", 7, true), display, [](const std::function<platform::Status()>&) { return 0; }), TrimStop);
   EXPECT_EQ(slurp("LOG"), log);
   EXPECT_EQ(test_support::names_in(scratch_.dir()), std::vector<std::string>{"LOG"});
   for (const std::string& e : display.events) EXPECT_EQ(e.rfind("found", 0), std::string::npos) << e;
