@@ -154,7 +154,8 @@ std::string shell_error_text(std::string_view path, const platform::Result<platf
     // exec reports ENOENT for a script whose interpreter is missing, even
     // though the script exists.
     std::string interpreter = start.missing() ? platform::script_interpreter(std::string(path)) : std::string();
-    const platform::Status regular = interpreter.empty() ? platform::Status{} : platform::check_regular_file(interpreter);
+    const platform::Status regular =
+        interpreter.empty() ? platform::Status{} : platform::check_regular_file(interpreter);
     if (regular) {
       text.append(start.reason());
       return text;

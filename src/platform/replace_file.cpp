@@ -84,6 +84,11 @@ Status copy_contents(const std::string& from, OutFile& out) {
   }
 }
 
+// The target is no longer the file the caller read: nothing is renamed.
+ReplaceOutcome refused(const std::string& to) {
+  return failed(ReplaceStep::Refused, refusal_of("rename", to, "changed since it was read"), to);
+}
+
 // A copy made beside the target, removed unless it is kept: on a failure
 // and on a throw (out of memory) alike.
 class CopyBeside {
@@ -133,7 +138,7 @@ ReplaceOutcome replace_by_copy(const Replacement& r) {
   if (!first) note(first, r.lock.acquire(out, 0));
   note(first, out.close());
   if (first) return failed(ReplaceStep::CopyBeside, std::move(*first), directory_of(to));
-  if (!r.still_the_target()) return failed(ReplaceStep::Refused, refusal_of("rename", to, "changed since it was read"), to);
+  if (!r.still_the_target()) return refused(to);
   Status renamed = rename_over(r, beside.name(), r.beside_slot);
   if (!renamed) return failed(ReplaceStep::Rename, std::move(renamed).error(), to);
   beside.keep();
@@ -144,7 +149,7 @@ ReplaceOutcome replace_by_copy(const Replacement& r) {
 
 ReplaceOutcome put_in_place(const Replacement& r) {
   const std::string& to = r.target.path;
-  if (!r.still_the_target()) return failed(ReplaceStep::Refused, refusal_of("rename", to, "changed since it was read"), to);
+  if (!r.still_the_target()) return refused(to);
   Status renamed = rename_over(r, r.new_name, r.new_slot);
   if (renamed) return ReplaceOutcome{};
   Status finished = r.new_file.sync();

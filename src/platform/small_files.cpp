@@ -65,8 +65,10 @@ Result<std::optional<std::string>> read_own_small_file(const std::string& path, 
   struct stat st {};
   if (::fstat(opened->get(), &st) != 0) return last_error("stat", path);
   if (!S_ISREG(st.st_mode)) return refusal_of("open", path, "is not a regular file");
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) return refusal_of("open", path, "is owned by uid " + std::to_string(st.st_uid));
-  if (static_cast<std::uint64_t>(st.st_size) > most) return refusal_of("open", path, "is too long to be the program's own");
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return refusal_of("open", path, "is owned by uid " + std::to_string(st.st_uid));
+  if (static_cast<std::uint64_t>(st.st_size) > most)
+    return refusal_of("open", path, "is too long to be the program's own");
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t got = 0;
   while (got < text.size()) {

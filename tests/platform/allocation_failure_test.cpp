@@ -116,7 +116,8 @@ TEST_F(AllocationFailure, ReadingAFileLeavesNoDescriptorOpen) {
     const char* what;
     std::function<void()> call;
   } calls[] = {
-      {"a trusted file", [this] { EXPECT_EQ(platform::read_trusted_file(s_.path("LOGWEED.CFG"))->size(), kLongText.size()); }},
+      {"a trusted file",
+       [this] { EXPECT_EQ(platform::read_trusted_file(s_.path("LOGWEED.CFG"))->size(), kLongText.size()); }},
       {"a small file of the program's own",
        [this] { EXPECT_TRUE(platform::read_own_small_file(s_.path(".undo"), 1024)); }},
       {"the log, for its lines",

@@ -84,7 +84,8 @@ TEST(AppendedFile, OnlyARegularFileIsOpenedAndNothingIsFollowedOrWaitedFor) {
     const char* name;
     const char* reason;
     int error;  // 0 for a refusal
-  } cases[] = {{"link", "is a symbolic link", 0}, {"fifo", "is not a regular file", 0}, {"dir", "Is a directory", EISDIR}};
+  } cases[] = {
+      {"link", "is a symbolic link", 0}, {"fifo", "is not a regular file", 0}, {"dir", "Is a directory", EISDIR}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::ReplaceTarget like;

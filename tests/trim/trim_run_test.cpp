@@ -115,7 +115,9 @@ TEST_F(TrimRun, AStopLeavesEveryFileAsItWas) {
   const std::string log = day_block("DB", 10, 3, "old");
   spit("LOG", log);
   RecordingDisplay display;
-  EXPECT_THROW(trim_log(settings_for("DB", 7, true), display, [](const std::function<platform::Status()>&) { return 0; }), TrimStop);
+  EXPECT_THROW(
+      trim_log(settings_for("DB", 7, true), display, [](const std::function<platform::Status()>&) { return 0; }),
+      TrimStop);
   EXPECT_EQ(slurp("LOG"), log);
   EXPECT_EQ(test_support::names_in(scratch_.dir()), std::vector<std::string>{"LOG"});
   for (const std::string& e : display.events) EXPECT_EQ(e.rfind("found", 0), std::string::npos) << e;
