@@ -148,7 +148,7 @@ void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, st
     check(text::is_plain_line(raw) == reference_plain_line(raw), "the plain-line test");
   }
   check(!lines.next(raw, start), "no line past the last");
-  check(!in.failed(), "no read error");
+  check(in.status().ok(), "no read error");
 }
 
 void compare_irregular(std::string_view text) {
