@@ -19,7 +19,7 @@ void BM_InFileNextLinesClean(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     platform::InFile in;
-    in.open(path);
+    if (!in.open(path)) state.SkipWithError("the log cannot be opened");
     std::string_view block;
     std::size_t lines = 0;
     while (in.next_lines(block)) {

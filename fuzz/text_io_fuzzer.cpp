@@ -148,7 +148,7 @@ void read_and_compare(platform::InFile& in, const std::vector<RefLine>& want, st
     check(text::is_plain_line(raw) == reference_plain_line(raw), "the plain-line test");
   }
   check(!lines.next(raw, start), "no line past the last");
-  check(!in.failed(), "no read error");
+  check(in.status().ok(), "no read error");
 }
 
 void compare_irregular(std::string_view text) {
@@ -218,11 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t detail_from = file.size();
   file.append(rest);
 
-  const int fd = ::memfd_create("text_io_fuzz", MFD_CLOEXEC);
-  check(fd >= 0, "a memfd");
-  write_all(fd, file);
+  const platform::Fd fd(::memfd_create("text_io_fuzz", MFD_CLOEXEC));
+  check(fd.valid(), "a memfd");
+  write_all(fd.get(), file);
   platform::InFile in;
-  check(in.open("/proc/self/fd/" + std::to_string(fd)), "the file opens");
+  check(in.open("/proc/self/fd/" + std::to_string(fd.get())).ok(), "the file opens");
   const std::vector<RefLine> want = reference_lines(file, 0);
   read_and_compare(in, want, 0, detail_from);
 
@@ -230,13 +230,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!want.empty()) {
     const std::size_t back = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % want.size();
     in.resume();
-    check(in.seek(want[back].start), "the seek");
+    check(in.seek(want[back].start).ok(), "the seek");
     read_and_compare(in, want, back, detail_from);
   }
 
   // Lines appended once the end was met come next, whatever the end held.
   const std::string appended = "appended\r\nline\n";
-  write_all(fd, appended);
+  write_all(fd.get(), appended);
   in.resume();
   read_and_compare(in, reference_lines(appended, file.size()), 0);
   in.close();
@@ -250,17 +250,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  [&from_back](std::string_view piece) {
                                    from_back.look_at(piece);
                                    return !from_back.told();
-                                 }),
+                                 })
+            .ok(),
         "the file read from its back");
   check(from_back.result() == want_end, "the last line's line end, read from the file");
 
   // Writing: a log's line as it stands less its 0x1A bytes; then the
   // program's text with every LF as the line end the input picks.
   const std::string_view line_end = data[1] % 2 == 0 ? text::kLf : text::kCrLf;
-  const int out_fd = ::memfd_create("text_io_fuzz_out", MFD_CLOEXEC);
-  check(out_fd >= 0, "a memfd");
+  const platform::Fd out_fd(::memfd_create("text_io_fuzz_out", MFD_CLOEXEC));
+  check(out_fd.valid(), "a memfd");
   platform::OutFile out;
-  out.adopt(::dup(out_fd));
+  out.adopt(platform::Fd(::dup(out_fd.get())));
   out.write_line(rest);
   out.write_text(rest, line_end);
   std::string want_out;
@@ -275,12 +276,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check(out.bytes_written() == want_out.size(), "the bytes counted as written");
-  check(out.close(), "the write");
+  check(out.close().ok(), "the write");
   std::string got(want_out.size() + 1, '\0');
-  const ssize_t n = ::pread(out_fd, got.data(), got.size(), 0);
+  const ssize_t n = ::pread(out_fd.get(), got.data(), got.size(), 0);
   check(n == static_cast<ssize_t>(want_out.size()) && got.compare(0, want_out.size(), want_out) == 0,
         "the line less its 0x1A bytes, and the text with its line ends");
-  ::close(out_fd);
-  ::close(fd);
   return 0;
 }

@@ -1,8 +1,5 @@
 #include "archive/compressed_archive.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "archive/undo_record.h"
 #include "platform/appended_file.h"
 #include "platform/file_identity.h"
@@ -16,10 +13,10 @@ namespace {
 // The same wait as for the log's lock.
 constexpr int kLockWaitMs = 10 * 60 * 1000;
 
-std::string open_reason(int err) {
-  if (err == ELOOP) return "it is a symbolic link";
-  if (err == ENXIO || err == EINVAL) return "it is not a regular file";
-  return std::strerror(err);
+// Why the file could not be opened: the system's reason, or what it is
+// instead of a regular file ("it is a symbolic link").
+std::string open_reason(const platform::SystemError& error) {
+  return error.refused() ? "it " + error.reason() : error.reason();
 }
 
 }  // namespace
@@ -28,121 +25,96 @@ CompressedArchive::~CompressedArchive() {
   if (tracked_) {
     platform::undo_now();
     // The cut durable before the record goes; a removed file needs none.
-    if (!created_) out_.sync();
+    // Through the lock's descriptor, as the cut was: out_ may be closed.
+    if (!created_) platform::sync_file(lock_).ignore();
   }
   out_.abandon();
   undo_.drop();
 }
 
-bool CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source,
-                             int source_fd, std::string& failure) {
+PackStatus CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like,
+                                   const std::string& source, const platform::InFile& source_file) {
   name_ = name;
   undo_ = UndoRecordFile(name_);
   for (;;) {
-    bool created = false;
-    const int fd = platform::open_appended_file(name_, like, created);
-    if (fd < 0) {
-      failure = "cannot open " + name_ + ": " + open_reason(errno);
-      return false;
-    }
-    out_.adopt(fd);  // out_ owns fd: closed on a retry or at the end
-    const platform::LockOutcome locked = lock_.acquire(fd, kLockWaitMs);
-    if (locked == platform::LockOutcome::TimedOut) {
-      failure = name_ + ": another run has held its lock for 10 minutes";
-      return false;
-    }
-    if (locked != platform::LockOutcome::Locked) {
-      failure = "cannot lock " + name_ + ": " + std::strerror(errno);
-      return false;
-    }
+    platform::Result<platform::AppendedFile> opened = platform::open_appended_file(name_, like);
+    if (!opened) return "cannot open " + name_ + ": " + open_reason(opened.error());
+    out_.adopt(std::move(opened->fd));  // out_ owns it: closed on a retry or at the end
+    const platform::Status locked = lock_.acquire(out_, kLockWaitMs);
+    if (!locked && locked.error().busy()) return name_ + ": another run has held its lock for 10 minutes";
+    if (!locked) return "cannot lock " + name_ + ": " + locked.error().reason();
     // The previous holder may have removed it (a failed run that created it).
-    if (!platform::names_file(name_, false, fd)) {
+    if (!platform::names_file(name_, false, out_)) {
       lock_.release();
       continue;
     }
     // Measure under the lock: another run may have appended meanwhile, and
     // then the file is no longer ours to remove.
-    const auto length = platform::file_length(fd);
-    if (!length) {
-      failure = "cannot measure " + name_ + ": " + std::strerror(errno);
-      return false;
-    }
+    const platform::Result<std::uint64_t> length = platform::file_length(out_);
+    if (!length) return "cannot measure " + name_ + ": " + length.error().reason();
     base_ = *length;
-    created_ = created && base_ == 0;
+    created_ = opened->created && base_ == 0;
     break;
   }
-  if (!put_back_by_record(failure)) return false;
-  if (!write_record(source, source_fd, failure)) return false;
-  platform::set_undo_at_stop({out_.fd(), base_, name_, created_});
+  if (PackStatus put_back = put_back_by_record(); !put_back) return put_back;
+  if (PackStatus recorded = write_record(source, source_file); !recorded) return recorded;
+  // Through the lock's descriptor, which stays open until the end, while
+  // out_ is closed once the member is complete.
+  platform::set_undo_at_stop({lock_, base_, name_, created_});
   tracked_ = true;
-  return true;
+  return {};
 }
 
 // A record beside the archive is a run's that was ended while its
 // compressor ran. While the day's file it packed is still there, its lines
 // are still to be packed, so whatever that run added goes.
-bool CompressedArchive::put_back_by_record(std::string& failure) {
-  std::string problem;
-  const auto cut = undo_.cut_back_length(base_, false, problem);
-  if (!problem.empty()) {
-    failure = undo_.name() + ": " + problem;
-    return false;
-  }
-  if (cut) {
+PackStatus CompressedArchive::put_back_by_record() {
+  const platform::Result<std::optional<std::uint64_t>> cut = undo_.cut_back_length(base_, false);
+  if (!cut) return undo_.name() + ": " + cut.error().reason();
+  if (*cut) {
     // Durably cut back before the record goes, or a crash in between
     // would leave a member that the next one packs again.
-    if (!out_.truncate_to(*cut) || !out_.sync()) {
-      failure = "cannot cut back " + name_ + ": " + std::strerror(out_.error());
-      return false;
-    }
-    base_ = *cut;
+    platform::Status done = out_.truncate_to(**cut);
+    if (done) done = out_.sync();
+    if (!done) return "cannot cut back " + name_ + ": " + done.error().reason();
+    base_ = **cut;
   }
   undo_.remove_left();
-  return true;
+  return {};
 }
 
-bool CompressedArchive::write_record(const std::string& source, int source_fd, std::string& failure) {
-  platform::FileIdentity id;
-  if (!platform::identity_of(source_fd, id)) {
-    failure = "cannot look at " + source + ": " + std::strerror(errno);
-    return false;
-  }
-  int error = 0;
-  if (!undo_.write({base_, id.dev, id.ino, source}, error)) {
-    failure = "cannot write " + undo_.name() + ": " + std::strerror(error);
-    return false;
-  }
-  return true;
+PackStatus CompressedArchive::write_record(const std::string& source, const platform::InFile& source_file) {
+  const platform::Result<platform::FileIdentity> id = platform::identity_of(source_file);
+  if (!id) return "cannot look at " + source + ": " + id.error().reason();
+  if (const platform::Status written = undo_.write({base_, id->dev, id->ino, source}); !written)
+    return "cannot write " + undo_.name() + ": " + written.error().reason();
+  return {};
 }
 
-bool CompressedArchive::keep_member(const std::string& compressor, const std::string& source,
-                                    const std::function<int()>& remove_source, std::string& failure) {
-  const auto length = platform::file_length(out_.fd());
-  if (!length || *length <= base_) {
-    failure = compressor + " wrote nothing to " + name_;
-    return false;
-  }
-  if (!out_.sync()) {
-    failure = "cannot write " + name_ + " to disk: " + std::strerror(out_.error());
-    return false;
-  }
-  // A new directory entry is durable only once its directory is synced.
-  if (created_) platform::sync_directory_of(name_);
+PackStatus CompressedArchive::keep_member(const std::string& compressor, const std::string& source,
+                                          const std::function<platform::Status()>& remove_source) {
+  const platform::Result<std::uint64_t> length = platform::file_length(out_);
+  if (!length || *length <= base_) return compressor + " wrote nothing to " + name_;
+  // Closed before anything is committed: a delayed write error is the
+  // member's, and it is still put back.
+  platform::Status written = out_.sync();
+  if (written) written = out_.close();
+  if (!written) return "cannot write " + name_ + " to disk: " + written.error().reason();
+  // A new directory entry is durable only once its directory is synced;
+  // where the file system cannot, the entry still holds.
+  if (created_) platform::sync_directory_of(name_).ignore();
   {
     const platform::HeldStopSignals held;
-    if (const int err = remove_source(); err != 0) {
-      failure = "cannot remove " + source + " once packed: " + std::strerror(err) + "; " + name_ + " is as it was";
-      return false;
-    }
+    if (const platform::Status removed = remove_source(); !removed)
+      return "cannot remove " + source + " once packed: " + removed.error().reason() + "; " + name_ + " is as it was";
     platform::cancel_undo_at_stop();
     tracked_ = false;
   }
   // The day's file gone for good before the record that would cut the
   // member back goes too.
-  platform::sync_directory_of(source);
+  platform::sync_directory_of(source).ignore();
   undo_.drop();
-  out_.close();
-  return true;
+  return {};
 }
 
 }  // namespace logweed

@@ -13,10 +13,16 @@
 
 #include "archive/undo_record.h"
 #include "platform/file_lock.h"
+#include "platform/in_file.h"
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
+#include "platform/result.h"
 
 namespace logweed {
+
+// Done, or what failed as the archiver's error line tells it, after
+// "LogWeed Shell Error: " ("cannot open OLDLOG.BK.gz: it is a symbolic link").
+using PackStatus = platform::Result<void, std::string>;
 
 class CompressedArchive {
  public:
@@ -28,31 +34,29 @@ class CompressedArchive {
   // Opens name for appending, creating it with like's permission bits,
   // owner and group if missing, and takes its lock. An undo record that an
   // ended run left is acted on, and a new one written for the member packed
-  // from source (the day's file, open at source_fd). On failure returns
-  // false with a description in failure.
-  bool open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source, int source_fd,
-            std::string& failure);
+  // from source (the day's file, open as source_file).
+  [[nodiscard]] PackStatus open(const std::string& name, const platform::ReplaceTarget& like,
+                                const std::string& source, const platform::InFile& source_file);
 
   const std::string& name() const { return name_; }
-  int fd() const { return out_.fd(); }
+  // The open file, for the compressor's standard output.
+  const platform::OutFile& file() const { return out_; }
 
-  // After the compressor succeeded: syncs the new member, runs
-  // remove_source (deletes the compressed file; returns 0 or errno), and
-  // commits the member. On failure returns false with a description in
-  // failure, and the destructor truncates the file back. Removal and commit
-  // are atomic with respect to stop signals: neither happens without the
-  // other.
-  bool keep_member(const std::string& compressor, const std::string& source,
-                   const std::function<int()>& remove_source, std::string& failure);
+  // After the compressor succeeded: syncs and closes the new member, runs
+  // remove_source (deletes the compressed file) and commits the member. On
+  // failure the destructor truncates the file back. Removal and commit are
+  // atomic with respect to stop signals: neither happens without the other.
+  [[nodiscard]] PackStatus keep_member(const std::string& compressor, const std::string& source,
+                                       const std::function<platform::Status()>& remove_source);
 
  private:
-  bool put_back_by_record(std::string& failure);
-  bool write_record(const std::string& source, int source_fd, std::string& failure);
+  PackStatus put_back_by_record();
+  PackStatus write_record(const std::string& source, const platform::InFile& source_file);
 
   std::string name_;
   UndoRecordFile undo_;
   platform::OutFile out_;
-  platform::FileLock lock_;
+  platform::FileLock lock_;  // also what a stop truncates the file through
   std::uint64_t base_ = 0;  // length before the run
   bool created_ = false;    // created by this run
   bool tracked_ = false;    // undo armed: truncated at the end unless committed

@@ -1,8 +1,6 @@
 #include "archive/launch_archiver.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "archive/compressed_archive.h"
@@ -47,10 +45,11 @@ std::string_view base_name(std::string_view path) {
 // DOS captured the child's console output through the fast console output
 // interrupt and drew it in the window; here the child writes to a pty of the
 // window's interior size, and we copy its output into the window.
-platform::SpawnResult run_in_window(Toolkit& tk, const std::vector<std::string>& args, platform::ChildStreams streams) {
+platform::Result<platform::ChildEnd> run_in_window(Toolkit& tk, const std::vector<std::string>& args,
+                                                  platform::ChildStreams streams) {
   screen_refresh(tk, true);
   const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen.screen_cols - 2};
-  const platform::SpawnResult result =
+  platform::Result<platform::ChildEnd> result =
       platform::run_program_on_pty(args, interior, [&tk](std::string_view output) {
         if (output.empty()) {
           screen_refresh(tk, true);  // the child is idle: show the output so far
@@ -77,8 +76,8 @@ void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
 
 enum class Way { Window, Swapped, Plain };
 
-platform::SpawnResult run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
-                                platform::ChildStreams streams) {
+platform::Result<platform::ChildEnd> run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
+                                              platform::ChildStreams streams) {
   if (way == Way::Window) return run_in_window(tk, args, streams);
   // Swapped: the child owns the terminal. Without a terminal (cron, a pipe)
   // the archiver's output passes through unchanged.
@@ -92,30 +91,30 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
                            const RemoveArchiveFile& remove_archive_file) {
   const std::string prefix = "LogWeed Shell Error: ";
   platform::InFile input;
-  if (!input.open(settings.archive_name))
-    return prefix + "cannot open " + settings.archive_name + ": " + std::strerror(errno);
+  if (const platform::Status opened = input.open(settings.archive_name); !opened)
+    return prefix + "cannot open " + settings.archive_name + ": " + opened.error().reason();
   // A new compressed archive gets no wider permissions than the day's file
   // or the log its lines came from, and the log's owner and group.
-  platform::ReplaceTarget like;
-  if (!platform::facts_of(input.fd(), like))
-    return prefix + "cannot look at " + settings.archive_name + ": " + std::strerror(errno);
-  platform::ReplaceTarget log;
-  int log_error = 0;
-  if (platform::resolve_target(settings.log_file_name, log, log_error)) {
-    like.mode &= log.mode;
-    like.uid = log.uid;
-    like.gid = log.gid;
+  platform::Result<platform::ReplaceTarget> like = platform::facts_of(input);
+  if (!like) return prefix + "cannot look at " + settings.archive_name + ": " + like.error().reason();
+  // A log that cannot be resolved leaves the day's file's facts alone.
+  if (const auto log = platform::resolve_target(settings.log_file_name)) {
+    like->mode &= log->mode;
+    like->uid = log->uid;
+    like->gid = log->gid;
   }
   CompressedArchive packed;
-  std::string failure;
-  if (!packed.open(compressed_archive_name(settings.archive_name, compressor), like, settings.archive_name, input.fd(),
-                   failure))
-    return prefix + failure;
-  const platform::SpawnResult result = run_child(
-      tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input.fd(), packed.fd()});
-  if (!result.succeeded()) return shell_error_text(settings.archiver_path, result);
-  if (!packed.keep_member(std::string(compressor.program), settings.archive_name, remove_archive_file, failure))
-    return prefix + failure;
+  if (const PackStatus opened =
+          packed.open(compressed_archive_name(settings.archive_name, compressor), *like, settings.archive_name, input);
+      !opened)
+    return prefix + opened.error();
+  const platform::Result<platform::ChildEnd> result = run_child(
+      tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input, packed.file()});
+  if (!result || !result->succeeded()) return shell_error_text(settings.archiver_path, result);
+  if (const PackStatus kept =
+          packed.keep_member(std::string(compressor.program), settings.archive_name, remove_archive_file);
+      !kept)
+    return prefix + kept.error();
   return {};
 }
 
@@ -142,34 +141,35 @@ bool enough_memory_beside(std::uint64_t available, std::uint64_t required) {
   return available > required;
 }
 
-std::string shell_error_text(std::string_view path, const platform::SpawnResult& result) {
-  if (result.succeeded()) return {};
+std::string shell_error_text(std::string_view path, const platform::Result<platform::ChildEnd>& result) {
+  if (result && result->succeeded()) return {};
   std::string text = "LogWeed Shell Error: ";
-  if (result.wait_error != 0) {
-    text.append("the end of ").append(base_name(path)).append(" could not be learnt: ").append(std::strerror(result.wait_error));
+  if (!result && result.error().op == platform::kWaitOp) {
+    text.append("the end of ").append(base_name(path)).append(" could not be learnt: ").append(result.error().reason());
     return text;
   }
-  if (!result.started()) {
+  if (!result) {
+    const platform::SystemError& start = result.error();
     text.append("cannot start ").append(path).append(": ");
     // exec reports ENOENT for a script whose interpreter is missing, even
     // though the script exists.
-    std::string interpreter =
-        result.start_error == ENOENT ? platform::script_interpreter(std::string(path)) : std::string();
-    const std::string reason = interpreter.empty() ? std::string() : platform::not_regular_file_reason(interpreter);
-    if (reason.empty()) {
-      text.append(std::strerror(result.start_error));
+    std::string interpreter = start.missing() ? platform::script_interpreter(std::string(path)) : std::string();
+    const platform::Status regular =
+        interpreter.empty() ? platform::Status{} : platform::check_regular_file(interpreter);
+    if (regular) {
+      text.append(start.reason());
       return text;
     }
     const bool cr = interpreter.back() == '\r';
     if (cr) interpreter.pop_back();
     text.append("its interpreter ").append(interpreter).append(", named on its #! line, ");
-    text.append(reason == std::strerror(ENOENT) ? "is missing" : reason);
+    text.append(regular.error().missing() ? "is missing" : regular.error().reason());
     if (cr) text.append(" (the line ends in CR LF, and the CR counts as part of the name)");
     return text;
   }
   text.append(base_name(path));
-  const int code = result.code();
-  if (result.termination() == platform::Termination::Normal) {
+  const int code = result->code();
+  if (result->termination() == platform::Termination::Normal) {
     text.append(" exited with code ").append(std::to_string(code));
   } else {
     text.append(" was ended by signal ")
@@ -221,7 +221,7 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
   if (const auto compressor = stream_compressor_of(settings.archiver_path)) {
     error = run_compressor(tk, way, settings, *compressor, remove_archive_file);
   } else {
-    const platform::SpawnResult result = run_child(
+    const platform::Result<platform::ChildEnd> result = run_child(
         tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name), {});
     error = shell_error_text(settings.archiver_path, result);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/result.h"
 
 namespace logweed {
 
@@ -20,9 +21,8 @@ struct Toolkit;
 // Exit code of a run whose archiver failed.
 inline constexpr int kArchiverFailedExit = 11;
 
-// Deletes the day's archive file after a stream compressor has packed it;
-// returns 0 or errno.
-using RemoveArchiveFile = std::function<int()>;
+// Deletes the day's archive file after a stream compressor has packed it.
+using RemoveArchiveFile = std::function<platform::Status()>;
 
 // Runs the archiver on the archive file if archiving is still on. Returns
 // the program's exit code: 0, or 11 when the archiver could not be started,
@@ -49,7 +49,7 @@ std::string archiver_command_text(const Settings& settings);
 // "LogWeed Shell Error: " followed by what went wrong with the archiver at
 // path (including a script whose "#!" line names a missing interpreter);
 // empty on success.
-std::string shell_error_text(std::string_view path, const platform::SpawnResult& result);
+std::string shell_error_text(std::string_view path, const platform::Result<platform::ChildEnd>& result);
 
 // Moves the current (Statistics) window to the top of the screen and
 // releases it, opens the Archiving Window on rows 13 to screen_rows - 3, and

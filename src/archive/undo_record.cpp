@@ -70,29 +70,33 @@ std::optional<UndoRecord> parse_undo_record(std::string_view text) {
   return r;
 }
 
-std::optional<std::uint64_t> UndoRecordFile::cut_back_length(std::uint64_t archive_length, bool follow_links,
-                                                             std::string& problem) const {
-  const auto text = platform::read_own_small_file(name_, kMostRecordBytes, problem);
-  if (!text) return std::nullopt;
-  const auto record = parse_undo_record(*text);
-  if (!record || record->archive_length >= archive_length) return std::nullopt;
-  platform::FileIdentity now;
-  const bool same_source = platform::identity_of(record->source_path, follow_links, now) &&
-                           now.dev == record->source_device && now.ino == record->source_inode;
-  if (!same_source) return std::nullopt;
-  return record->archive_length;
+platform::Result<std::optional<std::uint64_t>> UndoRecordFile::cut_back_length(std::uint64_t archive_length,
+                                                                               bool follow_links) const {
+  using Cut = std::optional<std::uint64_t>;
+  auto text = platform::read_own_small_file(name_, kMostRecordBytes);
+  if (!text) return std::move(text).error();
+  if (!*text) return Cut();
+  const auto record = parse_undo_record(**text);
+  if (!record || record->archive_length >= archive_length) return Cut();
+  const auto now = platform::identity_of(record->source_path, follow_links);
+  const bool same_source = now && now->dev == record->source_device && now->ino == record->source_inode;
+  if (!same_source) return Cut();
+  return Cut(record->archive_length);
 }
 
-void UndoRecordFile::remove_left() const { platform::remove_file(name_); }
+void UndoRecordFile::remove_left() const { platform::remove_file(name_).ignore(); }
 
-bool UndoRecordFile::write(const UndoRecord& record, int& error) {
-  written_ = platform::write_new_file_durably(name_, undo_record_text(record), error);
-  return written_;
+platform::Status UndoRecordFile::write(const UndoRecord& record) {
+  platform::Status written = platform::write_new_file_durably(name_, undo_record_text(record));
+  written_ = written.ok();
+  return written;
 }
 
 void UndoRecordFile::drop() {
   if (!written_) return;
-  platform::remove_file(name_);
+  // One that stays is weighed, and removed, by the next run that opens
+  // the archive, as any record an ended run left.
+  platform::remove_file(name_).ignore();
   written_ = false;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace logweed {
 
 struct UndoRecord {
@@ -44,15 +46,16 @@ class UndoRecordFile {
   // its archive length, when the archive has grown past it and the source
   // it names (reached through links when follow_links) is still the file
   // it recorded. Nothing when there is no record, or it does not apply.
-  // problem is set when a record is there but cannot be used (not the
-  // running user's or root's, not a regular file, unreadable).
-  std::optional<std::uint64_t> cut_back_length(std::uint64_t archive_length, bool follow_links,
-                                               std::string& problem) const;
+  // Fails when a record is there but cannot be used (not the running
+  // user's or root's, not a regular file, unreadable).
+  [[nodiscard]] platform::Result<std::optional<std::uint64_t>> cut_back_length(std::uint64_t archive_length,
+                                                                             bool follow_links) const;
   // Removes the record an ended run left, once the archive is as it says.
+  // One that stays is found by this run's own write, which it refuses.
   void remove_left() const;
 
-  // Writes this run's record durably; false with errno in error.
-  bool write(const UndoRecord& record, int& error);
+  // Writes this run's record durably.
+  [[nodiscard]] platform::Status write(const UndoRecord& record);
   bool written() const { return written_; }
   // Removes this run's record, if it wrote one.
   void drop();

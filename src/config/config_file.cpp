@@ -1,7 +1,6 @@
 #include "config/config_file.h"
 
 #include <cctype>
-#include <cerrno>
 #include <limits>
 
 #include "core/error_detail.h"
@@ -111,10 +110,10 @@ std::optional<ErrorStop> read_config(Settings& settings) {
   if (!path) return ErrorStop{kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
   // It names a program we run, so it is read only if no other user could
   // have planted or modified it.
-  const platform::TrustedText read = platform::read_trusted_file(*path);
-  if (!read.untrusted.empty()) return ErrorStop{kErrUntrusted, found_file(*path) + ": " + read.untrusted};
-  if (read.error != 0) return ErrorStop{kErrNoConfig, file_detail(*path, read.error)};
-  const std::vector<std::string> lines = config_lines(read.text);
+  const platform::Result<std::string> read = platform::read_trusted_file(*path);
+  if (!read && read.error().refused()) return ErrorStop{kErrUntrusted, found_file(*path) + ": " + read.error().reason()};
+  if (!read) return ErrorStop{kErrNoConfig, file_detail(*path, read.error())};
+  const std::vector<std::string> lines = config_lines(*read);
 
   const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
   if (!archiver) return ErrorStop{kErrNoArchiver, "no ARCHIVER line in " + *path};

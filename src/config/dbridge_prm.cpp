@@ -1,7 +1,6 @@
 #include "config/dbridge_prm.h"
 
 #include <cctype>
-#include <cerrno>
 
 #include "core/error_detail.h"
 #include "core/settings.h"
@@ -111,11 +110,10 @@ std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
   if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
   // It names the log we replace, so it is read only if no other user could
   // have planted or modified it.
-  const platform::TrustedText read = platform::read_trusted_file("DBRIDGE.PRM");
-  if (!read.untrusted.empty())
-    return ErrorStop{kErrUntrusted, file_in_directory("DBRIDGE.PRM") + ": " + read.untrusted};
-  if (read.error != 0) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error)};
-  const DbridgeParams params = parse_dbridge_prm(read.text);
+  const platform::Result<std::string> read = platform::read_trusted_file("DBRIDGE.PRM");
+  if (!read && read.error().refused()) return ErrorStop{kErrUntrusted, file_detail("DBRIDGE.PRM", read.error())};
+  if (!read) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error())};
+  const DbridgeParams params = parse_dbridge_prm(*read);
   if (!params.days_fault.empty()) {
     return ErrorStop{kErrDbridgePrmOpen, file_in_directory("DBRIDGE.PRM") + ": " + params.days_fault};
   }

@@ -1,7 +1,5 @@
 #include "core/error_detail.h"
 
-#include <cstring>
-
 #include "platform/fs.h"
 
 namespace logweed {
@@ -20,15 +18,14 @@ std::string found_file(std::string_view path) {
   return text.append(" in ").append(platform::directory_of(std::string(path)));
 }
 
-std::string file_detail(std::string_view name, int err) {
-  std::string text = file_in_directory(name);
-  if (err != 0) text.append(": ").append(std::strerror(err));
-  return text;
+std::string file_detail(std::string_view name, const platform::SystemError& error) {
+  return file_in_directory(name).append(": ").append(error.reason());
 }
 
 std::string missing_file_detail(const std::string& name) {
   if (name.empty()) return "the log file name is empty";
-  return file_in_directory(name) + ": " + platform::not_regular_file_reason(name);
+  const platform::Status regular = platform::check_regular_file(name);
+  return file_in_directory(name) + ": " + (regular ? std::string() : regular.error().reason());
 }
 
 }  // namespace logweed

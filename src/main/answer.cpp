@@ -1,6 +1,5 @@
 #include "main/answer.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/terminal.h"
@@ -8,9 +7,9 @@
 namespace logweed {
 
 bool write_answer(std::string_view text) {
-  const int error = platform::write_to_stdout(text);
-  if (error == 0) return true;
-  platform::write_to_stderr(std::string("logweed: standard output: ").append(std::strerror(error)).append("\n"));
+  const platform::Status written = platform::write_to_stdout(text);
+  if (written) return true;
+  platform::write_to_stderr(std::string("logweed: standard output: ").append(written.error().reason()).append("\n"));
   return false;
 }
 

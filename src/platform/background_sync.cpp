@@ -20,8 +20,8 @@ BackgroundSync::~BackgroundSync() {
   thread_.join();
 }
 
-bool BackgroundSync::ensure_worker() {
-  if (thread_.joinable()) return true;
+Status BackgroundSync::ensure_worker() {
+  if (thread_.joinable()) return {};
   sigset_t all;
   sigfillset(&all);
   // A new thread inherits the creator's signal mask, so blocking everything
@@ -29,36 +29,37 @@ bool BackgroundSync::ensure_worker() {
   const HeldSignals held(all);
   try {
     thread_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    return false;
+  } catch (const std::system_error& failed) {
+    return error_of(failed.code().value(), "start a thread");
   }
-  return true;
+  return {};
 }
 
-bool BackgroundSync::start_write_back(int fd) {
-  if (!ensure_worker()) return false;
+Status BackgroundSync::start_write_back(const Fd& file) {
+  if (Status started = ensure_worker(); !started) return started;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    fd_ = fd;
+    fd_ = file.get();
     write_back_ = true;
   }
   asked_.notify_one();
-  return true;
+  return {};
 }
 
-bool BackgroundSync::start(int fd) {
-  finish();
-  if (!ensure_worker()) return false;
+Status BackgroundSync::start(const Fd& file) {
+  // Only one fdatasync at a time: the caller collects the last one first.
+  if (Status synced = finish(); !synced) return synced;
+  if (Status started = ensure_worker(); !started) return started;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    fd_ = fd;
+    fd_ = file.get();
     // Read the table now: tests swap it only while the worker is idle.
     fdatasync_ = system_calls.fdatasync;
     error_ = 0;
     sync_ = true;
   }
   asked_.notify_one();
-  return true;
+  return {};
 }
 
 bool BackgroundSync::busy() const {
@@ -66,14 +67,14 @@ bool BackgroundSync::busy() const {
   return sync_ || (working_ && fdatasync_ != nullptr);
 }
 
-int BackgroundSync::finish() {
-  if (!thread_.joinable()) return 0;
+Status BackgroundSync::finish() {
+  if (!thread_.joinable()) return {};
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return !write_back_ && !sync_ && !working_; });
-  const int error = error_;
-  error_ = 0;
+  const int error = std::exchange(error_, 0);
   fd_ = -1;
-  return error;
+  if (error != 0) return error_of(error, "fdatasync");
+  return {};
 }
 
 void BackgroundSync::work() {

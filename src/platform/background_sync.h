@@ -9,6 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/fd.h"
+#include "platform/result.h"
+
 namespace logweed::platform {
 
 class BackgroundSync {
@@ -18,27 +21,28 @@ class BackgroundSync {
   BackgroundSync& operator=(const BackgroundSync&) = delete;
   ~BackgroundSync();
 
-  // Asks for kernel write-back of what has been written to fd to start
-  // (sync_file_range); errors are left for the closing fsync. Requests
-  // that come while one is waiting are one request.
-  bool start_write_back(int fd);
-  // Starts an fdatasync of fd. fd must stay open until finish(). False when
-  // the worker cannot be started.
-  bool start(int fd);
+  // Asks for kernel write-back of what has been written to the file to
+  // start (sync_file_range); errors are left for the closing fsync.
+  // Requests that come while one is waiting are one request. The file must
+  // stay open until finish(). Fails when the worker cannot be started.
+  [[nodiscard]] Status start_write_back(const Fd& file);
+  // Starts an fdatasync of the file, which must stay open until finish().
+  // Fails when the worker cannot be started.
+  [[nodiscard]] Status start(const Fd& file);
   // True from start() until that fdatasync has returned.
   bool busy() const;
-  // Waits until everything asked for is done. Returns the fdatasync's
-  // errno, or 0 on success or when none was started.
-  int finish();
+  // Waits until everything asked for is done: the fdatasync's failure, or
+  // done when it succeeded or none was started.
+  [[nodiscard]] Status finish();
 
  private:
-  bool ensure_worker();
+  Status ensure_worker();
   void work();
 
   mutable std::mutex mutex_;
   std::condition_variable asked_;  // to the worker: something to do, or quit
   std::condition_variable done_;   // to the caller: the worker is idle
-  int fd_ = -1;
+  int fd_ = -1;  // the file's descriptor, owned by the caller
   bool write_back_ = false;  // asked for, not yet begun
   bool sync_ = false;        // asked for, not yet begun
   bool working_ = false;     // a call is in progress

@@ -2,6 +2,7 @@
 // goes, on every path out of a scope (a throw of bad_alloc included).
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "platform/result.h"
@@ -44,5 +45,9 @@ class Fd {
  private:
   int fd_ = -1;
 };
+
+// Opens path with open(2)'s flags (close-on-exec is always added) and,
+// when creating, mode. The error is the open's, for path.
+[[nodiscard]] Result<Fd> open_fd(const std::string& path, int flags, unsigned mode = 0);
 
 }  // namespace logweed::platform

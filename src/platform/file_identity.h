@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fd.h"
+#include "platform/result.h"
+
 namespace logweed::platform {
 
 // Device and inode of a file, plus its size at the time of the stat.
@@ -15,11 +18,12 @@ struct FileIdentity {
   std::uint64_t size = 0;
   bool operator==(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
 };
-bool identity_of(int fd, FileIdentity& id);
+[[nodiscard]] Result<FileIdentity> identity_of(const Fd& file);
 // Follows a symbolic link at path only when follow is set.
-bool identity_of(const std::string& path, bool follow, FileIdentity& id);
+[[nodiscard]] Result<FileIdentity> identity_of(const std::string& path, bool follow);
 
-// True when path (following links if follow is set) names the file open at fd.
-bool names_file(const std::string& path, bool follow, int fd);
+// True when path (following links if follow is set) names the open file;
+// false too when either cannot be looked at.
+bool names_file(const std::string& path, bool follow, const Fd& file);
 
 }  // namespace logweed::platform

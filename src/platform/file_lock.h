@@ -7,9 +7,10 @@
 
 #include <string>
 
-namespace logweed::platform {
+#include "platform/fd.h"
+#include "platform/result.h"
 
-enum class LockOutcome { Locked, TimedOut, Failed };
+namespace logweed::platform {
 
 class FileLock {
  public:
@@ -18,23 +19,25 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { release(); }
 
-  // Locks the file open at fd through a duplicate of fd, polling for at
-  // most wait_ms while another process holds the lock.
-  LockOutcome acquire(int fd, int wait_ms);
+  // Locks the open file through a duplicate of its descriptor, polling for
+  // at most wait_ms while another process holds the lock. A lock still held
+  // by another when the wait runs out is an error whose busy() is true.
+  [[nodiscard]] Status acquire(const Fd& file, int wait_ms);
   void release();
-  bool held() const { return fd_ >= 0; }
-  // The duplicate descriptor that holds the lock (same access mode as fd).
-  int fd() const { return fd_; }
+  bool held() const { return fd_.valid(); }
+  // The duplicate that holds the lock (same access mode as the file), to
+  // pass to this layer's calls on the file.
+  operator const Fd&() const noexcept { return fd_; }  // NOLINT(google-explicit-constructor)
 
  private:
-  int fd_ = -1;
+  Fd fd_;
 };
 
 // Cleans up a file this program created but will not use (it stopped before
-// it could lock or reopen it): unlinks path if it still names the file open
-// at fd, that file is empty, and the lock can be taken through fd (which may
+// it could lock or reopen it): unlinks path if it still names the open file,
+// that file is empty, and the lock can be taken through file (which may
 // already hold it). The next process to lock the name then creates a fresh
-// file instead of locking an orphan. Preserves errno.
-void remove_made_file(const std::string& path, int fd);
+// file instead of locking an orphan.
+void remove_made_file(const std::string& path, const Fd& file);
 
 }  // namespace logweed::platform

@@ -41,18 +41,16 @@ bool read_link(const std::string& path, std::string& target) {
 
 }  // namespace
 
-bool ownership_of(int fd, Ownership& o) {
+Result<Ownership> ownership_of(const Fd& file) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  o = from_stat(st);
-  return true;
+  if (::fstat(file.get(), &st) != 0) return last_error("stat");
+  return from_stat(st);
 }
 
-bool ownership_of(const std::string& path, bool follow, Ownership& o) {
+Result<Ownership> ownership_of(const std::string& path, bool follow) {
   struct stat st {};
-  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
-  o = from_stat(st);
-  return true;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return last_error("stat", path);
+  return from_stat(st);
 }
 
 unsigned running_user() { return static_cast<unsigned>(::geteuid()); }
@@ -126,15 +124,15 @@ OtherWriters acl_writers_in(std::string_view acl) {
   return mask_writes ? named : OtherWriters{};
 }
 
-std::optional<OtherWriters> other_writers_of_directory(const std::string& path) {
-  Ownership o;
-  if (!ownership_of(path, true, o)) return std::nullopt;
-  const OtherWriters writers = other_writers_of(o);
-  if (writers.kind != OtherWriters::Kind::None || (o.mode & S_ISVTX) != 0) return writers;
+Result<OtherWriters> other_writers_of_directory(const std::string& path) {
+  const Result<Ownership> o = ownership_of(path, true);
+  if (!o) return o.error();
+  OtherWriters writers = other_writers_of(*o);
+  if (writers.kind != OtherWriters::Kind::None || (o->mode & S_ISVTX) != 0) return writers;
   // Read whole: an ACL too long for a fixed buffer must not pass for none.
-  std::vector<char> acl;
-  if (!read_attribute(path, "system.posix_acl_access", true, acl) || acl.empty()) return writers;
-  return acl_writers_in(std::string_view(acl.data(), acl.size()));
+  const Result<std::vector<char>> acl = read_attribute(path, "system.posix_acl_access", true);
+  if (!acl || acl->empty()) return writers;
+  return acl_writers_in(std::string_view(acl->data(), acl->size()));
 }
 
 std::string writers_phrase(const OtherWriters& writers) {
@@ -176,45 +174,32 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
   return uid == user && std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
-TrustedText read_trusted_file(const std::string& path) {
-  TrustedText result;
+Result<std::string> read_trusted_file(const std::string& path) {
   // O_NONBLOCK: a FIFO planted under the name would otherwise block open().
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = errno;
-    return result;
-  }
-  Ownership o;
-  if (!ownership_of(fd, o)) {
-    result.error = errno;
-  } else {
-    result.untrusted = untrusted_file_reason(o, running_user());
-  }
-  if (result.error != 0 || !result.untrusted.empty()) {
-    ::close(fd);
-    return result;
-  }
+  Result<Fd> opened = open_fd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!opened) return std::move(opened).error();
+  const Result<Ownership> o = ownership_of(*opened);
+  if (!o) return SystemError{o.error().code, o.error().op, path, {}};
+  std::string untrusted = untrusted_file_reason(*o, running_user());
+  if (!untrusted.empty()) return refusal_of("open", path, std::move(untrusted));
+  std::string text;
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(opened->get(), buf, sizeof buf);
     if (n > 0) {
-      result.text.append(buf, static_cast<std::size_t>(n));
+      text.append(buf, static_cast<std::size_t>(n));
     } else if (n == 0) {
-      break;
+      return text;
     } else if (errno != EINTR) {
-      result.error = errno;
-      result.text.clear();
-      break;
+      return last_error("read", path);
     }
   }
-  ::close(fd);
-  return result;
 }
 
 std::string untrusted_path_reason(const std::string& path) {
-  Ownership o;
-  if (!ownership_of(path, true, o)) return std::strerror(errno);
-  return untrusted_file_reason(o, running_user());
+  const Result<Ownership> o = ownership_of(path, true);
+  if (!o) return o.error().reason();
+  return untrusted_file_reason(*o, running_user());
 }
 
 std::string untrusted_link_reason(const std::string& path) {

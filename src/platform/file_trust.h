@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
+#include "platform/result.h"
+
 namespace logweed::platform {
 
 // Owner, group and mode (file type and permission bits) of a file.
@@ -18,9 +21,9 @@ struct Ownership {
   unsigned gid = 0;
   unsigned mode = 0;
 };
-bool ownership_of(int fd, Ownership& o);
+[[nodiscard]] Result<Ownership> ownership_of(const Fd& file);
 // Stats a symbolic link itself unless follow is set.
-bool ownership_of(const std::string& path, bool follow, Ownership& o);
+[[nodiscard]] Result<Ownership> ownership_of(const std::string& path, bool follow);
 
 // The effective user id.
 unsigned running_user();
@@ -50,9 +53,9 @@ OtherWriters other_writers_of(const Ownership& directory);
 // ACL mask does not clear.
 OtherWriters acl_writers_in(std::string_view acl);
 // Both checks for the directory at path (links followed): mode and owner
-// first, then the ACL unless the directory is sticky. Empty when the
+// first, then the ACL unless the directory is sticky. Fails when the
 // directory cannot be stat'ed.
-std::optional<OtherWriters> other_writers_of_directory(const std::string& path);
+[[nodiscard]] Result<OtherWriters> other_writers_of_directory(const std::string& path);
 
 // How a detail line says who they are: "writable by binkd", "writable by
 // group ftn", "writable by others".
@@ -77,14 +80,9 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
 
 // A file read whole through the same descriptor its trust was checked on,
 // so no other file can take the name between check and read (no TOCTOU).
-// Exactly one outcome: error is the errno that prevented reading,
-// untrusted says why the file is not trusted, or text holds its contents.
-struct TrustedText {
-  std::string text;
-  int error = 0;
-  std::string untrusted;
-};
-TrustedText read_trusted_file(const std::string& path);
+// Its contents; or what prevented reading; or, as a refusal, why the file
+// is not trusted (untrusted_file_reason).
+[[nodiscard]] Result<std::string> read_trusted_file(const std::string& path);
 
 // Why the running user should not trust the file at path (links followed):
 // strerror when it cannot be stat'ed, else untrusted_file_reason.

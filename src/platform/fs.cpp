@@ -53,16 +53,6 @@ std::vector<std::string> candidates(std::string_view name, SearchFor what) {
   return places;
 }
 
-// Why an existing name is not a file to append to.
-std::string not_a_file(mode_t mode) {
-  if (S_ISLNK(mode)) return "is a symbolic link, not followed";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a file";
-  if (S_ISSOCK(mode)) return "is a socket, not a file";
-  if (S_ISCHR(mode)) return "is a character device, not a file";
-  if (S_ISBLK(mode)) return "is a block device, not a file";
-  return "is not a regular file";
-}
-
 }  // namespace
 
 std::optional<std::string> path_search(std::string_view name, SearchFor what) {
@@ -88,19 +78,24 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::uint64_t> file_length(const std::string& path) {
+Result<std::uint64_t> file_length(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0) return last_error("stat", path);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::uint64_t> file_length(int fd) {
+Result<std::uint64_t> file_length(const Fd& file) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
+  if (::fstat(file.get(), &st) != 0) return last_error("stat");
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+Status remove_file(const std::string& path) {
+  // No path in the error: removals run in destructors, where a failure
+  // must not allocate.
+  if (::unlink(path.c_str()) != 0) return last_error("remove");
+  return {};
+}
 
 namespace {
 
@@ -119,11 +114,11 @@ std::string deleted_current_directory() {
 
 }  // namespace
 
-std::string not_regular_file_reason(const std::string& path) {
+Status check_regular_file(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (::stat(path.c_str(), &st) != 0) return last_error("stat", path);
   if (S_ISREG(st.st_mode)) return {};
-  return S_ISDIR(st.st_mode) ? "is a directory, not a file" : "not a regular file";
+  return refusal_of("stat", path, S_ISDIR(st.st_mode) ? "is a directory, not a file" : "not a regular file");
 }
 
 std::string current_directory() {
@@ -158,159 +153,82 @@ std::string temp_file_name(std::uint16_t counter) {
   return name;
 }
 
-std::optional<char> last_byte(int fd) {
-  const auto size = file_length(fd);
+std::optional<char> last_byte(const Fd& file) {
+  const auto size = file_length(file);
   if (!size || *size == 0) return std::nullopt;
   char c = 0;
   ssize_t n = 0;
   do {
-    n = ::pread(fd, &c, 1, static_cast<off_t>(*size - 1));
+    n = ::pread(file.get(), &c, 1, static_cast<off_t>(*size - 1));
   } while (n < 0 && errno == EINTR);
   if (n != 1) return std::nullopt;
   return c;
 }
 
-bool set_append(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_APPEND) == 0;
+Status sync_file(const Fd& file) {
+  if (system_calls.fsync(file.get()) != 0) return last_error("fsync");
+  return {};
 }
 
-AppendOpen open_own_append(const std::string& path, const FileLike& like) {
-  AppendOpen result;
-  // Retry when the name vanishes between lstat and open; give up if it
-  // keeps changing.
-  for (int tries = 0; tries < 100; ++tries) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (::fchown(fd, like.uid, like.gid) != 0) {
-        [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), like.gid);
-      }
-      ::fchmod(fd, like.mode & 0777);  // exactly, whatever the umask
-      result.fd = fd;
-      result.created = true;
-      return result;
-    }
-    if (errno != EEXIST) break;
-    // lstat before open, so that a device or FIFO is never opened at all.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT) continue;
-      break;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      break;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      result.refused = not_a_file(st.st_mode);
-      return result;
-    }
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;
-      if (errno == ELOOP) {
-        result.refused = not_a_file(S_IFLNK);
-        return result;
-      }
-      break;
-    }
-    // Check what was actually opened; the name may have changed since lstat.
-    if (::fstat(fd, &st) != 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      break;
-    }
-    const unsigned owner = static_cast<unsigned>(st.st_uid);
-    if (!S_ISREG(st.st_mode)) {
-      result.refused = not_a_file(st.st_mode);
-    } else if (owner != static_cast<unsigned>(::geteuid()) && owner != 0 && owner != like.uid) {
-      result.refused = "owned by uid " + std::to_string(owner);
-    }
-    if (!result.refused.empty()) {
-      ::close(fd);
-      return result;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    const unsigned bits = static_cast<unsigned>(st.st_mode) & 07777;
-    if ((bits & 0777 & ~like.mode) != 0) ::fchmod(fd, bits & (07000 | like.mode));
-    result.fd = fd;
-    result.length = static_cast<std::uint64_t>(st.st_size);
-    return result;
-  }
-  result.error = errno;
-  return result;
+Status set_append(const Fd& file) {
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags | O_APPEND) != 0) return last_error("fcntl");
+  return {};
 }
 
-bool rename_file(const std::string& from, const std::string& to, int& error) {
-  const bool renamed = system_calls.rename(from.c_str(), to.c_str()) == 0;
-  error = renamed ? 0 : errno;
-  return renamed;
+Status rename_file(const std::string& from, const std::string& to) {
+  if (system_calls.rename(from.c_str(), to.c_str()) != 0) return last_error("rename", from);
+  return {};
 }
 
 namespace {
-std::optional<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
+Result<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
   // Try each number once; give up when all are taken.
+  SystemError taken = error_of(EEXIST, "open");
   for (int tries = 0; tries < 65535; ++tries) {
     ++counter;
     if (counter == 0) ++counter;
-    std::string path = dir_prefix + temp_file_name(counter);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return TempFile{path, fd};
-    if (errno != EEXIST) return std::nullopt;
+    // The name is made before the file, so nothing can throw once it
+    // exists: the caller registers it for removal.
+    TempFile made{dir_prefix + temp_file_name(counter), Fd()};
+    Result<Fd> opened = open_fd(made.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened) {
+      made.fd = std::move(*opened);
+      return made;
+    }
+    if (opened.error().code != EEXIST) return std::move(opened).error();
+    taken = std::move(opened).error();
   }
-  return std::nullopt;
+  return taken;
 }
 }  // namespace
 
-std::optional<TempFile> make_temp_file(std::uint16_t& counter) { return make_temp_in("", counter); }
+Result<TempFile> make_temp_file(std::uint16_t& counter) { return make_temp_in("", counter); }
 
-std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter) {
+Result<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter) {
   const std::size_t slash = path.rfind('/');
   const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   return make_temp_in(prefix, counter);
 }
 
-bool read_backwards(int fd, std::uint64_t length, const std::function<bool(std::string_view)>& take) {
+Status read_backwards(const Fd& file, std::uint64_t length, const std::function<bool(std::string_view)>& take) {
   char buf[64u << 10];
   for (std::uint64_t upto = length; upto > 0;) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(upto, sizeof buf));
-    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(upto - n));
+    const ssize_t got = ::pread(file.get(), buf, n, static_cast<off_t>(upto - n));
     if (got < 0 && errno == EINTR) continue;
-    if (got != static_cast<ssize_t>(n)) return false;
-    if (!take(std::string_view(buf, n))) return true;
+    if (got < 0) return last_error("read");
+    if (got != static_cast<ssize_t>(n)) return error_of(EIO, "read");  // the file was cut short meanwhile
+    if (!take(std::string_view(buf, n))) return {};
     upto -= n;
   }
-  return true;
+  return {};
 }
 
 char switch_character() { return '/'; }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(fd);
-      return std::nullopt;  // a directory, or a read error
-    }
-  }
-  ::close(fd);
-  return text;
-}
-
-bool out_of_resources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
-
-std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
-  const auto size = file_length(fd);
+std::string read_pieces(const Fd& file, std::size_t pieces, std::size_t piece_bytes) {
+  const auto size = file_length(file);
   std::string text;
   if (!size || *size == 0 || pieces == 0) return text;
   // A file no longer than the pieces together is read whole.
@@ -323,7 +241,7 @@ std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
     text.resize(at + static_cast<std::size_t>(length));
     std::size_t got = 0;
     while (got < length) {
-      const ssize_t n = ::pread(fd, text.data() + at + got, static_cast<std::size_t>(length) - got,
+      const ssize_t n = ::pread(file.get(), text.data() + at + got, static_cast<std::size_t>(length) - got,
                                 static_cast<off_t>(start + got));
       if (n > 0) {
         got += static_cast<std::size_t>(n);
@@ -335,4 +253,5 @@ std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes) {
   }
   return text;
 }
+
 }  // namespace logweed::platform

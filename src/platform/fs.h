@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
+#include "platform/result.h"
+
 namespace logweed::platform {
 
 enum class SearchFor { ReadableFile, Executable };
@@ -37,9 +40,10 @@ std::optional<PassedOver> first_passed_over(std::string_view name);
 // True for a regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
 
-// Why a path is not a regular file: strerror when stat fails, or what it is
-// instead; empty for a regular file.
-std::string not_regular_file_reason(const std::string& path);
+// Done for a regular file (symbolic links followed); otherwise stat's
+// error, or a refusal that says what the name is instead ("is a directory,
+// not a file", "not a regular file").
+[[nodiscard]] Status check_regular_file(const std::string& path);
 
 // The absolute path of the current directory, for messages: "the deleted
 // directory /last/name" once it has been removed, "." when it is unknown.
@@ -51,40 +55,25 @@ std::string directory_of(const std::string& path);
 std::string absolute_path(const std::string& path);
 
 // File size in bytes.
-std::optional<std::uint64_t> file_length(const std::string& path);
-std::optional<std::uint64_t> file_length(int fd);
+[[nodiscard]] Result<std::uint64_t> file_length(const std::string& path);
+[[nodiscard]] Result<std::uint64_t> file_length(const Fd& file);
 
-bool remove_file(const std::string& path);
+// Fails without allocating (the error names no path), so a destructor may
+// remove a file and drop the outcome.
+[[nodiscard]] Status remove_file(const std::string& path);
 
-// The last byte of an open file; nullopt for an empty file or on error.
-std::optional<char> last_byte(int fd);
+// The last byte of an open file; nullopt for an empty file, or when it
+// cannot be read (the caller only asks whether it is a line's end).
+std::optional<char> last_byte(const Fd& file);
 
-// Makes every write through fd go to the file's end.
-bool set_append(int fd);
+// fsyncs the open file.
+[[nodiscard]] Status sync_file(const Fd& file);
 
-// Opens a file for appending, creating it if missing. A new file is created
-// exclusively with exactly like's permission bits (regardless of the umask)
-// and, where permitted, like's owner and group. An existing file is used
-// only if it is a regular file owned by the running user, root or like's
-// owner; it is opened without following a symbolic link and without blocking
-// (a FIFO would otherwise hang the open), and its permission bits are
-// narrowed to like's, never widened.
-struct FileLike {
-  unsigned mode = 0600;  // permission bits
-  unsigned uid = 0;
-  unsigned gid = 0;
-};
-struct AppendOpen {
-  int fd = -1;  // open for appending; -1 when not opened
-  std::uint64_t length = 0;
-  bool created = false;
-  int error = 0;        // the errno that prevented the open
-  std::string refused;  // or why the existing file was rejected
-};
-AppendOpen open_own_append(const std::string& path, const FileLike& like);
+// Makes every write to the open file go to its end.
+[[nodiscard]] Status set_append(const Fd& file);
 
-// Atomic rename; false on failure, with errno in error.
-bool rename_file(const std::string& from, const std::string& to, int& error);
+// Atomic rename.
+[[nodiscard]] Status rename_file(const std::string& from, const std::string& to);
 
 // A temporary file TMPn.$$$ in the current directory, created with O_EXCL,
 // mode 0600 and never through a symbolic link, so a name already in use is
@@ -92,33 +81,30 @@ bool rename_file(const std::string& from, const std::string& to, int& error);
 // each attempt and wraps from 65535 to 1 (0 is never used).
 struct TempFile {
   std::string name;
-  int fd = -1;
+  Fd fd;  // open for reading and writing
 };
-std::optional<TempFile> make_temp_file(std::uint16_t& counter);
+[[nodiscard]] Result<TempFile> make_temp_file(std::uint16_t& counter);
 // The TMPn.$$$ name for a counter value; after a failed make_temp_file, the
 // last name tried.
 std::string temp_file_name(std::uint16_t counter);
 
 // The same in the directory of path, for building a replacement on the same
 // file system as the file it replaces.
-std::optional<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter);
+[[nodiscard]] Result<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter);
 
-// Reads the first `length` bytes of fd backwards, in chunks: each call to
-// take gets the chunk just before the previous one. Stops when take returns
-// false or the start is reached; false when a read fails.
-bool read_backwards(int fd, std::uint64_t length, const std::function<bool(std::string_view)>& take);
+// Reads the first `length` bytes of the open file backwards, in chunks:
+// each call to take gets the chunk just before the previous one. Stops
+// when take returns false or the start is reached; fails when a read does.
+[[nodiscard]] Status read_backwards(const Fd& file, std::uint64_t length,
+                                    const std::function<bool(std::string_view)>& take);
 
 // The DOS "switch character" that introduces a command-line option.
 char switch_character();
 
-// A whole file as raw bytes; nullopt with errno set when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path);
-// True for errors caused by system limits (out of descriptors or memory)
-// rather than by the file itself.
-bool out_of_resources(int error);
 // A sample of an open file: `pieces` chunks of at most piece_bytes, evenly
 // spaced from start to end (first and last included), concatenated; the
 // whole file when it is no longer than the chunks together. Read with
 // pread, so the file offset does not move; unreadable bytes are left out.
-std::string read_pieces(int fd, std::size_t pieces, std::size_t piece_bytes);
+std::string read_pieces(const Fd& file, std::size_t pieces, std::size_t piece_bytes);
+
 }  // namespace logweed::platform

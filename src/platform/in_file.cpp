@@ -12,30 +12,34 @@ namespace logweed::platform {
 
 InFile::~InFile() { close(); }
 
-bool InFile::open(const std::string& path) {
+Status InFile::open(const std::string& path) {
   close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  // Reads are sequential: ask for more read-ahead.
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  Result<Fd> opened = open_fd(path, O_RDONLY);
+  if (!opened) return std::move(opened).error();
+  // The buffer first: the descriptor is kept only once nothing can throw.
+  buf_ = std::make_unique<char[]>(kIoBufferSize);
   cap_ = kIoBufferSize;
-  buf_ = std::make_unique<char[]>(cap_);
+  fd_ = std::move(*opened);
+  // Reads are sequential: ask for more read-ahead.
+  ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   begin_ = end_ = 0;
   buf_offset_ = line_start_ = forgotten_ = 0;
   eof_ = false;
   begins_inside_ = ends_inside_ = false;
-  error_ = 0;
-  return true;
+  error_.reset();
+  return {};
 }
 
-void InFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+void InFile::close() { fd_.reset(); }
+
+Status InFile::status() const {
+  if (error_) return *error_;
+  return {};
 }
 
 // Appends more file data to the buffer; false when none was read.
 bool InFile::fill() {
-  if (eof_ || fd_ < 0) return false;
+  if (eof_ || !fd_) return false;
   if (begin_ > 0) {  // move the unread tail to the front
     std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
     buf_offset_ += begin_;
@@ -44,7 +48,7 @@ bool InFile::fill() {
   }
   if (end_ == cap_) return true;  // full: a line longer than the buffer, returned in pieces
   for (;;) {
-    const ssize_t n = system_calls.read(fd_, buf_.get() + end_, cap_ - end_);
+    const ssize_t n = system_calls.read(fd_.get(), buf_.get() + end_, cap_ - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return true;
@@ -54,7 +58,7 @@ bool InFile::fill() {
       return false;
     }
     if (errno == EINTR) continue;
-    error_ = errno;
+    error_ = last_error("read");
     eof_ = true;
     return false;
   }
@@ -113,7 +117,7 @@ bool InFile::next_lines(std::string_view& block) {
 std::size_t InFile::read_at(std::uint64_t offset, char* buf, std::size_t n) const {
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = system_calls.pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
+    const ssize_t r = system_calls.pread(fd_.get(), buf + got, n - got, static_cast<off_t>(offset + got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
@@ -122,33 +126,33 @@ std::size_t InFile::read_at(std::uint64_t offset, char* buf, std::size_t n) cons
 }
 
 void InFile::forget_behind() {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   // Whole pages only: the page holding the read position is still in use.
   const std::uint64_t page = 4096;
   const std::uint64_t upto = position() / page * page;
   // Only what is new since the last call, and that in large steps: each
   // call walks the whole range it is given.
   if (upto < forgotten_ + (8u << 20)) return;
-  ::posix_fadvise(fd_, static_cast<off_t>(forgotten_), static_cast<off_t>(upto - forgotten_), POSIX_FADV_DONTNEED);
+  ::posix_fadvise(fd_.get(), static_cast<off_t>(forgotten_), static_cast<off_t>(upto - forgotten_), POSIX_FADV_DONTNEED);
   forgotten_ = upto;
 }
 
-bool InFile::seek(std::uint64_t offset) {
-  if (fd_ < 0) return false;
+Status InFile::seek(std::uint64_t offset) {
+  if (!fd_) return error_of(EBADF, "seek");
   // Callers seek only to line starts, so no block continues across a seek.
   begins_inside_ = ends_inside_ = false;
   if (offset >= buf_offset_ && offset <= buf_offset_ + end_) {
     begin_ = static_cast<std::size_t>(offset - buf_offset_);
-    return true;
+    return {};
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    error_ = errno;
-    return false;
+  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    error_ = last_error("seek");
+    return *error_;
   }
   buf_offset_ = offset;
   begin_ = end_ = 0;
   eof_ = false;
-  return true;
+  return {};
 }
 
 }  // namespace logweed::platform

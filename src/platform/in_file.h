@@ -13,8 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/fd.h"
+#include "platform/result.h"
 
 namespace logweed::platform {
 
@@ -25,10 +29,12 @@ class InFile {
   InFile& operator=(const InFile&) = delete;
   ~InFile();
 
-  // Opens for reading; false with errno set on failure.
-  bool open(const std::string& path);
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  // Opens for reading.
+  [[nodiscard]] Status open(const std::string& path);
+  bool is_open() const { return fd_.valid(); }
+  // The file, to pass to this layer's calls on it (its length, identity,
+  // lock, lease, or as a child's standard input).
+  operator const Fd&() const noexcept { return fd_; }  // NOLINT(google-explicit-constructor)
   void close();
 
   // Returns all complete lines buffered from the read position as one
@@ -36,7 +42,7 @@ class InFile {
   // longer than the buffer, returns a full buffer of it; at end of file,
   // the final line without LF. line_start() is the block's file offset; the
   // view is valid until the next read. False at end of file or on a read
-  // error (see failed()).
+  // error (see status()).
   bool next_lines(std::string_view& block);
   // The last block starts mid-line: it continues a line longer than the
   // buffer.
@@ -51,10 +57,10 @@ class InFile {
   std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n) const;
   // File offset just past the last block returned.
   std::uint64_t position() const { return buf_offset_ + begin_; }
-  // Moves the read position to a file offset; false on failure.
-  bool seek(std::uint64_t offset);
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
+  // Moves the read position to a file offset.
+  [[nodiscard]] Status seek(std::uint64_t offset);
+  // Done, or the read error that ended reading.
+  [[nodiscard]] Status status() const;
   // Clears end of file so reading continues with lines appended since.
   void resume() { eof_ = false; }
   // While set, an unterminated final line is not returned: a writer may be
@@ -72,7 +78,7 @@ class InFile {
   bool take_last_piece(std::string_view& raw);
   void hand_out(std::string_view& block, std::size_t stop, bool ends_inside);
 
-  int fd_ = -1;
+  Fd fd_;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_ = 0;
   std::size_t begin_ = 0;  // next unread byte
@@ -84,7 +90,7 @@ class InFile {
   bool hold_last_piece_ = false;
   bool begins_inside_ = false;
   bool ends_inside_ = false;
-  int error_ = 0;
+  std::optional<SystemError> error_;
 };
 
 }  // namespace logweed::platform

@@ -104,7 +104,9 @@ bool take_repaint_request() {
 
 void write_display(std::string_view bytes) {
   const HeldSignals held(tstp_set());
-  write_all(STDOUT_FILENO, bytes);
+  // The display is shown as far as the terminal takes it; a frame it
+  // refuses does not stop the run.
+  write_to_stdout(bytes).ignore();
 }
 
 }  // namespace logweed::platform

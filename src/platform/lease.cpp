@@ -29,12 +29,12 @@ void quiet_lease_breaks() {
 
 }  // namespace
 
-LeaseOutcome Lease::take(int fd, LeaseKind kind) {
+LeaseOutcome Lease::take(const Fd& file, LeaseKind kind) {
   release();
   quiet_lease_breaks();
   const int type = kind == LeaseKind::Read ? F_RDLCK : F_WRLCK;
-  if (system_calls.set_lease(fd, type) == 0) {
-    fd_ = fd;
+  if (system_calls.set_lease(file.get(), type) == 0) {
+    fd_ = file.get();
     type_ = type;
     return LeaseOutcome::Granted;
   }

@@ -7,6 +7,8 @@
 // systems; otherwise the caller falls back to polling the file.
 #pragma once
 
+#include "platform/fd.h"
+
 namespace logweed::platform {
 
 enum class LeaseKind { Read, Write };
@@ -17,8 +19,9 @@ enum class LeaseOutcome {
   Refused,  // not permitted, or the file system has no leases
 };
 
-// A lease on an open descriptor (opened read-only for a read lease, for
-// writing for a write lease), released by the destructor.
+// A lease on an open file (opened read-only for a read lease, for writing
+// for a write lease), released by the destructor, which must come before
+// the file's owner closes it.
 class Lease {
  public:
   Lease() = default;
@@ -26,7 +29,7 @@ class Lease {
   Lease& operator=(const Lease&) = delete;
   ~Lease() { release(); }
 
-  LeaseOutcome take(int fd, LeaseKind kind);
+  LeaseOutcome take(const Fd& file, LeaseKind kind);
   // True while the lease is held and no lease break is pending, i.e. no
   // conflicting open has happened since it was granted.
   bool unbroken() const;
@@ -34,7 +37,7 @@ class Lease {
   void release();
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;  // the file's descriptor, owned by the caller
   int type_ = 0;
 };
 

@@ -1,8 +1,11 @@
 #include "platform/memory.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
+
+#include "platform/fd.h"
 
 namespace logweed::platform {
 
@@ -24,11 +27,16 @@ std::uint64_t mem_available_from(std::string_view meminfo) {
 
 std::uint64_t free_memory() {
   std::uint64_t bytes = 0;
-  if (FILE* f = std::fopen("/proc/meminfo", "re")) {
+  if (const Result<Fd> meminfo = open_fd("/proc/meminfo", O_RDONLY)) {
     std::string text(8192, '\0');
-    const std::size_t n = std::fread(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    text.resize(n);
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(meminfo->get(), text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
     bytes = mem_available_from(text);
   }
   if (bytes == 0) {

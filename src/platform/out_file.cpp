@@ -27,40 +27,47 @@ constexpr std::uint64_t kBackgroundSyncStep = 64u << 20;
 
 OutFile::~OutFile() { abandon(); }
 
-void OutFile::adopt(int fd, std::uint64_t already_written) {
+void OutFile::adopt(Fd fd, std::uint64_t already_written) {
   abandon();
-  fd_ = fd;
+  fd_ = std::move(fd);
   used_ = 0;
   written_ = already_written;
   unsynced_ = 0;
   unsynced_big_ = 0;
-  error_ = 0;
+  error_.reset();
 }
 
-bool OutFile::open_truncate(const std::string& path, unsigned mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  adopt(fd);
-  return true;
+Status OutFile::open_truncate(const std::string& path, unsigned mode) {
+  Result<Fd> opened = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (!opened) return std::move(opened).error();
+  adopt(std::move(*opened));
+  return {};
 }
 
-bool OutFile::open_append(const std::string& path, unsigned mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return false;
+Status OutFile::open_append(const std::string& path, unsigned mode) {
+  Result<Fd> opened = open_fd(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, mode);
+  if (!opened) return std::move(opened).error();
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  adopt(fd, static_cast<std::uint64_t>(st.st_size));
-  return true;
+  if (::fstat(opened->get(), &st) != 0) return last_error("stat", path);
+  if (!S_ISREG(st.st_mode)) return error_of(EINVAL, "open", path);
+  adopt(std::move(*opened), static_cast<std::uint64_t>(st.st_size));
+  return {};
 }
 
 void OutFile::open_counting() {
   abandon();
   counting_ = true;
   written_ = 0;
-  error_ = 0;
+  error_.reset();
+}
+
+void OutFile::fail(SystemError error) {
+  if (!error_) error_ = std::move(error);
+}
+
+Status OutFile::status() const {
+  if (error_) return *error_;
+  return {};
 }
 
 void OutFile::ensure_buffer() {
@@ -68,14 +75,14 @@ void OutFile::ensure_buffer() {
 }
 
 void OutFile::drain(const char* data, std::size_t n) {
-  while (n > 0 && error_ == 0) {
-    const ssize_t w = system_calls.write(fd_, data, n);
+  while (n > 0 && !error_) {
+    const ssize_t w = system_calls.write(fd_.get(), data, n);
     if (w >= 0) {
       data += w;
       n -= static_cast<std::size_t>(w);
       unsynced_ += static_cast<std::uint64_t>(w);
     } else if (errno != EINTR) {
-      error_ = errno;
+      fail(last_error("write"));
     }
   }
   if (unsynced_ >= kWritebackStep) {
@@ -83,7 +90,7 @@ void OutFile::drain(const char* data, std::size_t n) {
     unsynced_ = 0;
     // Both on the worker: either may wait for the disk's queue.
     const bool synced = unsynced_big_ >= kBackgroundSyncStep && start_background_sync();
-    if (!synced && !no_background_ && error_ == 0 && !background_.start_write_back(fd_)) no_background_ = true;
+    if (!synced && !no_background_ && !error_ && !background_.start_write_back(fd_)) no_background_ = true;
   }
 }
 
@@ -91,9 +98,9 @@ void OutFile::drain(const char* data, std::size_t n) {
 // not queued more work. Its result is collected when the next one starts or
 // the file is synced or closed; a failure counts as a failed write.
 bool OutFile::start_background_sync() {
-  if (no_background_ || error_ != 0 || background_.busy()) return false;
+  if (no_background_ || error_ || background_.busy()) return false;
   finish_background_sync();
-  if (error_ != 0) return false;
+  if (error_) return false;
   if (!background_.start(fd_)) {
     no_background_ = true;
     return false;
@@ -104,12 +111,12 @@ bool OutFile::start_background_sync() {
 
 // Waits for a pending background sync and records its error, if any.
 void OutFile::finish_background_sync() {
-  const int error = background_.finish();
-  if (error != 0 && error_ == 0) error_ = error;
+  Status synced = background_.finish();
+  if (!synced) fail(std::move(synced).error());
 }
 
 void OutFile::write_raw(std::string_view bytes) {
-  if (fd_ < 0) {
+  if (!fd_) {
     if (counting_) written_ += bytes.size();
     return;
   }
@@ -155,33 +162,32 @@ void OutFile::write_line(std::string_view raw) {
   }
 }
 
-bool OutFile::flush() {
-  if (fd_ < 0) return counting_;
+Status OutFile::flush() {
+  if (!fd_) return counting_ ? Status{} : error_of(EBADF, "write");
   if (used_ > 0) drain(buf_.get(), used_);
   used_ = 0;
-  return error_ == 0;
+  return status();
 }
 
-bool OutFile::sync() {
-  if (!flush()) return false;
-  if (counting_) return true;
+Status OutFile::sync() {
+  if (Status flushed = flush(); !flushed) return flushed;
+  if (counting_) return {};
   finish_background_sync();
-  if (error_ == 0 && system_calls.fsync(fd_) != 0) error_ = errno;
-  return error_ == 0;
+  if (!error_ && system_calls.fsync(fd_.get()) != 0) fail(last_error("fsync"));
+  return status();
 }
 
-bool OutFile::close() {
+Status OutFile::close() {
   counting_ = false;
-  if (fd_ < 0) return error_ == 0;
-  flush();
+  if (!fd_) return status();
+  flush().ignore();  // its failure is kept and reported below
   finish_background_sync();
   no_background_ = false;
   unsynced_big_ = 0;
-  // Linux frees the descriptor even when close fails; never retry close.
-  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
-  fd_ = -1;
+  // Linux frees the descriptor even when close fails; Fd never retries it.
+  if (Status closed = fd_.close(); !closed) fail(std::move(closed).error());
   buf_.reset();
-  return error_ == 0;
+  return status();
 }
 
 void OutFile::abandon() {
@@ -189,36 +195,35 @@ void OutFile::abandon() {
   finish_background_sync();
   no_background_ = false;
   unsynced_big_ = 0;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   used_ = 0;
   buf_.reset();
 }
 
-bool OutFile::truncate_to(std::uint64_t length) {
+Status OutFile::truncate_to(std::uint64_t length) {
   if (counting_) {
     written_ = length;
-    return true;
+    return {};
   }
-  if (!flush()) return false;
-  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0 ||
-      ::lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0) {
-    error_ = errno;
-    return false;
+  if (Status flushed = flush(); !flushed) return flushed;
+  if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0 ||
+      ::lseek(fd_.get(), static_cast<off_t>(length), SEEK_SET) < 0) {
+    fail(last_error("truncate"));
+    return status();
   }
   written_ = length;
-  return true;
+  return {};
 }
 
-bool write_contents_of(int fd, OutFile& out) {
+Status write_contents_of(const Fd& from, OutFile& out) {
   char buf[65536];
   off_t at = 0;
   for (;;) {
-    const ssize_t n = system_calls.pread(fd, buf, sizeof buf, at);
-    if (n == 0) return true;
+    const ssize_t n = system_calls.pread(from.get(), buf, sizeof buf, at);
+    if (n == 0) return {};
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return last_error("read");
     }
     out.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
     at += n;

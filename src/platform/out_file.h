@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/background_sync.h"
+#include "platform/fd.h"
+#include "platform/result.h"
 
 namespace logweed::platform {
 
@@ -21,19 +24,23 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
 
-  // Takes ownership of an open descriptor positioned at its end.
-  void adopt(int fd, std::uint64_t already_written = 0);
-  // Creates or empties the file; false with errno set on failure.
-  bool open_truncate(const std::string& path, unsigned mode = 0666);
+  // Takes over an open file positioned at its end.
+  void adopt(Fd fd, std::uint64_t already_written = 0);
+  // Creates or empties the file.
+  [[nodiscard]] Status open_truncate(const std::string& path, unsigned mode = 0666);
   // Opens for appending, creating the file if missing; never follows a
   // symbolic link. bytes_written() starts at the file's size.
-  bool open_append(const std::string& path, unsigned mode = 0666);
+  [[nodiscard]] Status open_append(const std::string& path, unsigned mode = 0666);
   // Counts bytes without writing anything (for a dry run).
   void open_counting();
-  bool is_open() const { return fd_ >= 0 || counting_; }
-  int fd() const { return fd_; }
+  bool is_open() const { return fd_.valid() || counting_; }
+  // The file, to pass to this layer's calls on it (its length, lock or
+  // lease, or as a child's standard output). Write through this object
+  // only: its buffer holds what was written last.
+  operator const Fd&() const noexcept { return fd_; }  // NOLINT(google-explicit-constructor)
 
-  // Writes bytes unchanged. A large write bypasses the buffer.
+  // Writes bytes unchanged. A large write bypasses the buffer. A failed
+  // write is kept and reported by the next flush, sync or close.
   void write_raw(std::string_view bytes);
   // Writes text with every LF replaced by line_end.
   void write_text(std::string_view text, std::string_view line_end);
@@ -44,24 +51,27 @@ class OutFile {
   // Bytes accepted since open, buffered or not.
   std::uint64_t bytes_written() const { return written_; }
 
-  bool flush();
-  bool sync();  // flush, then fsync
-  bool close();  // flush and close; false if anything failed since opening
+  [[nodiscard]] Status flush();
+  [[nodiscard]] Status sync();  // flush, then fsync
+  // Flushes and closes, reporting what close() says too (a delayed write
+  // error); fails if anything failed since opening.
+  [[nodiscard]] Status close();
   // Discards the buffer and closes without writing it.
   void abandon();
   // Flushes, truncates the file to length and continues writing there.
-  bool truncate_to(std::uint64_t length);
+  [[nodiscard]] Status truncate_to(std::uint64_t length);
 
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
+  // Done, or the first failure since opening.
+  [[nodiscard]] Status status() const;
 
  private:
   void ensure_buffer();
   void drain(const char* data, std::size_t n);
   bool start_background_sync();
+  void fail(SystemError error);
   void finish_background_sync();
 
-  int fd_ = -1;
+  Fd fd_;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
@@ -72,12 +82,12 @@ class OutFile {
   std::uint64_t unsynced_big_ = 0;  // written since the last background sync started
   BackgroundSync background_;
   bool no_background_ = false;      // thread creation failed: the closing fsync does it all
-  int error_ = 0;
+  std::optional<SystemError> error_;  // the first failure since opening
   bool counting_ = false;
 };
 
-// Copies the whole contents of the open file fd (from offset 0, via pread)
-// into out; false with errno set on a read error.
-bool write_contents_of(int fd, OutFile& out);
+// Copies the whole contents of the open file from (from offset 0, via
+// pread) into out. Fails on a read error; out's own failures are its own.
+[[nodiscard]] Status write_contents_of(const Fd& from, OutFile& out);
 
 }  // namespace logweed::platform

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -85,35 +86,32 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   return err;
 }
 
-SpawnResult lost_child(int error) {
-  SpawnResult r;
-  r.wait_error = error;
-  return r;
-}
-
 // Waits for and reaps the child, retrying on EINTR.
-SpawnResult wait_for_child(pid_t pid) {
+Result<ChildEnd> wait_for_child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
+      const int error = errno;
       track_child(0, -1);
-      return lost_child(errno);
+      return error_of(error, kWaitOp);
     }
   }
   track_child(0, -1);
-  return {spawn_result_from_wait_status(status), 0};
+  return ChildEnd{spawn_result_from_wait_status(status)};
 }
 
-bool child_has_ended(pid_t pid, SpawnResult& result) {
+// The child's end once it has ended; nothing while it runs.
+std::optional<Result<ChildEnd>> child_end_if_over(pid_t pid) {
   int status = 0;
   pid_t done = 0;
   do {
     done = ::waitpid(pid, &status, WNOHANG);
   } while (done < 0 && errno == EINTR);
-  if (done == 0) return false;
+  if (done == 0) return std::nullopt;
+  const int error = errno;
   track_child(0, -1);
-  result = done == pid ? SpawnResult{spawn_result_from_wait_status(status), 0} : lost_child(errno);
-  return true;
+  if (done == pid) return Result<ChildEnd>(ChildEnd{spawn_result_from_wait_status(status)});
+  return Result<ChildEnd>(error_of(error, kWaitOp));
 }
 
 // The poll timeout: kQuietMs while the child runs; after it exits, the
@@ -126,19 +124,20 @@ int poll_timeout(bool ended, std::int64_t drain_until) {
 
 // Passes pty output to sink until the child has exited and the output is
 // drained: until every writer has closed the pty, or kDrainMs after the
-// exit at most. reaped is set, with result, as soon as the child is reaped,
-// so a caller knows whether it still has a child when sink throws.
-void pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result, bool& reaped) {
+// exit at most. ended is set as soon as the child is reaped, so a caller
+// knows whether it still has a child when sink throws.
+void pump_pty(const Fd& master, pid_t pid, const OutputSink& sink, std::optional<Result<ChildEnd>>& ended) {
   char buffer[4096];
   std::int64_t drain_until = 0;
   for (;;) {
-    if (!reaped) {
-      reaped = child_has_ended(pid, result);
-      if (reaped) drain_until = monotonic_ms() + kDrainMs;
+    if (!ended) {
+      ended = child_end_if_over(pid);
+      if (ended) drain_until = monotonic_ms() + kDrainMs;
     }
+    const bool reaped = ended.has_value();
     const int timeout = poll_timeout(reaped, drain_until);
     if (reaped && timeout == 0) return;
-    pollfd ready{master, POLLIN, 0};
+    pollfd ready{master.get(), POLLIN, 0};
     const int n_ready = ::poll(&ready, 1, timeout);
     if (n_ready < 0) {
       if (errno == EINTR) continue;
@@ -149,7 +148,7 @@ void pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result
       sink({});
       continue;
     }
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    const ssize_t n = ::read(master.get(), buffer, sizeof buffer);
     if (n > 0) {
       sink(std::string_view(buffer, static_cast<std::size_t>(n)));
     } else if (n < 0 && errno == EINTR) {
@@ -162,17 +161,36 @@ void pump_pty(int master, pid_t pid, const OutputSink& sink, SpawnResult& result
   }
 }
 
-void set_close_on_exec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
+void set_close_on_exec(const Fd& file) { ::fcntl(file.get(), F_SETFD, FD_CLOEXEC); }
 
 // Redirects the child's standard input and output where the caller gives
 // them; dup2 clears close-on-exec on the target descriptor.
 int add_streams(posix_spawn_file_actions_t& actions, ChildStreams streams) {
-  if (streams.input >= 0) {
-    if (int err = ::posix_spawn_file_actions_adddup2(&actions, streams.input, STDIN_FILENO); err != 0) return err;
+  if (streams.input != nullptr) {
+    if (int err = ::posix_spawn_file_actions_adddup2(&actions, streams.input->get(), STDIN_FILENO); err != 0)
+      return err;
   }
-  if (streams.output >= 0) return ::posix_spawn_file_actions_adddup2(&actions, streams.output, STDOUT_FILENO);
+  if (streams.output != nullptr)
+    return ::posix_spawn_file_actions_adddup2(&actions, streams.output->get(), STDOUT_FILENO);
   return 0;
 }
+
+// The file actions of one spawn, destroyed on every path.
+class FileActions {
+ public:
+  FileActions() : error_(::posix_spawn_file_actions_init(&actions_)) {}
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  ~FileActions() {
+    if (error_ == 0) ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  int error() const { return error_; }
+  posix_spawn_file_actions_t& get() { return actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  int error_;
+};
 
 }  // namespace
 
@@ -188,78 +206,75 @@ std::string signal_description(int signal) {
   return text != nullptr ? text : "signal " + std::to_string(signal);
 }
 
-SpawnResult run_program(const std::vector<std::string>& argv, ChildStreams streams) {
-  posix_spawn_file_actions_t actions;
-  if (int err = ::posix_spawn_file_actions_init(&actions); err != 0) return {-1, err};
+Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams) {
   pid_t pid = 0;
-  int err = add_streams(actions, streams);
-  if (err == 0) err = spawn_child(argv, actions, pid);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return {-1, err};
+  {
+    FileActions actions;
+    int err = actions.error();
+    if (err == 0) err = add_streams(actions.get(), streams);
+    if (err == 0) err = spawn_child(argv, actions.get(), pid);
+    if (err != 0) return error_of(err, kStartOp);
+  }
   return wait_for_child(pid);
 }
 
-SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                               const OutputSink& sink, ChildStreams streams) {
+Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size, const OutputSink& sink,
+                                    ChildStreams streams) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(size.rows);
   ws.ws_col = static_cast<unsigned short>(size.cols);
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return {-1, errno};
+  int master_fd = -1;
+  int slave_fd = -1;
+  if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &ws) != 0) return last_error(kStartOp);
+  Fd master(master_fd);
+  Fd slave(slave_fd);
   // openpty has no close-on-exec flag; no other thread spawns processes, so
   // nothing can inherit the descriptors before this.
   set_close_on_exec(master);
   set_close_on_exec(slave);
 
-  posix_spawn_file_actions_t actions;
-  int err = ::posix_spawn_file_actions_init(&actions);
   pid_t pid = 0;
-  if (err == 0) {
-    err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
-    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-    if (err == 0) err = add_streams(actions, streams);
-    if (err == 0) err = spawn_child(argv, actions, pid, master);
-    ::posix_spawn_file_actions_destroy(&actions);
+  {
+    FileActions actions;
+    int err = actions.error();
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions.get(), slave.get(), STDOUT_FILENO);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions.get(), slave.get(), STDERR_FILENO);
+    if (err == 0) err = add_streams(actions.get(), streams);
+    if (err == 0) err = spawn_child(argv, actions.get(), pid, master.get());
+    if (err != 0) return error_of(err, kStartOp);
   }
   // Only the child may hold the slave side, or reading the master would
   // never see EOF.
-  ::close(slave);
-  if (err != 0) {
-    ::close(master);
-    return {-1, err};
-  }
+  slave.reset();
 
-  SpawnResult result;
-  bool reaped = false;
+  std::optional<Result<ChildEnd>> ended;
   try {
-    pump_pty(master, pid, sink, result, reaped);
+    pump_pty(master, pid, sink, ended);
   } catch (...) {
     // The sink failed (the screen could not be written to): the child may
     // still be at work on the caller's files, so it is waited for before
     // the failure goes on. With the master closed, its output fails.
-    ::close(master);
-    if (!reaped) wait_for_child(pid);
+    master.reset();
+    if (!ended) wait_for_child(pid).ignore();
     throw;
   }
+  if (ended) return std::move(*ended);
   // Close the master before waiting, so a child still writing gets an error
   // instead of blocking on a pty nobody reads.
-  if (!reaped) track_child(pid, -1);
-  ::close(master);
-  if (!reaped) result = wait_for_child(pid);
-  return result;
+  track_child(pid, -1);
+  master.reset();
+  return wait_for_child(pid);
 }
 
 std::string script_interpreter(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+  const Result<Fd> file = open_fd(path, O_RDONLY | O_NONBLOCK);
+  if (!file) return {};
   // The kernel reads at most this much of the "#!" line too (BINPRM_BUF_SIZE).
   char head[256];
   ssize_t n = 0;
   do {
-    n = ::read(fd, head, sizeof head);
+    n = ::read(file->get(), head, sizeof head);
   } while (n < 0 && errno == EINTR);
-  ::close(fd);
   if (n < 2 || head[0] != '#' || head[1] != '!') return {};
   const std::string_view line(head + 2, static_cast<std::size_t>(n) - 2);
   const std::size_t start = line.find_first_not_of(" \t");

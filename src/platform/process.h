@@ -2,7 +2,9 @@
 // and waiting for it.
 //
 // DOS returned the child's termination word: the termination type times 256
-// plus the exit code, or -1 when it could not be started. We keep that form.
+// plus the exit code, or -1 when it could not be started. We keep that form
+// for a child that ended; one that could not be started, or whose end could
+// not be learnt, is a failure.
 // A POSIX child killed by a signal has no exit code, so the low byte holds
 // the signal number; Ctrl-C (SIGINT) stands in for DOS's Ctrl-Break.
 #pragma once
@@ -12,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
+#include "platform/result.h"
+
 namespace logweed::platform {
 
 enum class Termination : int {
@@ -20,16 +25,19 @@ enum class Termination : int {
   Signalled = 2,    // any other signal, its number in the low byte
 };
 
-struct SpawnResult {
-  int value = -1;       // type * 256 + exit code or signal; -1 when not started
-  int start_error = 0;  // errno of the failed start when value is -1
-  int wait_error = 0;   // errno when waitpid failed (value -1)
+// How a child ended.
+struct ChildEnd {
+  int value = 0;  // type * 256 + exit code or signal
 
-  bool started() const { return value >= 0; }
   bool succeeded() const { return value == 0; }
   Termination termination() const { return static_cast<Termination>(value / 256); }
   int code() const { return value % 256; }  // the exit code, or the signal's number
 };
+
+// The operations of a failed run: the child could not be started, or it
+// was started but its end could not be learnt (waitpid failed).
+inline constexpr std::string_view kStartOp = "start";
+inline constexpr std::string_view kWaitOp = "wait";
 
 // Converts a waitpid() status to a termination word.
 int spawn_result_from_wait_status(int status);
@@ -37,11 +45,13 @@ int spawn_result_from_wait_status(int status);
 // strsignal's description of a signal ("Killed" for SIGKILL).
 std::string signal_description(int signal);
 
-// Descriptors to use as the child's standard input and output; -1 means
-// inherit the program's own.
+// The files to give the child as its standard input and output (they
+// must stay open while it runs); none means the program's own.
 struct ChildStreams {
-  int input = -1;
-  int output = -1;
+  ChildStreams() = default;
+  ChildStreams(const Fd& in, const Fd& out) : input(&in), output(&out) {}
+  const Fd* input = nullptr;
+  const Fd* output = nullptr;
 };
 
 // Runs argv[0] (a path; no PATH search) with the program's standard streams
@@ -49,7 +59,7 @@ struct ChildStreams {
 // ENOEXEC (a script without "#!") is run as /bin/sh FILE ARGS..., as execvp
 // does. While the child runs, a stop signal is forwarded to it and the
 // program waits for it to exit (see track_child).
-SpawnResult run_program(const std::vector<std::string>& argv, ChildStreams streams = {});
+[[nodiscard]] Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams = {});
 
 // Receives the child's output as it arrives; an empty chunk means the
 // child has been quiet for a moment (a good time to render the output).
@@ -66,8 +76,8 @@ struct PtySize {
 // The pty's line discipline turns each LF into CR LF. Streams given replace
 // standard input and standard output (then only standard error goes to the
 // pty).
-SpawnResult run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                               const OutputSink& sink, ChildStreams streams = {});
+[[nodiscard]] Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
+                                                 const OutputSink& sink, ChildStreams streams = {});
 
 // The interpreter named by the file's "#!" line, parsed as the kernel does
 // (up to a space, tab or LF; a CR before the LF is part of the name); empty

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,58 +14,53 @@
 
 namespace logweed::platform {
 
-bool resolve_target(const std::string& name, ReplaceTarget& target, int& error) {
+Result<ReplaceTarget> resolve_target(const std::string& name) {
   // unique_ptr: freed even if the string copy below throws bad_alloc.
   const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(name.c_str(), nullptr), std::free);
+  if (resolved == nullptr) return last_error("resolve", name);
   struct stat st {};
-  const bool ok = resolved != nullptr && ::stat(resolved.get(), &st) == 0;
-  error = ok ? 0 : errno;
-  if (resolved != nullptr) target.path = resolved.get();
-  target.mode = st.st_mode & 07777;
-  target.uid = st.st_uid;
-  target.gid = st.st_gid;
-  return ok;
+  if (::stat(resolved.get(), &st) != 0) return last_error("stat", resolved.get());
+  return ReplaceTarget{resolved.get(), st.st_mode & 07777, st.st_uid, st.st_gid};
 }
 
-void take_mode_and_owner(int fd, const ReplaceTarget& target) {
-  ::fchmod(fd, target.mode);
-  if (::fchown(fd, target.uid, target.gid) != 0) {
-    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), target.gid);
+void take_mode_and_owner(const Fd& file, const ReplaceTarget& target) {
+  ::fchmod(file.get(), target.mode);
+  if (::fchown(file.get(), target.uid, target.gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(file.get(), static_cast<uid_t>(-1), target.gid);
   }
-  ::fchmod(fd, target.mode);  // chown may clear the set-id bits
+  ::fchmod(file.get(), target.mode);  // chown may clear the set-id bits
 }
 
-void take_attributes(int fd, const ReplaceTarget& target) {
+void take_attributes(const Fd& file, const ReplaceTarget& target) {
   // Attributes first, while we still own the file; setting an ACL also sets
-  // the permission bits, which take_mode_and_owner then reapplies.
-  copy_kept_attributes(target.path, fd);
-  take_mode_and_owner(fd, target);
+  // the permission bits, which take_mode_and_owner then reapplies. What a
+  // file system cannot hold is left behind.
+  copy_kept_attributes(target.path, file).ignore();
+  take_mode_and_owner(file, target);
 }
 
-bool sync_directory_of(const std::string& path) {
-  const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = system_calls.fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+Status sync_directory_of(const std::string& path) {
+  const std::string directory = directory_of(path);
+  Result<Fd> opened = open_fd(directory, O_RDONLY | O_DIRECTORY);
+  if (!opened) return std::move(opened).error();
+  if (system_calls.fsync(opened->get()) != 0) return last_error("fsync", directory);
+  return {};
 }
 
 namespace {
 
-ReplaceOutcome failed(ReplaceStep step, int error, std::string path) {
-  ReplaceOutcome outcome;
-  outcome.step = step;
-  outcome.error = error;
-  outcome.path = std::move(path);
-  return outcome;
+// The failure of a step, told for the file or directory it concerns.
+ReplaceOutcome failed(ReplaceStep step, SystemError error, std::string path) {
+  error.path = std::move(path);
+  return ReplaceOutcome{step, std::move(error), false};
 }
 
 // Renames from (tracked in work-file slot from_slot) over the target with
 // stop signals blocked: a stop lands either before the rename or after the
 // slot is cleared and the caller's hook has run.
-bool rename_over(const Replacement& r, const std::string& from, int from_slot, int& error) {
+Status rename_over(const Replacement& r, const std::string& from, int from_slot) {
   const HeldStopSignals held;
-  const bool renamed = rename_file(from, r.target.path, error);
+  Status renamed = rename_file(from, r.target.path);
   if (renamed) {
     track_work_file(from_slot, "");
     if (r.on_renamed) r.on_renamed();
@@ -74,83 +68,97 @@ bool rename_over(const Replacement& r, const std::string& from, int from_slot, i
   return renamed;
 }
 
-// Copies the contents of the file at from into out; returns 0 or errno.
-int copy_contents(const std::string& from, OutFile& out) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  int error = 0;
+// Copies the contents of the file at from into out.
+Status copy_contents(const std::string& from, OutFile& out) {
+  Result<Fd> in = open_fd(from, O_RDONLY);
+  if (!in) return std::move(in).error();
   static char buf[1 << 16];
   for (;;) {
-    const ssize_t n = system_calls.read(in, buf, sizeof buf);
-    if (n == 0) break;
+    const ssize_t n = system_calls.read(in->get(), buf, sizeof buf);
+    if (n == 0) return {};
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      break;
+      return last_error("read", from);
     }
     out.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
   }
-  ::close(in);
-  return error;
+}
+
+// The target is no longer the file the caller read: nothing is renamed.
+ReplaceOutcome refused(const std::string& to) {
+  return failed(ReplaceStep::Refused, refusal_of("rename", to, "changed since it was read"), to);
+}
+
+// A copy made beside the target, removed unless it is kept: on a failure
+// and on a throw (out of memory) alike.
+class CopyBeside {
+ public:
+  CopyBeside(std::string name, int slot) : name_(std::move(name)), slot_(slot) {}
+  CopyBeside(const CopyBeside&) = delete;
+  CopyBeside& operator=(const CopyBeside&) = delete;
+  ~CopyBeside() {
+    if (kept_) return;
+    remove_file(name_).ignore();  // a copy that was never renamed is only a leftover
+    track_work_file(slot_, "");
+  }
+  const std::string& name() const { return name_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string name_;
+  int slot_;
+  bool kept_ = false;
+};
+
+// The first failure of a step, keeping the earlier one if there was.
+void note(std::optional<SystemError>& first, Status step) {
+  if (!step && !first) first = std::move(step).error();
 }
 
 // Copies the finished new file into a temporary file in the target's
-// directory, synced and locked. Returns its name, or empty with error set.
-std::optional<std::string> copy_beside(const Replacement& r, int& error) {
-  std::optional<TempFile> beside;
-  {
+// directory, synced and locked, and renames it over the target.
+ReplaceOutcome replace_by_copy(const Replacement& r) {
+  const std::string& to = r.target.path;
+  Result<TempFile> made = [&r] {
     // Create and track it with stop signals blocked, or a stop in between
     // would leave it behind.
     const HeldStopSignals held;
-    beside = make_temp_file_beside(r.target.path, r.temp_counter);
-    error = beside ? 0 : errno;
-    if (beside) track_work_file(r.beside_slot, beside->name);
-  }
-  if (!beside) return std::nullopt;
+    Result<TempFile> file = make_temp_file_beside(r.target.path, r.temp_counter);
+    if (file) track_work_file(r.beside_slot, file->name);
+    return file;
+  }();
+  if (!made) return failed(ReplaceStep::CopyBeside, std::move(made).error(), directory_of(to));
+  CopyBeside beside(std::move(made->name), r.beside_slot);
   OutFile out;
-  out.adopt(beside->fd);
-  error = copy_contents(r.new_name, out);
-  take_attributes(out.fd(), r.target);
-  bool ok = out.sync();
-  if (!ok && error == 0) error = out.error();
-  if (ok && r.lock.acquire(out.fd(), 0) != LockOutcome::Locked) {
-    ok = false;
-    if (error == 0) error = errno;
-  }
-  if (!out.close()) {
-    ok = false;
-    if (error == 0) error = out.error();
-  }
-  if (!ok || error != 0) {
-    remove_file(beside->name);
-    track_work_file(r.beside_slot, "");
-    return std::nullopt;
-  }
-  return beside->name;
+  out.adopt(std::move(made->fd));
+  std::optional<SystemError> first;
+  note(first, copy_contents(r.new_name, out));
+  take_attributes(out, r.target);
+  note(first, out.sync());
+  if (!first) note(first, r.lock.acquire(out, 0));
+  note(first, out.close());
+  if (first) return failed(ReplaceStep::CopyBeside, std::move(*first), directory_of(to));
+  if (!r.still_the_target()) return refused(to);
+  Status renamed = rename_over(r, beside.name(), r.beside_slot);
+  if (!renamed) return failed(ReplaceStep::Rename, std::move(renamed).error(), to);
+  beside.keep();
+  return ReplaceOutcome{ReplaceStep::Done, {}, true};
 }
 
 }  // namespace
 
 ReplaceOutcome put_in_place(const Replacement& r) {
   const std::string& to = r.target.path;
-  if (!r.still_the_target()) return failed(ReplaceStep::Refused, 0, to);
-  int error = 0;
-  if (rename_over(r, r.new_name, r.new_slot, error)) return ReplaceOutcome{};
-  if (!r.new_file.sync() || !r.new_file.close()) return failed(ReplaceStep::NewFile, r.new_file.error(), r.new_name);
-  if (error != EXDEV) return failed(ReplaceStep::Rename, error, to);
+  if (!r.still_the_target()) return refused(to);
+  Status renamed = rename_over(r, r.new_name, r.new_slot);
+  if (renamed) return ReplaceOutcome{};
+  Status finished = r.new_file.sync();
+  if (finished) finished = r.new_file.close();
+  if (!finished) return failed(ReplaceStep::NewFile, std::move(finished).error(), r.new_name);
+  // Only a rename to another file system is done by a copy instead.
+  if (renamed.error().code != EXDEV) return failed(ReplaceStep::Rename, std::move(renamed).error(), to);
   r.lock.release();
-  const auto beside = copy_beside(r, error);
-  if (!beside) return failed(ReplaceStep::CopyBeside, error, directory_of(to));
-  ReplaceOutcome outcome;
-  if (!r.still_the_target()) {
-    outcome = failed(ReplaceStep::Refused, 0, to);
-  } else if (!rename_over(r, *beside, r.beside_slot, error)) {
-    outcome = failed(ReplaceStep::Rename, error, to);
-  }
-  if (!outcome.done()) remove_file(*beside);
-  track_work_file(r.beside_slot, "");
-  outcome.copied_beside = outcome.done();
-  return outcome;
+  return replace_by_copy(r);
 }
 
 }  // namespace logweed::platform

@@ -3,16 +3,18 @@
 // old one's permission bits, owner, ACL and user extended attributes, and
 // replaces it with a single rename. When rename fails with EXDEV (another
 // file system or a bind mount), the new file is first copied into the
-// target's directory. Each step reports its errno; the caller decides what
-// it means.
+// target's directory. Each step reports what failed; the caller decides
+// what it means.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/fd.h"
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
+#include "platform/result.h"
 
 namespace logweed::platform {
 
@@ -24,15 +26,15 @@ struct ReplaceTarget {
   unsigned gid = 0;
 };
 
-// realpath and stat; false with errno when the name resolves to no file.
-bool resolve_target(const std::string& name, ReplaceTarget& target, int& error);
+// realpath and stat; fails when the name resolves to no file.
+[[nodiscard]] Result<ReplaceTarget> resolve_target(const std::string& name);
 
 // Applies the target's permission bits to an open file, and its owner and
-// group where permitted.
-void take_mode_and_owner(int fd, const ReplaceTarget& target);
+// group where permitted: what is not permitted is left as it is.
+void take_mode_and_owner(const Fd& file, const ReplaceTarget& target);
 // The same, preceded by the target's ACL and user extended attributes where
 // the file systems support them.
-void take_attributes(int fd, const ReplaceTarget& target);
+void take_attributes(const Fd& file, const ReplaceTarget& target);
 
 // The step at which a replacement stopped.
 enum class ReplaceStep {
@@ -43,10 +45,9 @@ enum class ReplaceStep {
   Rename,      // the rename was refused
 };
 
-struct ReplaceOutcome {
+struct [[nodiscard]] ReplaceOutcome {
   ReplaceStep step = ReplaceStep::Done;
-  int error = 0;         // errno of the failed step
-  std::string path;      // the file or directory concerned
+  SystemError error;     // of the failed step, with the file or directory concerned
   bool copied_beside = false;  // replaced by a copy; the new file is left where it was
   bool done() const { return step == ReplaceStep::Done; }
 };
@@ -72,8 +73,7 @@ struct Replacement {
 // renamed instead; a copy that is not renamed is removed.
 ReplaceOutcome put_in_place(const Replacement& r);
 
-// fsyncs the directory containing path, making a rename there durable;
-// false when that fails.
-bool sync_directory_of(const std::string& path);
+// fsyncs the directory containing path, making a rename there durable.
+[[nodiscard]] Status sync_directory_of(const std::string& path);
 
 }  // namespace logweed::platform

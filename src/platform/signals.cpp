@@ -125,7 +125,7 @@ void set_undo_at_stop(const UndoAtStop& undo) {
   const HeldStopSignals held;
   UndoSlot& u = g_stop.undo;
   u.path[copy_cut(u.path, kPathRoom - 1, undo.path)] = '\0';
-  u.fd = undo.fd;
+  u.fd = undo.file.get();
   u.created = undo.created;
   u.length = static_cast<off_t>(undo.length);
   // A truncated path would name another file: never unlink by it.

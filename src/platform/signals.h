@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fd.h"
 #include "platform/held_signals.h"
 
 namespace logweed::platform {
@@ -38,11 +39,12 @@ void track_work_file(int slot, std::string_view path);
 void set_terminal_restore(std::string_view bytes);
 
 // An undo for one file if the program stops before its work is done:
-// truncate it back to length through fd (open for writing), or, if this
-// program created it, unlink path. The undo only ever shortens a file: one
-// found at or below length is left alone.
+// truncate it back to length through file (open for writing, and open
+// until the undo is cancelled or replaced), or, if this program created
+// it, unlink path. The undo only ever shortens a file: one found at or
+// below length is left alone.
 struct UndoAtStop {
-  int fd = -1;
+  const Fd& file;
   std::uint64_t length = 0;
   std::string_view path;
   bool created = false;

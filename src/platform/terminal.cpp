@@ -53,6 +53,21 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Writes all bytes, retrying short writes and EINTR.
+Status write_all_to(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return error_of(EIO, "write");  // a zero-byte write makes no progress: fail rather than spin
+    } else if (errno != EINTR) {
+      return last_error("write");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
@@ -89,22 +104,8 @@ TerminalSize terminal_size() {
   return size;
 }
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return EIO;  // a zero-byte write makes no progress: fail rather than spin
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
-
-int write_to_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
-int write_to_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+Status write_to_stdout(std::string_view bytes) { return write_all_to(STDOUT_FILENO, bytes); }
+void write_to_stderr(std::string_view bytes) { write_all_to(STDERR_FILENO, bytes).ignore(); }
 
 void quiet_terminal_input() {
   if (g_modes.saved || !in_foreground()) return;

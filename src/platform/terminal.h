@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace logweed::platform {
 
 struct TerminalSize {
@@ -26,12 +28,12 @@ bool locale_is_utf8();
 // The terminal size; 25 by 80 when unknown.
 TerminalSize terminal_size();
 
-// Writes all bytes, retrying short writes and EINTR. Returns 0, or the
-// errno of the failed write (EPIPE, ENOSPC, EFBIG...).
-int write_all(int fd, std::string_view bytes);
-// The same to standard output, and to standard error.
-int write_to_stdout(std::string_view bytes);
-int write_to_stderr(std::string_view bytes);
+// Writes all bytes to standard output, retrying short writes and EINTR;
+// fails with the failed write's error (EPIPE, ENOSPC, EFBIG...).
+[[nodiscard]] Status write_to_stdout(std::string_view bytes);
+// The same to standard error, where failures are told: a failure to write
+// there has nowhere left to go, so none is returned.
+void write_to_stderr(std::string_view bytes);
 
 // Turns off echo on the terminal so keys typed while the display is up do
 // not garble it, saving the modes for restoring. Does nothing when the

@@ -1,7 +1,5 @@
 #include "trim/day_archive.h"
 
-#include <cerrno>
-
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "platform/file_identity.h"
@@ -11,6 +9,7 @@
 #include "archive/undo_record.h"
 #include "trim/day_archive_file.h"
 #include "trim/log_source.h"
+#include "trim/stop_on.h"
 
 namespace logweed {
 
@@ -33,24 +32,29 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
   note_log(log);
   bool existed = false;
   for (;;) {
-    platform::FileIdentity before;
-    existed = platform::identity_of(name_, false, before);
+    existed = platform::identity_of(name_, false).ok();
     open_day_archive_file(out_, name_, log);
     try {
       // The log's removed lines would be appended to the log itself.
-      if (platform::names_file(log.name(), true, out_.fd()))
+      if (platform::names_file(log.name(), true, out_))
         stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
-      take_lock(lock_, out_.fd(), name_);
+      take_lock(lock_, out_, name_);
       // Reopen to get the length the previous holder left.
-      if (platform::names_file(name_, false, lock_.fd())) {
+      if (platform::names_file(name_, false, lock_)) {
         open_day_archive_file(out_, name_, log);
-        if (platform::names_file(name_, false, out_.fd())) break;
+        if (platform::names_file(name_, false, out_)) break;
       }
     } catch (...) {
       // Whatever stopped the run here (out of descriptors for the lock, out
       // of memory), remove a file this run created, unless another run has
       // taken it meanwhile.
-      if (!existed) platform::remove_made_file(name_, lock_.held() ? lock_.fd() : out_.fd());
+      if (!existed) {
+        if (lock_.held()) {
+          platform::remove_made_file(name_, lock_);
+        } else {
+          platform::remove_made_file(name_, out_);
+        }
+      }
       throw;
     }
     lock_.release();
@@ -66,16 +70,13 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
 void DayArchive::track(bool created) {
   base_ = out_.bytes_written();
   created_ = created;
-  platform::set_undo_at_stop({lock_.fd(), base_, name_, created_});
+  platform::set_undo_at_stop({lock_, base_, name_, created_});
   tracked_ = true;
 }
 
 void DayArchive::note_log(const LogSource& log) {
-  platform::FileIdentity id;
-  platform::ReplaceTarget target;
-  int error = 0;
-  if (!platform::identity_of(log.file().fd(), id) || !platform::resolve_target(log.name(), target, error))
-    stop_with_error(kErrArchiveOpen, file_detail(log.name(), errno));
+  const platform::FileIdentity id = stop_on(platform::identity_of(log.file()), kErrArchiveOpen, log.name());
+  const platform::ReplaceTarget target = stop_on(platform::resolve_target(log.name()), kErrArchiveOpen, log.name());
   record_.archive_length = 0;
   record_.source_device = id.dev;
   record_.source_inode = id.ino;
@@ -85,16 +86,15 @@ void DayArchive::note_log(const LogSource& log) {
 // Recovery: applies and removes an undo record left by a run that could not
 // roll back (killed, or a power failure).
 void DayArchive::put_back_by_record() {
-  std::string problem;
   // The log it names never replaced: its lines are still there.
-  const auto cut = undo_.cut_back_length(out_.bytes_written(), true, problem);
-  if (!problem.empty()) stop_with_error(kErrArchiveOpen, file_in_directory(undo_.name()) + ": " + problem);
+  const std::optional<std::uint64_t> cut =
+      stop_on(undo_.cut_back_length(out_.bytes_written(), true), kErrArchiveOpen, undo_.name());
   if (cut) {
     // Truncate durably before removing the record, or a crash in between
     // would leave those lines duplicated.
-    if (!out_.truncate_to(*cut)) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
+    stop_on(out_.truncate_to(*cut), kErrArchiveOpen, name_);
     track(created_ || *cut == 0);
-    if (!out_.sync()) stop_with_error(kErrArchiveOpen, file_detail(name_, out_.error()));
+    stop_on(out_.sync(), kErrArchiveOpen, name_);
   }
   undo_.remove_left();
 }
@@ -106,12 +106,12 @@ void DayArchive::write(std::string_view bytes) {
 
 void DayArchive::write_record() {
   record_.archive_length = base_;
-  int error = 0;
-  if (!undo_.write(record_, error)) stop_with_error(kErrWorkFileWrite, file_detail(undo_.name(), error));
+  stop_on(undo_.write(record_), kErrWorkFileWrite, undo_.name());
 }
 
 void DayArchive::sync_and_close() {
-  if (!out_.sync() || !out_.close()) stop_with_error(kErrWorkFileWrite, file_detail(name_, out_.error()));
+  stop_on(out_.sync(), kErrWorkFileWrite, name_);
+  stop_on(out_.close(), kErrWorkFileWrite, name_);
 }
 
 void DayArchive::keep() {
@@ -123,15 +123,17 @@ void DayArchive::keep() {
 void DayArchive::remove_empty() {
   keep();
   out_.abandon();
-  if (!counting_) platform::remove_file(name_);
+  // One left behind is empty, and the next run of the day appends to it.
+  if (!counting_) platform::remove_file(name_).ignore();
 }
 
-int DayArchive::remove_packed() {
+platform::Status DayArchive::remove_packed() {
   keep();
   out_.abandon();
-  if (!platform::remove_file(name_)) return errno;
-  platform::sync_directory_of(name_);
-  return 0;
+  if (platform::Status removed = platform::remove_file(name_); !removed) return removed;
+  // Where the file system cannot sync a directory, the removal still holds.
+  platform::sync_directory_of(name_).ignore();
+  return {};
 }
 
 void DayArchive::put_back() {

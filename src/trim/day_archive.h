@@ -16,6 +16,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
+#include "platform/result.h"
 #include "archive/undo_record.h"
 
 namespace logweed {
@@ -44,8 +45,8 @@ class DayArchive {
   std::uint64_t bytes() const { return out_.bytes_written(); }
   // Bytes added by this run.
   std::uint64_t bytes_added() const { return out_.bytes_written() - base_; }
-  bool failed() const { return out_.failed(); }
-  int error() const { return out_.error(); }
+  // Done, or the first failure writing the file.
+  [[nodiscard]] platform::Status status() const { return out_.status(); }
 
   // fsyncs and closes the file; throws error 11 on failure. The log must
   // not lose a line before the archive durably holds it.
@@ -56,8 +57,8 @@ class DayArchive {
   // The file is empty: closes and removes it.
   void remove_empty();
   // A stream compressor has durably packed its lines: removes the file so a
-  // later run of the day starts a new one. Returns 0 or errno.
-  int remove_packed();
+  // later run of the day starts a new one.
+  [[nodiscard]] platform::Status remove_packed();
 
  private:
   void put_back();

@@ -1,5 +1,8 @@
 #include "trim/log_reading.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/lease.h"
@@ -29,10 +32,10 @@ bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& sto
 enum class Writers { None, Busy, Unknown };
 
 // On None, lease is held: no writer can open the log until it is released.
-Writers wait_for_no_writer(int fd, platform::Lease& lease) {
+Writers wait_for_no_writer(const platform::InFile& log, platform::Lease& lease) {
   constexpr int kStepUs = 100, kMostUs = 50 * 1000;
   for (int waited = 0;; waited += kStepUs) {
-    switch (lease.take(fd, platform::LeaseKind::Read)) {
+    switch (lease.take(log, platform::LeaseKind::Read)) {
       case platform::LeaseOutcome::Granted: return Writers::None;
       case platform::LeaseOutcome::Refused: return Writers::Unknown;
       case platform::LeaseOutcome::Busy: break;
@@ -44,12 +47,19 @@ Writers wait_for_no_writer(int fd, platform::Lease& lease) {
 
 // Without leases: polls while the log keeps growing (until 50 ms without
 // change, 200 ms at most), then takes the final line as it is.
+// The log's length now, or nothing when it cannot be learnt.
+std::optional<std::uint64_t> length_of(const platform::InFile& log) {
+  const auto length = platform::file_length(log);
+  if (!length) return std::nullopt;
+  return *length;
+}
+
 void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped) {
   constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
-  auto size = platform::file_length(log.fd());
+  auto size = length_of(log);
   for (int quiet = 0, polls = 0; !stopped && log.has_unread() && quiet < kQuietPolls && polls < kMostPolls; ++polls) {
     platform::sleep_ms(kPollMs);
-    const auto now = platform::file_length(log.fd());
+    const auto now = length_of(log);
     const bool grew = now != size;
     size = now;
     quiet = read_what_is_there(log, take, stopped) || grew ? 0 : quiet + 1;
@@ -64,7 +74,7 @@ bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
   read_what_is_there(log, take, stopped);
   if (!stopped && log.has_unread()) {
     platform::Lease lease;
-    switch (wait_for_no_writer(log.fd(), lease)) {
+    switch (wait_for_no_writer(log, lease)) {
       case Writers::None:
         // Read while holding the lease: no writer can append mid-line
         // meanwhile.

@@ -1,24 +1,24 @@
 #include "trim/log_source.h"
 
-#include <cerrno>
-
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "platform/file_identity.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
 #include "text/line_form.h"
+#include "trim/stop_on.h"
 
 namespace logweed {
 
 namespace {
 
-std::string_view own_line_end(int fd, std::uint64_t length) {
+std::string_view own_line_end(const platform::InFile& log, std::uint64_t length) {
   text::LineEndSearch search;
-  platform::read_backwards(fd, length, [&search](std::string_view piece) {
+  // An end that cannot be read leaves what was found so far, or CR LF.
+  platform::read_backwards(log, length, [&search](std::string_view piece) {
     search.look_at(piece);
     return !search.told();
-  });
+  }).ignore();
   const std::string_view end = search.result();
   return end.empty() ? text::kCrLf : end;
 }
@@ -51,12 +51,12 @@ void refuse_unkeepable_owner(const std::string& name, const platform::Ownership&
 
 }  // namespace
 
-void take_lock(platform::FileLock& lock, int fd, const std::string& name) {
-  const platform::LockOutcome outcome = lock.acquire(fd, kLockWaitMs);
-  if (outcome == platform::LockOutcome::TimedOut)
+void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::string& name) {
+  platform::Status locked = lock.acquire(file, kLockWaitMs);
+  if (!locked && locked.error().busy())
     stop_with_error(kErrWorkFileWrite,
                     "lock on " + file_in_directory(name) + ": another run has held it for 10 minutes");
-  if (outcome != platform::LockOutcome::Locked) stop_with_error(kErrWorkFileWrite, "lock on " + file_detail(name, errno));
+  stop_on(std::move(locked), kErrWorkFileWrite, name, "lock on ");
 }
 
 void LogSource::open(const std::string& name, bool take_turns) {
@@ -64,35 +64,33 @@ void LogSource::open(const std::string& name, bool take_turns) {
   for (;;) {
     refuse_untrusted_link(name_);
     if (!platform::is_regular_file(name_)) stop_with_error(kErrLogMissing, missing_file_detail(name_));
-    if (!file_.open(name_)) stop_with_error(kErrLogOpen, file_detail(name_, errno));
-    if (!platform::ownership_of(file_.fd(), ownership_)) stop_with_error(kErrLogOpen, file_detail(name_, errno));
+    stop_on(file_.open(name_), kErrLogOpen, name_);
+    ownership_ = stop_on(platform::ownership_of(file_), kErrLogOpen, name_);
     refuse_unkeepable_owner(name_, ownership_);
     if (!take_turns) break;
-    take_lock(lock_, file_.fd(), name_);
-    if (platform::names_file(name_, true, file_.fd())) break;
+    take_lock(lock_, file_, name_);
+    if (platform::names_file(name_, true, file_)) break;
     lock_.release();
   }
-  const auto size = platform::file_length(file_.fd());
-  starting_size_ = size ? static_cast<std::int64_t>(*size) : 0;
-  line_end_ = own_line_end(file_.fd(), size.value_or(0));
+  const auto size = platform::file_length(file_);
+  const std::uint64_t length = size ? *size : 0;
+  starting_size_ = static_cast<std::int64_t>(length);
+  line_end_ = own_line_end(file_, length);
 }
 
-void LogSource::check_read() const {
-  if (file_.failed()) stop_with_error(kErrLogOpen, file_detail(name_, file_.error()));
-}
+void LogSource::check_read() const { stop_on(file_.status(), kErrLogOpen, name_); }
 
 void LogSource::rewind() {
   file_.resume();
   check_read();
-  if (!file_.seek(0)) stop_with_error(kErrLogOpen, file_detail(name_, errno));
+  stop_on(file_.seek(0), kErrLogOpen, name_);
 }
 
 bool LogSource::changed_meanwhile() const {
-  platform::FileIdentity read;
-  platform::FileIdentity named;
-  const bool same = platform::identity_of(file_.fd(), read) && platform::identity_of(name_, true, named) &&
-                    named == read;
-  return !same || read.size < file_.position();
+  const auto read = platform::identity_of(file_);
+  const auto named = platform::identity_of(name_, true);
+  const bool same = read && named && *named == *read;
+  return !same || read->size < file_.position();
 }
 
 void LogSource::check_unchanged() const {
@@ -104,11 +102,10 @@ std::string LogSource::changed_meanwhile_detail() const {
 }
 
 bool LogSource::still_named(const std::string& target) const {
-  platform::FileIdentity read;
-  platform::FileIdentity named;
-  const bool same = platform::identity_of(file_.fd(), read) && platform::identity_of(name_, true, named) &&
-                    named == read && platform::names_file(target, false, file_.fd());
-  return same && named.size >= file_.position();
+  const auto read = platform::identity_of(file_);
+  const auto named = platform::identity_of(name_, true);
+  const bool same = read && named && *named == *read && platform::names_file(target, false, file_);
+  return same && named->size >= file_.position();
 }
 
 }  // namespace logweed

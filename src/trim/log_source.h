@@ -69,9 +69,9 @@ class LogSource {
 // How long to wait for another run holding a lock.
 inline constexpr int kLockWaitMs = 10 * 60 * 1000;
 
-// Locks the file open at fd, waiting for another run that holds it; name
-// (as the user gave it) is for the detail line. Throws error 11 when the
-// wait times out or the lock cannot be taken.
-void take_lock(platform::FileLock& lock, int fd, const std::string& name);
+// Locks the open file, waiting for another run that holds it; name (as
+// the user gave it) is for the detail line. Throws error 11 when the wait
+// times out or the lock cannot be taken.
+void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::string& name);
 
 }  // namespace logweed

@@ -1,6 +1,5 @@
 #include "trim/mask_file.h"
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -8,26 +7,26 @@
 #include "core/errors.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
+#include "trim/stop_on.h"
 
 namespace logweed {
 
-std::optional<text::MaskMatcher> load_masks(int log_fd) {
+std::optional<text::MaskMatcher> load_masks(const platform::InFile& log) {
   const auto path = platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile);
   if (!path) return std::nullopt;
   // Masks delete kept lines without archiving them, so a file another user
   // could have planted or modified is refused.
-  const platform::TrustedText read = platform::read_trusted_file(*path);
-  if (!read.untrusted.empty()) stop_with_error(kErrUntrusted, found_file(*path) + ": " + read.untrusted);
+  const platform::Result<std::string> read = platform::read_trusted_file(*path);
+  if (!read && read.error().refused()) stop_with_error(kErrUntrusted, found_file(*path) + ": " + read.error().reason());
   // An unreadable mask file masks nothing and the kept lines stay. But if
   // it is unreadable for lack of descriptors or memory, the result would
   // depend on the machine's state, so the run stops.
-  if (read.error != 0 && platform::out_of_resources(read.error))
-    stop_with_error(kErrWorkFileWrite, file_detail(*path, read.error));
+  if (!read && read.error().out_of_resources()) stop_on(read.error(), kErrWorkFileWrite, *path);
   // Sample chunks from across the whole log, so no single day's dates
   // dominate.
   constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
-  return text::MaskMatcher(read.error == 0 ? text::parse_masks(read.text) : std::vector<std::string>{},
-                     platform::read_pieces(log_fd, kSamplePieces, kSamplePieceBytes));
+  return text::MaskMatcher(read ? text::parse_masks(*read) : std::vector<std::string>{},
+                           platform::read_pieces(log, kSamplePieces, kSamplePieceBytes));
 }
 
 }  // namespace logweed

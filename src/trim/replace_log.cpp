@@ -1,7 +1,7 @@
 #include "trim/replace_log.h"
 
-#include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/error_detail.h"
@@ -17,6 +17,7 @@
 #include "trim/kept_copy.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
+#include "trim/stop_on.h"
 #include "trim/work_file.h"
 
 namespace logweed {
@@ -42,21 +43,24 @@ using logweed::platform::Lease;
 using logweed::platform::LeaseKind;
 using logweed::platform::LeaseOutcome;
 
-// Throws error 11 naming the work file that failed and the reason.
-void check(bool ok, const std::string& name, const platform::OutFile& file) {
-  if (!ok) stop_with_error(kErrWorkFileWrite, file_detail(name, file.error()));
-}
-
-void check_new_log(const Replacement& r, bool ok) {
+// Throws error 11 naming the new log and the reason.
+void check_new_log(const Replacement& r, platform::Status done) {
   // After the rename the new log's name is the log's name.
   const std::string& name = r.kept.new_log().name();
-  check(ok, name.empty() ? r.log.name() : name, r.kept.new_log().out());
+  stop_on(std::move(done), kErrWorkFileWrite, name.empty() ? r.log.name() : name);
 }
 
 platform::OutFile& new_log(const Replacement& r) { return r.kept.new_log().out(); }
 
-bool log_has_grown(LogSource& log) {
-  const auto size = platform::file_length(log.file().fd());
+// The log's length now, or nothing when it cannot be learnt.
+std::optional<std::uint64_t> log_length(const LogSource& log) {
+  const auto length = platform::file_length(log.file());
+  if (!length) return std::nullopt;
+  return *length;
+}
+
+bool log_has_grown(const LogSource& log) {
+  const auto size = log_length(log);
   return size && *size > log.file().position();
 }
 
@@ -64,10 +68,10 @@ bool log_has_grown(LogSource& log) {
 // is refused or the wait times out. A writer that opens the file for each
 // line leaves it closed for a few microseconds between lines, so the lease
 // is retried often enough to hit such a gap.
-bool wait_for_lease(Lease& lease, int fd, LeaseKind kind, int most_ms) {
+bool wait_for_lease(Lease& lease, const platform::Fd& file, LeaseKind kind, int most_ms) {
   constexpr int kStepUs = 100;
   for (int waited_us = 0;; waited_us += kStepUs) {
-    const LeaseOutcome got = lease.take(fd, kind);
+    const LeaseOutcome got = lease.take(file, kind);
     if (got == LeaseOutcome::Granted) return true;
     if (got == LeaseOutcome::Refused || waited_us >= most_ms * 1000) return false;
     platform::sleep_us(kStepUs);
@@ -107,26 +111,22 @@ void copy_late_lines(const Replacement& r, bool leased) {
 
 void append_entries(const Replacement& r) {
   platform::OutFile& entries = r.entries.out();
-  check(entries.flush(), r.entries.name(), entries);
-  check_new_log(r, platform::write_contents_of(entries.fd(), new_log(r)));
+  stop_on(entries.flush(), kErrWorkFileWrite, r.entries.name());
+  check_new_log(r, platform::write_contents_of(entries, new_log(r)));
 }
 
 // The file the log's name resolves to: a symbolic link is followed, so the
 // target is replaced and the link kept.
 platform::ReplaceTarget resolve_log(const LogSource& log) {
-  platform::ReplaceTarget target;
-  int error = 0;
-  if (!platform::resolve_target(log.name(), target, error))
-    stop_with_error(kErrWorkFileWrite, file_detail(log.name(), error));
-  return target;
+  return stop_on(platform::resolve_target(log.name()), kErrWorkFileWrite, log.name());
 }
 
 // The detail for a failed rename: names the directory when the error says
 // the directory refused the change.
-std::string rename_failure(const platform::ReplaceOutcome& placed) {
-  const bool directory = placed.step == platform::ReplaceStep::Rename &&
-                         (placed.error == EACCES || placed.error == EPERM || placed.error == EROFS);
-  return file_detail(directory ? platform::directory_of(placed.path) : placed.path, placed.error);
+[[noreturn]] void stop_on_rename_failure(const platform::ReplaceOutcome& placed) {
+  const std::string& path = placed.error.path;
+  const bool directory = placed.step == platform::ReplaceStep::Rename && placed.error.not_permitted();
+  stop_on(placed.error, kErrWorkFileWrite, directory ? platform::directory_of(path) : path);
 }
 
 // Renames the new log over the log. It is locked first, so a run waiting
@@ -134,8 +134,7 @@ std::string rename_failure(const platform::ReplaceOutcome& placed) {
 void rename_into_place(const Replacement& r, const platform::ReplaceTarget& target) {
   WorkFile& file = r.kept.new_log();
   platform::FileLock& new_lock = r.new_log_lock;
-  if (new_lock.acquire(file.out().fd(), 0) != platform::LockOutcome::Locked)
-    stop_with_error(kErrWorkFileWrite, "lock on " + file_detail(file.name(), errno));
+  stop_on(new_lock.acquire(file.out(), 0), kErrWorkFileWrite, file.name(), "lock on ");
   const platform::ReplaceOutcome placed = platform::put_in_place({
       .new_file = file.out(),
       .new_name = file.name(),
@@ -153,7 +152,7 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
           },
   });
   if (placed.step == platform::ReplaceStep::Refused) stop_with_error(kErrWorkFileWrite, r.log.changed_meanwhile_detail());
-  if (!placed.done()) stop_with_error(kErrWorkFileWrite, rename_failure(placed));
+  if (!placed.done()) stop_on_rename_failure(placed);
   // After a copy into the log's directory, the new file is still under its
   // own name and is removed at the end.
   if (!placed.copied_beside) file.renamed();
@@ -161,10 +160,10 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
 
 // Waits briefly until the new log ends with LF: a writer may be in the
 // middle of a line there.
-void wait_for_a_line_end(int fd) {
+void wait_for_a_line_end(const platform::OutFile& out) {
   constexpr int kPollMs = 1, kMostMs = 200;
   for (int waited = 0; waited < kMostMs; waited += kPollMs) {
-    const auto last = platform::last_byte(fd);
+    const auto last = platform::last_byte(out);
     if (!last || *last == '\n') return;
     platform::sleep_ms(kPollMs);
   }
@@ -193,11 +192,11 @@ bool carry_over_under_leases(const Replacement& r, bool& wrote) {
   const std::int64_t deadline = platform::monotonic_ms() + kCarryMostMs;
   while (platform::monotonic_ms() < deadline) {
     Lease old_lease;
-    if (!wait_for_lease(old_lease, r.log.file().fd(), LeaseKind::Read, kLeaseWaitMs)) return false;
+    if (!wait_for_lease(old_lease, r.log.file(), LeaseKind::Read, kLeaseWaitMs)) return false;
     if (!stays_unbroken(old_lease)) continue;
     if (log_has_grown(r.log)) {
       copy_appended_lines(r, LastLine::Taken);
-      check(out.flush(), r.log.name(), out);
+      stop_on(out.flush(), kErrWorkFileWrite, r.log.name());
       wrote = true;
     }
     // A writer that broke the lease meanwhile writes to the old file once
@@ -214,9 +213,9 @@ bool carry_over_under_leases(const Replacement& r, bool& wrote) {
 void carry_over_by_watching(const Replacement& r, bool& wrote) {
   constexpr int kPollMs = 2, kQuietMs = 100;
   platform::OutFile& out = new_log(r);
-  auto size = platform::file_length(r.log.file().fd());
+  auto size = log_length(r.log);
   for (int quiet = 0, waited = 0; quiet < kQuietMs && waited < kCarryMostMs;) {
-    const auto now = platform::file_length(r.log.file().fd());
+    const auto now = log_length(r.log);
     if (now == size && !log_has_grown(r.log)) {
       platform::sleep_ms(kPollMs);
       quiet += kPollMs;
@@ -225,10 +224,10 @@ void carry_over_by_watching(const Replacement& r, bool& wrote) {
     }
     size = now;
     quiet = 0;
-    check(out.flush(), r.log.name(), out);
+    stop_on(out.flush(), kErrWorkFileWrite, r.log.name());
     copy_appended_lines(r, LastLine::Awaited);
-    wait_for_a_line_end(out.fd());
-    check(out.flush(), r.log.name(), out);
+    wait_for_a_line_end(out);
+    stop_on(out.flush(), kErrWorkFileWrite, r.log.name());
     wrote = true;
   }
 }
@@ -244,23 +243,24 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
     const platform::HeldStopSignals held;
     // Use the new log's descriptor, or, after a copy into the log's
     // directory, open the copy, which needs its own write lease.
-    bool open = false;
+    platform::Status open;
     if (out.is_open()) {
-      open = out.flush() && platform::set_append(out.fd());
+      open = out.flush();
+      if (open) open = platform::set_append(out);
     } else {
       new_lease.release();
       open = out.open_append(target.path);
-      if (open) wait_for_lease(new_lease, out.fd(), LeaseKind::Write, kLeaseWaitMs);
+      if (open) wait_for_lease(new_lease, out, LeaseKind::Write, kLeaseWaitMs);
     }
-    if (!open) stop_with_error(kErrWorkFileWrite, file_detail(r.log.name(), out.failed() ? out.error() : errno));
+    stop_on(std::move(open), kErrWorkFileWrite, r.log.name());
     const bool carried = new_lease.held() && carry_over_under_leases(r, wrote);
     new_lease.release();
     if (!carried) carry_over_by_watching(r, wrote);
-    if (wrote) check(out.sync(), r.log.name(), out);
-    check(out.close(), r.log.name(), out);
+    if (wrote) stop_on(out.sync(), kErrWorkFileWrite, r.log.name());
+    stop_on(out.close(), kErrWorkFileWrite, r.log.name());
     // The directory fsync makes the rename durable; where the file system
     // refuses it, the rename has still happened.
-    platform::sync_directory_of(target.path);
+    platform::sync_directory_of(target.path).ignore();
   } catch (ErrorStop& stop) {
     stop.after_replacement = true;
     throw;
@@ -275,7 +275,7 @@ void replace_log(const Replacement& r) {
   if (r.archive) r.archive->sync_and_close();
   platform::OutFile& out = new_log(r);
   const platform::ReplaceTarget target = resolve_log(r.log);
-  platform::take_attributes(out.fd(), target);
+  platform::take_attributes(out, target);
   // Lines a mailer appended during the run belong to the kept part.
   read_whole_lines(r.log.file(), [&r](const LinePiece& piece) {
     r.kept.copy(piece);
@@ -294,7 +294,7 @@ void replace_log(const Replacement& r) {
   // of one of its lines. Without leases the last check waits briefly for a
   // line to be finished, then copies it as is.
   Lease new_lease;
-  const bool leased = new_lease.take(out.fd(), LeaseKind::Write) == LeaseOutcome::Granted;
+  const bool leased = new_lease.take(out, LeaseKind::Write) == LeaseOutcome::Granted;
   const bool late = log_has_grown(r.log);
   if (late) copy_late_lines(r, leased);
   rename_into_place(r, target);

@@ -12,9 +12,8 @@ namespace {
 // The user to run as instead: the directory's owner, else the log's owner.
 std::string run_as_instead(const platform::OtherWriters& writers, const std::string& log_name) {
   if (writers.kind == platform::OtherWriters::Kind::Owner) return "run logweed as " + writers.name;
-  platform::Ownership log;
-  if (platform::ownership_of(log_name, true, log) && log.uid != 0)
-    return "run logweed as " + platform::user_name(log.uid);
+  const auto log = platform::ownership_of(log_name, true);
+  if (log && log->uid != 0) return "run logweed as " + platform::user_name(log->uid);
   return "let root alone write it";
 }
 
@@ -36,10 +35,8 @@ void refuse_shared_directories(const std::string& log_name) {
   const std::string log_directory = platform::directory_of(log_name);
   if (log_directory != ".") refuse_shared(log_directory, platform::absolute_path(log_directory), log_name);
   // The rename happens in the target's directory.
-  platform::ReplaceTarget target;
-  int error = 0;
-  if (platform::resolve_target(log_name, target, error)) {
-    const std::string target_directory = platform::directory_of(target.path);
+  if (const auto target = platform::resolve_target(log_name)) {
+    const std::string target_directory = platform::directory_of(target->path);
     refuse_shared(target_directory, target_directory, log_name);
   }
 }

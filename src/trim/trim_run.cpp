@@ -25,6 +25,7 @@
 #include "trim/replace_log.h"
 #include "trim/save_date_search.h"
 #include "trim/shared_directories.h"
+#include "trim/stop_on.h"
 #include "trim/work_file.h"
 
 namespace logweed {
@@ -67,8 +68,7 @@ void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool dr
 
 // The run's statistics, once the kept part is written.
 RunCounters counts_of(const LogSource& log, KeptCopy& kept) {
-  if (!kept.new_log().out().flush())
-    stop_with_error(kErrWorkFileWrite, file_detail(kept.new_log().name(), kept.new_log().out().error()));
+  stop_on(kept.new_log().out().flush(), kErrWorkFileWrite, kept.new_log().name());
   RunCounters counts;
   counts.starting_size = log.starting_size();
   counts.trimmed_size = static_cast<std::int64_t>(kept.bytes());
@@ -104,7 +104,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   LogSource log;
   refuse_shared_directories(s.log_file_name);
   log.open(s.log_file_name, !s.dry_run);
-  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file().fd()), log.line_end(),
+  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(),
                 log.file());
   const MaskingMode masking = masking_of(s, kept);
   WorkFile entries(kEntriesSlot);

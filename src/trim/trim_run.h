@@ -11,6 +11,7 @@
 
 #include "core/settings.h"
 #include "trim/save_date_search.h"
+#include "platform/result.h"
 
 namespace logweed {
 
@@ -37,8 +38,8 @@ using TrimOutcome = std::variant<Trimmed, NoCut, DryRunReport>;
 
 // Runs the archiver on the day's archive file; true when it succeeded.
 // After a stream compressor has packed the file, it is removed through the
-// function given (which returns 0 or errno).
-using ArchiverLaunch = std::function<bool(const std::function<int()>& remove_archive_file)>;
+// function given.
+using ArchiverLaunch = std::function<bool(const std::function<platform::Status()>& remove_archive_file)>;
 
 // The run's error stops are thrown (core/errors.h). A stop before the
 // replacement reaches the caller with every file as it was: work files

@@ -1,26 +1,26 @@
 #include "trim/work_file.h"
 
-#include <cerrno>
-
-#include "core/error_detail.h"
 #include "core/errors.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
+#include "trim/stop_on.h"
 
 namespace logweed {
 
 void WorkFile::create(TempNames& names) {
   // Create and register under blocked stop signals: a stop in between would
   // leave the file behind.
-  std::optional<platform::TempFile> made;
-  {
+  platform::Result<platform::TempFile> made = [&names, this] {
     const platform::HeldStopSignals held;
-    made = platform::make_temp_file(names.counter);
-    if (made) platform::track_work_file(slot_, made->name);
-  }
-  if (!made) stop_with_error(kErrTempOpen, file_detail(platform::temp_file_name(names.counter), errno));
-  name_ = made->name;
-  out_.adopt(made->fd);
+    platform::Result<platform::TempFile> file = platform::make_temp_file(names.counter);
+    if (file) platform::track_work_file(slot_, file->name);
+    return file;
+  }();
+  if (!made) stop_on(made.error(), kErrTempOpen, platform::temp_file_name(names.counter));
+  // Taken over without allocating, so that nothing can throw before the
+  // file is ours to remove.
+  out_.adopt(std::move(made->fd));
+  name_ = std::move(made->name);
 }
 
 void WorkFile::renamed() {
@@ -31,7 +31,7 @@ void WorkFile::renamed() {
 void WorkFile::remove() {
   out_.abandon();
   if (name_.empty()) return;
-  platform::remove_file(name_);
+  platform::remove_file(name_).ignore();  // gone already, or it stays behind as TMPn.$$$: nothing else to do
   platform::track_work_file(slot_, "");
   name_.clear();
 }

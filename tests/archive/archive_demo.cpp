@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   cursor_hide(screen.screen);
   draw_status_screen(screen, run, run.masking, 4096);
   place_cursor(screen.screen, 23, 0);  // where the log replacement leaves it
-  const int code = launch_archiver(screen, run, [&run] { return platform::remove_file(run.archive_name) ? 0 : errno; });
+  const int code = launch_archiver(screen, run, [&run] { return platform::remove_file(run.archive_name); });
 
   std::getchar();
   toolkit_shutdown(screen);

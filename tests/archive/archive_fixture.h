@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -94,7 +93,7 @@ class ArchiveRun : public ::testing::Test {
 
   test_support::Scratch scratch_;
   // As the trim run's own: the day's file removed by name.
-  RemoveArchiveFile remove_archive_file_ = [this] { return platform::remove_file(run_.archive_name) ? 0 : errno; };
+  RemoveArchiveFile remove_archive_file_ = [this] { return platform::remove_file(run_.archive_name); };
   std::filesystem::path dir_;
   std::filesystem::path old_dir_;
   Settings run_;

@@ -21,7 +21,8 @@ using archive_test::ArchiveRun;
 using archive_test::kArchiveName;
 using archive_test::kArchiveText;
 using archive_test::read_file;
-using logweed::platform::SpawnResult;
+using logweed::platform::ChildEnd;
+using logweed::platform::Result;
 
 TEST(ArchiverArguments, OptionTextIsSplitAtBlanksAndTabsWithoutQuoting) {
   struct Case {
@@ -76,22 +77,25 @@ TEST(ArchiverWay, DirectOnlyWithStrictlyMoreMemoryFreeThanRequired) {
 TEST(ShellErrorText, SaysPlainlyWhatHappened) {
   struct Case {
     const char* path;
-    SpawnResult result;
+    Result<ChildEnd> result;
     const char* text;
   };
   const Case cases[] = {
-      {"/usr/bin/zip", {0, 0}, ""},
-      {"/usr/bin/zip", {12, 0}, "LogWeed Shell Error: zip exited with code 12"},
-      {"/usr/bin/zip", {255, 0}, "LogWeed Shell Error: zip exited with code 255"},
-      {"/usr/bin/7z", {2 * 256 + SIGKILL, 0}, "LogWeed Shell Error: 7z was ended by signal 9 (Killed)"},
-      {"/usr/bin/arj", {1 * 256 + SIGINT, 0},
-       "LogWeed Shell Error: arj was ended by signal 2 (Interrupt)"},
-      {"/usr/bin/arj", {-1, ENOENT},
+      {"/usr/bin/zip", ChildEnd{0}, ""},
+      {"/usr/bin/zip", ChildEnd{12}, "LogWeed Shell Error: zip exited with code 12"},
+      {"/usr/bin/zip", ChildEnd{255}, "LogWeed Shell Error: zip exited with code 255"},
+      {"/usr/bin/7z", ChildEnd{2 * 256 + SIGKILL}, "LogWeed Shell Error: 7z was ended by signal 9 (Killed)"},
+      {"/usr/bin/arj", ChildEnd{1 * 256 + SIGINT}, "LogWeed Shell Error: arj was ended by signal 2 (Interrupt)"},
+      {"/usr/bin/arj", platform::error_of(ENOENT, platform::kStartOp),
        "LogWeed Shell Error: cannot start /usr/bin/arj: No such file or directory"},
-      {"/opt/a/rar", {-1, EACCES}, "LogWeed Shell Error: cannot start /opt/a/rar: Permission denied"},
+      {"/opt/a/rar", platform::error_of(EACCES, platform::kStartOp),
+       "LogWeed Shell Error: cannot start /opt/a/rar: Permission denied"},
+      {"/usr/bin/zip", platform::error_of(ECHILD, platform::kWaitOp),
+       "LogWeed Shell Error: the end of zip could not be learnt: No child processes"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.path << " result " << c.result.value);
+    SCOPED_TRACE(::testing::Message() << c.path << " result "
+                                      << (c.result ? std::to_string(c.result->value) : c.result.error().reason()));
     EXPECT_EQ(shell_error_text(c.path, c.result), c.text);
   }
 }
@@ -315,7 +319,7 @@ TEST_F(CompressorRun, AFailedCompressorLeavesTheCompressedArchiveAndTheArchiveFi
 TEST_F(CompressorRun, AnArchiveFileThatCannotBeRemovedTakesItsMemberBack) {
   compressor("cat");
   test_support::spit("OLDLOG.BK.gz", "earlier member|");
-  remove_archive_file_ = [] { return EACCES; };
+  remove_archive_file_ = [] { return platform::Status(platform::error_of(EACCES, "remove")); };
   const auto output = launch();
   EXPECT_EQ(output.exit_code, kArchiverFailedExit);
   EXPECT_EQ(output.err, "LogWeed Shell Error: cannot remove 221226.BK once packed: Permission denied; "

@@ -138,9 +138,10 @@ TEST_F(FailingCalls, AFullDiskFailsTheFileWithENOSPCAndWhatFitWasWritten) {
   ASSERT_TRUE(out.open_truncate(path("new")));
   g.write_room = 1000;
   out.write_raw(kText);
-  EXPECT_FALSE(out.sync());
-  EXPECT_TRUE(out.failed());
-  EXPECT_EQ(out.error(), ENOSPC);
+  const platform::Status synced = out.sync();
+  ASSERT_FALSE(synced);
+  EXPECT_EQ(synced.error().code, ENOSPC);
+  EXPECT_EQ(out.status().error().code, ENOSPC);
   EXPECT_FALSE(out.close()) << "a failure since opening fails the close";
   EXPECT_EQ(slurp(path("new")), kText.substr(0, 1000));
 }
@@ -150,8 +151,10 @@ TEST_F(FailingCalls, AFailingFsyncFailsTheSyncWithEIO) {
   ASSERT_TRUE(out.open_truncate(path("new")));
   out.write_raw("a line\n");
   g.fsync_error = EIO;
-  EXPECT_FALSE(out.sync());
-  EXPECT_EQ(out.error(), EIO);
+  const platform::Status synced = out.sync();
+  ASSERT_FALSE(synced);
+  EXPECT_EQ(synced.error().code, EIO);
+  EXPECT_EQ(synced.error().op, "fsync");
   EXPECT_FALSE(out.close());
 }
 
@@ -172,17 +175,17 @@ TEST_F(FailingCalls, ALargeFileIsSyncedInTheBackgroundAndWaitedForAtItsEnd) {
       platform::OutFile out;
       ASSERT_TRUE(out.open_truncate(path("new")));
       for (int i = 0; i < 70; ++i) out.write_raw(mib);
-      bool ok = true;
-      if (end == End::Sync) ok = out.sync();
-      if (end == End::Close) ok = out.close();
+      platform::Status ended;
+      if (end == End::Sync) ended = out.sync();
+      if (end == End::Close) ended = out.close();
       if (end == End::Abandon) out.abandon();
       EXPECT_EQ(g.fdatasyncs, 1) << "one started at 64 MiB";
       EXPECT_TRUE(g.fdatasync_done) << "waited for";
       EXPECT_TRUE(g.fdatasync_elsewhere);
       EXPECT_TRUE(g.fdatasync_unsignalled);
       if (end != End::Abandon) {
-        EXPECT_EQ(ok, error == 0);
-        EXPECT_EQ(out.error(), error);
+        EXPECT_EQ(ended.ok(), error == 0);
+        EXPECT_EQ(ended ? 0 : ended.error().code, error);
       }
     }
   }
@@ -205,7 +208,7 @@ TEST_F(FailingCalls, InterruptedReadsAndWritesAreRetried) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), kText.size() + 1);
   EXPECT_EQ(lines[1], "last\n");
-  EXPECT_FALSE(in.failed());
+  EXPECT_TRUE(in.status());
 }
 
 // A finished new file and the file it is to replace.
@@ -217,11 +220,12 @@ class Replacing : public FailingCalls {
     renamed_ = 0;
     spit(path("old"), "old\n");
     ::chmod(path("old").c_str(), 0640);
-    int error = 0;
-    ASSERT_TRUE(platform::resolve_target(path("old"), target_, error)) << error;
+    auto target = platform::resolve_target(path("old"));
+    ASSERT_TRUE(target) << target.error().reason();
+    target_ = *target;
     ASSERT_TRUE(new_file_.open_truncate(path("new"), 0600));
     new_file_.write_raw("new\n");
-    ASSERT_EQ(lock_.acquire(new_file_.fd(), 0), platform::LockOutcome::Locked);
+    ASSERT_TRUE(lock_.acquire(new_file_, 0));
   }
   platform::ReplaceOutcome replace() {
     return platform::put_in_place({.new_file = new_file_,
@@ -279,7 +283,7 @@ TEST_F(Replacing, TheRenamedHookRunsOnceRightAfterTheRenameWithTheStopSignalsHel
 TEST_F(Replacing, ARenameAcrossFileSystemsCopiesTheNewFileBesideTheTargetFirst) {
   g.rename_error = EXDEV;
   const platform::ReplaceOutcome o = replace();
-  ASSERT_TRUE(o.done()) << o.error;
+  ASSERT_TRUE(o.done()) << o.error.reason();
   EXPECT_TRUE(o.copied_beside);
   EXPECT_EQ(asked_, 2) << "asked before either rename";
   EXPECT_EQ(slurp(path("old")), "new\n");
@@ -316,8 +320,8 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     allowed_ = c.allowed;
     const platform::ReplaceOutcome o = replace();
     EXPECT_EQ(o.step, c.step);
-    EXPECT_EQ(o.error, c.error);
-    EXPECT_EQ(o.path, path(c.path));
+    EXPECT_EQ(o.error.code, c.error);
+    EXPECT_EQ(o.error.path, path(c.path));
     EXPECT_FALSE(o.copied_beside);
     EXPECT_EQ(slurp(path("old")), "old\n");
     EXPECT_EQ(mode_of("old"), 0640u);
@@ -332,8 +336,8 @@ TEST_F(Replacing, ACopyBesideThatFillsTheDiskIsRemovedAndTheDirectoryNamed) {
   g.write_room = 2;  // the copy takes two of the four bytes
   const platform::ReplaceOutcome o = replace();
   EXPECT_EQ(o.step, platform::ReplaceStep::CopyBeside);
-  EXPECT_EQ(o.error, ENOSPC);
-  EXPECT_EQ(o.path, dir_);
+  EXPECT_EQ(o.error.code, ENOSPC);
+  EXPECT_EQ(o.error.path, dir_);
   EXPECT_EQ(slurp(path("old")), "old\n");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"new", "old"}));
 }

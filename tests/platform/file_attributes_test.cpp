@@ -55,10 +55,9 @@ class Attributes : public ::testing::Test {
     s_.write("new", "the new log\n");
     ::chmod(old_path().c_str(), 0640);
     ::chmod(new_path().c_str(), 0600);
-    fd_ = ::open(new_path().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd_, 0);
+    fd_ = platform::Fd(::open(new_path().c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(fd_.valid());
   }
-  void TearDown() override { ::close(fd_); }
   std::string old_path() const { return s_.path("old"); }
   std::string new_path() const { return s_.path("new"); }
   // Sets an attribute on the old file; false where the file system has none.
@@ -73,7 +72,7 @@ class Attributes : public ::testing::Test {
   }
 
   Scratch s_;
-  int fd_ = -1;
+  platform::Fd fd_;
 };
 
 TEST_F(Attributes, UserAttributesAndTheAccessListAreCopiedOthersAreNot) {
@@ -85,7 +84,7 @@ TEST_F(Attributes, UserAttributesAndTheAccessListAreCopiedOthersAreNot) {
   const std::optional<std::string> acl = attribute(old_path(), "system.posix_acl_access");
   ASSERT_TRUE(acl.has_value());
 
-  EXPECT_EQ(platform::copy_kept_attributes(old_path(), fd_), 0);
+  EXPECT_TRUE(platform::copy_kept_attributes(old_path(), fd_));
   EXPECT_EQ(attribute(new_path(), "user.origin"), "binkd");
   EXPECT_EQ(attribute(new_path(), "user.empty"), "");
   EXPECT_EQ(attribute(new_path(), "system.posix_acl_access"), acl);
@@ -96,10 +95,12 @@ TEST_F(Attributes, UserAttributesAndTheAccessListAreCopiedOthersAreNot) {
 }
 
 TEST_F(Attributes, AFileWithoutAnyCopiesNothing) {
-  EXPECT_EQ(platform::copy_kept_attributes(old_path(), fd_), 0);
+  EXPECT_TRUE(platform::copy_kept_attributes(old_path(), fd_));
   char names[256];
   EXPECT_EQ(::llistxattr(new_path().c_str(), names, sizeof names), 0);
-  EXPECT_EQ(platform::copy_kept_attributes(s_.path("missing"), fd_), ENOENT);
+  const platform::Status missing = platform::copy_kept_attributes(s_.path("missing"), fd_);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
 }
 
 // The replacement's whole take-over: the list and the attributes first,
@@ -108,10 +109,9 @@ TEST_F(Attributes, TheReplacementTakesOverTheListTheAttributesAndTheMode) {
   if (!set("user.origin", "binkd")) GTEST_SKIP() << "the file system has no user attributes";
   give_nobody_an_entry();
   if (IsSkipped()) return;
-  platform::ReplaceTarget target;
-  int error = 0;
-  ASSERT_TRUE(platform::resolve_target(old_path(), target, error)) << error;
-  platform::take_attributes(fd_, target);
+  const auto target = platform::resolve_target(old_path());
+  ASSERT_TRUE(target) << target.error().reason();
+  platform::take_attributes(fd_, *target);
   EXPECT_EQ(attribute(new_path(), "user.origin"), "binkd");
   EXPECT_EQ(attribute(new_path(), "system.posix_acl_access"), attribute(old_path(), "system.posix_acl_access"));
   EXPECT_EQ(mode_of(new_path()), mode_of(old_path()));

@@ -192,6 +192,13 @@ TEST(RunningGroups, StartWithTheEffectiveGroup) {
   EXPECT_EQ(groups.front(), static_cast<unsigned>(::getegid()));
 }
 
+// The text read; empty when it was not.
+std::string text_of(const platform::Result<std::string>& read) { return read ? *read : std::string(); }
+// Why the file was not trusted; empty when it was read or could not be.
+std::string untrusted(const platform::Result<std::string>& read) {
+  return !read && read.error().refused() ? read.error().reason() : std::string();
+}
+
 class TrustScratch : public ::testing::Test {
  protected:
   std::string make(const std::string& name, const std::string& text, mode_t mode) {
@@ -203,15 +210,18 @@ class TrustScratch : public ::testing::Test {
 };
 
 TEST_F(TrustScratch, ReadTrustedFileReadsOnlyWhatTheCheckedDescriptorHolds) {
-  EXPECT_EQ(platform::read_trusted_file(make("mine", "ARCHIVER zip\n", 0644)).text, "ARCHIVER zip\n");
-  const platform::TrustedText group = platform::read_trusted_file(make("group", "x", 0664));
-  EXPECT_EQ(group.untrusted, "writable by its group");
-  EXPECT_EQ(group.text, "");
-  EXPECT_EQ(platform::read_trusted_file(make("others", "x", 0606)).untrusted, "writable by others");
-  EXPECT_EQ(platform::read_trusted_file(s_.path("missing")).error, ENOENT);
+  EXPECT_EQ(text_of(platform::read_trusted_file(make("mine", "ARCHIVER zip\n", 0644))), "ARCHIVER zip\n");
+  const auto group = platform::read_trusted_file(make("group", "x", 0664));
+  ASSERT_FALSE(group);
+  EXPECT_TRUE(group.error().refused());
+  EXPECT_EQ(group.error().reason(), "writable by its group");
+  EXPECT_EQ(untrusted(platform::read_trusted_file(make("others", "x", 0606))), "writable by others");
+  const auto missing = platform::read_trusted_file(s_.path("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
   // A FIFO under the name neither holds the read nor counts as the file.
   ASSERT_EQ(::mkfifo(s_.path("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(platform::read_trusted_file(s_.path("fifo")).untrusted, "is not a regular file");
+  EXPECT_EQ(untrusted(platform::read_trusted_file(s_.path("fifo"))), "is not a regular file");
   EXPECT_EQ(platform::untrusted_path_reason(s_.path("missing")), "No such file or directory");
   EXPECT_EQ(platform::untrusted_path_reason(s_.path("group")), "writable by its group");
   EXPECT_EQ(platform::untrusted_path_reason(s_.path("mine")), "");
@@ -225,13 +235,13 @@ TEST_F(TrustScratch, AFileOfAnotherUserIsNotRead) {
   const std::string root_file = make("roots", "root's\n", 0644);
   const std::string theirs = make("theirs", "theirs\n", 0644);
   ASSERT_EQ(::chown(theirs.c_str(), other->uid, other->gid), 0);
-  EXPECT_EQ(platform::read_trusted_file(theirs).untrusted, "owned by uid " + std::to_string(other->uid));
+  EXPECT_EQ(untrusted(platform::read_trusted_file(theirs)), "owned by uid " + std::to_string(other->uid));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(other->gid) != 0 || ::setuid(other->uid) != 0) ::_exit(2);
-    const bool right = platform::read_trusted_file(theirs).text == "theirs\n" &&
-                       platform::read_trusted_file(root_file).text == "root's\n";
+    const bool right = text_of(platform::read_trusted_file(theirs)) == "theirs\n" &&
+                       text_of(platform::read_trusted_file(root_file)) == "root's\n";
     ::_exit(right ? 0 : 1);
   }
   int status = 0;

@@ -48,7 +48,7 @@ class Leases : public ::testing::Test {
 };
 
 TEST_F(Leases, AReadLeaseHoldsUntilAnotherProgramOpensForWriting) {
-  const int fd = ::open(path_.c_str(), O_RDONLY);
+  const platform::Fd fd(::open(path_.c_str(), O_RDONLY));
   platform::Lease lease;
   ASSERT_EQ(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Granted);
   EXPECT_TRUE(lease.unbroken());
@@ -56,22 +56,20 @@ TEST_F(Leases, AReadLeaseHoldsUntilAnotherProgramOpensForWriting) {
   EXPECT_FALSE(lease.unbroken());
   lease.release();
   EXPECT_EQ(open_from_another_program(), 0);
-  ::close(fd);
 }
 
 TEST_F(Leases, AReadLeaseIsBusyWhileTheFileIsOpenForWriting) {
   const int writer = ::open(path_.c_str(), O_WRONLY | O_APPEND);
-  const int fd = ::open(path_.c_str(), O_RDONLY);
+  const platform::Fd fd(::open(path_.c_str(), O_RDONLY));
   platform::Lease lease;
   EXPECT_EQ(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Busy);
   EXPECT_FALSE(lease.held());
   ::close(writer);
   EXPECT_EQ(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Granted);
-  ::close(fd);
 }
 
 TEST_F(Leases, AWriteLeaseNeedsTheFileOpenNowhereElse) {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+  const platform::Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND));
   const int reader = ::open(path_.c_str(), O_RDONLY);
   platform::Lease lease;
   EXPECT_EQ(lease.take(fd, platform::LeaseKind::Write), platform::LeaseOutcome::Busy);
@@ -80,15 +78,13 @@ TEST_F(Leases, AWriteLeaseNeedsTheFileOpenNowhereElse) {
   EXPECT_TRUE(lease.unbroken());
   EXPECT_EQ(open_from_another_program(), 1);
   EXPECT_FALSE(lease.unbroken());
-  ::close(fd);
 }
 
 TEST_F(Leases, ALeaseOnADescriptorOfTheWrongKindIsRefused) {
-  const int fd = ::open(path_.c_str(), O_WRONLY);
+  const platform::Fd fd(::open(path_.c_str(), O_WRONLY));
   platform::Lease lease;
   // A read lease wants a descriptor open for reading only.
   EXPECT_NE(lease.take(fd, platform::LeaseKind::Read), platform::LeaseOutcome::Granted);
-  ::close(fd);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ namespace logweed {
 
 namespace {
 
-using logweed::platform::SpawnResult;
+using logweed::platform::ChildEnd;
+using logweed::platform::Result;
 using logweed::platform::Termination;
 
 enum class Way { Inheriting, OnPty };
@@ -32,9 +33,12 @@ std::ostream& operator<<(std::ostream& out, Way way) {
 }
 
 struct Captured {
-  SpawnResult result;
+  Result<ChildEnd> result = ChildEnd{};
   std::string output;  // what reached the pty; empty when inheriting
 };
+
+// The termination word of a child that ended; -1 for a run that failed.
+int word_of(const Result<ChildEnd>& ran) { return ran ? ran->value : -1; }
 
 Captured run(Way way, const std::vector<std::string>& argv, platform::PtySize size = {}) {
   Captured captured;
@@ -79,7 +83,7 @@ class ProcessTest : public ::testing::Test {
   void (*old_sigint_)(int) = SIG_DFL;
 };
 
-TEST_F(ProcessTest, SpawnResultTellsHowTheChildEnded) {
+TEST_F(ProcessTest, ChildEndTellsHowTheChildEnded) {
   struct Case {
     const char* what;
     std::vector<std::string> argv;
@@ -98,12 +102,12 @@ TEST_F(ProcessTest, SpawnResultTellsHowTheChildEnded) {
   for (Way way : kWays) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.what << ", " << way);
-      const SpawnResult result = run(way, c.argv).result;
-      EXPECT_EQ(result.value, c.value);
-      EXPECT_TRUE(result.started());
-      EXPECT_EQ(result.succeeded(), c.value == 0);
-      EXPECT_EQ(result.termination(), c.termination);
-      EXPECT_EQ(result.code(), c.code);
+      const Result<ChildEnd> result = run(way, c.argv).result;
+      ASSERT_TRUE(result) << result.error().reason();
+      EXPECT_EQ(result->value, c.value);
+      EXPECT_EQ(result->succeeded(), c.value == 0);
+      EXPECT_EQ(result->termination(), c.termination);
+      EXPECT_EQ(result->code(), c.code);
       expect_no_children_left();
     }
   }
@@ -112,10 +116,10 @@ TEST_F(ProcessTest, SpawnResultTellsHowTheChildEnded) {
 TEST_F(ProcessTest, MissingProgramIsNotStarted) {
   for (Way way : kWays) {
     SCOPED_TRACE(::testing::Message() << way);
-    const SpawnResult result = run(way, {"/nonexistent/archiver", "a"}).result;
-    EXPECT_EQ(result.value, -1);
-    EXPECT_FALSE(result.started());
-    EXPECT_EQ(result.start_error, ENOENT);
+    const Result<ChildEnd> result = run(way, {"/nonexistent/archiver", "a"}).result;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().op, platform::kStartOp);
+    EXPECT_EQ(result.error().code, ENOENT);
     expect_no_children_left();
   }
 }
@@ -131,7 +135,7 @@ TEST_F(ProcessTest, PtyOutputLargerThanAPipeBufferArrivesCompleteAndInOrder) {
   for (int i = 1; i <= kLines; ++i) expected += std::to_string(i) + "\r\n";
 
   const Captured captured = run(Way::OnPty, {"/usr/bin/seq", "1", std::to_string(kLines)});
-  EXPECT_EQ(captured.result.value, 0);
+  EXPECT_EQ(word_of(captured.result), 0);
   ASSERT_EQ(captured.output.size(), expected.size());
   EXPECT_TRUE(captured.output == expected) << "output differs from seq's lines";
   expect_no_children_left();
@@ -140,7 +144,7 @@ TEST_F(ProcessTest, PtyOutputLargerThanAPipeBufferArrivesCompleteAndInOrder) {
 TEST_F(ProcessTest, PtyIsTheChildsTerminalWithTheGivenSize) {
   const Captured captured =
       run(Way::OnPty, sh("test -t 1 && test -t 2 && stty size <&1 && echo err >&2"), {8, 78});
-  EXPECT_EQ(captured.result.value, 0);
+  EXPECT_EQ(word_of(captured.result), 0);
   EXPECT_EQ(captured.output, "8 78\r\nerr\r\n");
 }
 
@@ -148,7 +152,7 @@ TEST_F(ProcessTest, PtyReaderReturnsWhenTheChildEndsThoughABackgroundProcessHold
   // The grandchild keeps the terminal open; waiting for its end would let it
   // finish before we return.
   const Captured captured = run(Way::OnPty, sh("sleep 30 & echo $!"));
-  EXPECT_EQ(captured.result.value, 0);
+  EXPECT_EQ(word_of(captured.result), 0);
   const pid_t grandchild = std::stoi(captured.output);
   EXPECT_TRUE(is_running(grandchild)) << "returned only after the background process ended";
   ::kill(grandchild, SIGKILL);
@@ -163,7 +167,7 @@ TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors) {
   ASSERT_EQ(stray, 57);
   for (Way way : kWays) {
     SCOPED_TRACE(::testing::Message() << way);
-    EXPECT_EQ(run(way, sh("test -e /proc/self/fd/57 && exit 1; exit 0")).result.value, 0);
+    EXPECT_EQ(word_of(run(way, sh("test -e /proc/self/fd/57 && exit 1; exit 0")).result), 0);
   }
   ::close(stray);
 }
@@ -179,11 +183,11 @@ const std::string kShellBait = "a b  \"quoted\" 'single' ; echo hi && $(id) `id`
 
 TEST_F(ScratchDir, ArgumentReachesTheChildUnchanged) {
   const Captured printed = run(Way::OnPty, {"/usr/bin/printf", "%s", kShellBait});
-  EXPECT_EQ(printed.result.value, 0);
+  EXPECT_EQ(word_of(printed.result), 0);
   EXPECT_EQ(printed.output, kShellBait);
 
   const std::filesystem::path file = dir_ / kShellBait;
-  EXPECT_EQ(run(Way::Inheriting, {"/usr/bin/touch", file.string()}).result.value, 0);
+  EXPECT_EQ(word_of(run(Way::Inheriting, {"/usr/bin/touch", file.string()}).result), 0);
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                           std::filesystem::directory_iterator{}),
@@ -198,13 +202,13 @@ TEST_F(ScratchDir, InheritingChildWritesAfterWhatWeBufferedOnStandardOutput) {
   ASSERT_NE(sink, nullptr);
   ::dup2(::fileno(sink), STDOUT_FILENO);
   std::fputs("ours ", stdout);  // still in stdio's buffer when the child starts
-  const SpawnResult result = platform::run_program({"/usr/bin/printf", "child's"});
+  const Result<ChildEnd> result = platform::run_program({"/usr/bin/printf", "child's"});
   std::fflush(stdout);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   std::fclose(sink);
 
-  EXPECT_EQ(result.value, 0);
+  EXPECT_EQ(word_of(result), 0);
   EXPECT_EQ(test_support::slurp(file), "ours child's");
 }
 
@@ -235,8 +239,8 @@ TEST_F(ScratchDir, AScriptWithoutAHashBangLineRunsWithTheShell) {
   for (Way way : kWays) {
     SCOPED_TRACE(way);
     const Captured ran = run(way, {script.string(), kShellBait, "-q"});
-    EXPECT_TRUE(ran.result.started()) << std::strerror(ran.result.start_error);
-    EXPECT_EQ(ran.result.value, 7);
+    ASSERT_TRUE(ran.result) << ran.result.error().reason();
+    EXPECT_EQ(ran.result->value, 7);
     if (way == Way::OnPty) {
       EXPECT_EQ(ran.output, kShellBait + "|-q|");
     }
@@ -251,10 +255,11 @@ TEST_F(ProcessTest, AChildReapedElsewhereIsNoSuccess) {
   ignore.sa_handler = SIG_IGN;
   struct sigaction old {};
   ::sigaction(SIGCHLD, &ignore, &old);
-  const SpawnResult result = platform::run_program(sh("exit 0"));
+  const Result<ChildEnd> result = platform::run_program(sh("exit 0"));
   ::sigaction(SIGCHLD, &old, nullptr);
-  EXPECT_FALSE(result.succeeded());
-  EXPECT_EQ(result.wait_error, ECHILD);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().op, platform::kWaitOp);
+  EXPECT_EQ(result.error().code, ECHILD);
 }
 
 // Standard input and output given to the child: it reads the one file and
@@ -264,10 +269,10 @@ TEST_F(ScratchDir, GivenStreamsAreTheChildsStandardInputAndOutput) {
   test_support::spit(dir_ / "in", text);
   for (Way way : kWays) {
     SCOPED_TRACE(way);
-    const int input = ::open((dir_ / "in").c_str(), O_RDONLY | O_CLOEXEC);
-    const int output = ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(input, 0);
-    ASSERT_GE(output, 0);
+    const platform::Fd input(::open((dir_ / "in").c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::Fd output(::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(input.valid());
+    ASSERT_TRUE(output.valid());
     const std::vector<std::string> argv = sh("cat; test -t 1 && echo stdout-is-a-terminal >&2; echo noted >&2");
     Captured ran;
     if (way == Way::Inheriting) {
@@ -286,13 +291,12 @@ TEST_F(ScratchDir, GivenStreamsAreTheChildsStandardInputAndOutput) {
           argv, {}, [&ran](std::string_view piece) { ran.output.append(piece); }, {input, output});
       EXPECT_EQ(ran.output, "noted\r\n");
     }
-    EXPECT_EQ(ran.result.value, 0);
+    EXPECT_EQ(word_of(ran.result), 0);
     EXPECT_EQ(test_support::slurp(dir_ / "out"), text);
     // Ours stay open and as they were.
-    EXPECT_EQ(::fcntl(input, F_GETFD), FD_CLOEXEC);
-    EXPECT_EQ(::lseek(input, 0, SEEK_CUR), static_cast<off_t>(text.size())) << "the child read through our descriptor";
-    ::close(input);
-    ::close(output);
+    EXPECT_EQ(::fcntl(input.get(), F_GETFD), FD_CLOEXEC);
+    EXPECT_EQ(::lseek(input.get(), 0, SEEK_CUR), static_cast<off_t>(text.size()))
+        << "the child read through our descriptor";
   }
   expect_no_children_left();
 }

@@ -32,6 +32,36 @@ TEST(Result, HoldsAValueOrWhatFailed) {
   EXPECT_TRUE(Status{}.ok());
 }
 
+// The questions the layers above ask, so that none of them needs errno.
+TEST(SystemError, AnswersTheQuestionsAskedOfIt) {
+  struct Case {
+    int code;
+    bool missing, not_permitted, out_of_resources, busy;
+  };
+  const Case cases[] = {
+      {ENOENT, true, false, false, false},  {EACCES, false, true, false, false}, {EPERM, false, true, false, false},
+      {EROFS, false, true, false, false},   {EMFILE, false, false, true, false}, {ENFILE, false, false, true, false},
+      {ENOMEM, false, false, true, false},  {EWOULDBLOCK, false, false, false, true},
+      {EIO, false, false, false, false},    {0, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const SystemError e = error_of(c.code, "open");
+    EXPECT_EQ(e.missing(), c.missing);
+    EXPECT_EQ(e.not_permitted(), c.not_permitted);
+    EXPECT_EQ(e.out_of_resources(), c.out_of_resources);
+    EXPECT_EQ(e.busy(), c.busy);
+  }
+}
+
+// A layer above may tell its failures in its own words.
+TEST(Result, MayCarryAFailureOfAnotherKind) {
+  const Result<void, std::string> failed = std::string("cannot open OLDLOG.BK.gz: it is a symbolic link");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "cannot open OLDLOG.BK.gz: it is a symbolic link");
+  EXPECT_TRUE((Result<void, std::string>{}));
+}
+
 TEST(Result, CarriesMoveOnlyValues) {
   Result<std::unique_ptr<int>> held = std::make_unique<int>(3);
   ASSERT_TRUE(held.ok());
@@ -55,6 +85,22 @@ TEST(Fd, ClosesWhenItsOwnerGoesAndMovesWithoutClosing) {
     EXPECT_TRUE(is_open(raw));
   }
   EXPECT_FALSE(is_open(raw));
+}
+
+TEST(Fd, OpenFdOwnsWhatItOpensOrTellsWhatFailed) {
+  int raw = -1;
+  {
+    Result<Fd> opened = open_fd("/dev/null", O_RDONLY);
+    ASSERT_TRUE(opened);
+    raw = opened->get();
+    EXPECT_EQ(::fcntl(raw, F_GETFD), FD_CLOEXEC);
+  }
+  EXPECT_FALSE(is_open(raw));
+  const Result<Fd> missing = open_fd("/nonexistent/LOGWEED.CFG", O_RDONLY);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().missing());
+  EXPECT_EQ(missing.error().op, "open");
+  EXPECT_EQ(missing.error().path, "/nonexistent/LOGWEED.CFG");
 }
 
 TEST(Fd, CloseReportsOnceAndForgets) {

@@ -85,23 +85,23 @@ class UndoAtStop : public ::testing::Test {
   }
   void TearDown() override {
     platform::cancel_undo_at_stop();
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     std::filesystem::remove_all(dir_);
   }
   // The file as it stood (kept), then what this run added behind it.
   void make_file_grown_behind(const std::string& kept, const std::string& added) {
     spit(path_, kept);
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd_, 0);
-    ASSERT_EQ(::write(fd_, added.data(), added.size()), static_cast<ssize_t>(added.size()));
+    fd_ = platform::Fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(fd_.valid());
+    ASSERT_EQ(::write(fd_.get(), added.data(), added.size()), static_cast<ssize_t>(added.size()));
   }
   platform::UndoAtStop cut_back_to(std::uint64_t length) const {
-    return {.fd = fd_, .length = length, .path = path_, .created = false};
+    return {.file = fd_, .length = length, .path = path_, .created = false};
   }
 
   std::string dir_;
   std::string path_;
-  int fd_ = -1;
+  platform::Fd fd_;
 };
 
 TEST_F(UndoAtStop, UndoNowCutsTheFileBackThroughItsDescriptorOnce) {
@@ -113,14 +113,14 @@ TEST_F(UndoAtStop, UndoNowCutsTheFileBackThroughItsDescriptorOnce) {
   EXPECT_EQ(slurp(dir_ + "/moved"), "before the run\n");
   EXPECT_FALSE(exists(path_));
 
-  ASSERT_EQ(::write(fd_, "more\n", 5), 5);
+  ASSERT_EQ(::write(fd_.get(), "more\n", 5), 5);
   platform::undo_now();
   EXPECT_EQ(slurp(dir_ + "/moved"), "before the run\nmore\n") << "an undo done is forgotten";
 }
 
 TEST_F(UndoAtStop, AFileTheProgramCreatedIsRemoved) {
   make_file_grown_behind("", "this run's lines\n");
-  platform::set_undo_at_stop({.fd = fd_, .length = 0, .path = path_, .created = true});
+  platform::set_undo_at_stop({.file = fd_, .length = 0, .path = path_, .created = true});
   platform::undo_now();
   EXPECT_FALSE(exists(path_));
 }
@@ -132,7 +132,7 @@ TEST_F(UndoAtStop, ACancelledUndoLeavesTheFileAndALaterSetReplacesAnEarlierOne) 
   platform::undo_now();
   EXPECT_EQ(slurp(path_), "kept\nadded\n");
 
-  platform::set_undo_at_stop({.fd = fd_, .length = 0, .path = dir_ + "/other", .created = true});
+  platform::set_undo_at_stop({.file = fd_, .length = 0, .path = dir_ + "/other", .created = true});
   platform::set_undo_at_stop(cut_back_to(2));
   platform::undo_now();
   EXPECT_EQ(slurp(path_), "ke");
@@ -151,7 +151,7 @@ TEST_F(UndoAtStop, AStopSignalDoesTheUndoAndEndsWith128PlusTheSignal) {
         },
         ::testing::ExitedWithCode(128 + sig), "");
     EXPECT_EQ(slurp(path_), "kept\n");
-    ASSERT_EQ(::write(fd_, "again\n", 6), 6);
+    ASSERT_EQ(::write(fd_.get(), "again\n", 6), 6);
   }
 }
 

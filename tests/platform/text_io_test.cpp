@@ -192,8 +192,8 @@ TEST_F(TextIo, TheLastLineEndIsTheLastLineThatHasOne) {
       std::ofstream f(path, std::ios::binary);
       f << c.text << "trailing bytes past the length";
     }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    const platform::Fd fd(::open(path.c_str(), O_RDONLY));
+    ASSERT_TRUE(fd.valid());
     // Read from the back in pieces, as the run reads a log's end.
     text::LineEndSearch search;
     ASSERT_TRUE(platform::read_backwards(fd, c.text.size(), [&search](std::string_view piece) {
@@ -202,7 +202,6 @@ TEST_F(TextIo, TheLastLineEndIsTheLastLineThatHasOne) {
     }));
     EXPECT_EQ(search.result(), c.end)
         << testing::PrintToString(c.text.substr(0, 40));
-    ::close(fd);
   }
 }
 
@@ -210,8 +209,10 @@ TEST_F(TextIo, WriteFailureIsKept) {
   platform::OutFile out;
   ASSERT_TRUE(out.open_truncate("/dev/full"));
   out.write_raw("x");
-  EXPECT_FALSE(out.flush());
-  EXPECT_TRUE(out.failed());
+  const platform::Status flushed = out.flush();
+  ASSERT_FALSE(flushed);
+  EXPECT_EQ(flushed.error().code, ENOSPC);
+  EXPECT_FALSE(out.status());
   EXPECT_FALSE(out.close());
 }
 

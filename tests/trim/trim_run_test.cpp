@@ -89,7 +89,7 @@ struct Archiver {
   std::string archive_when_run;  // the day's file as the archiver found it
 
   ArchiverLaunch launch() {
-    return [this](const std::function<int()>&) {
+    return [this](const std::function<platform::Status()>&) {
       ++runs;
       archive_when_run = slurp("2212126.BK");
       return succeeds;
@@ -221,7 +221,7 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
   const std::string old_days = day_block("BK", 10, 3, "old");
   const std::string kept = day_block("BK", 20, 3, "kept");
   RecordingDisplay display;
-  const auto no_archiver = [](const std::function<int()>&) { return true; };
+  const auto no_archiver = [](const std::function<platform::Status()>&) { return true; };
 
   // A log of another type: the search stops before anything is replaced.
   const std::string other_type = day_block("DB", 10, 3, "old");
@@ -251,7 +251,7 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
     SCOPED_TRACE(c.what);
     spit("LOG", old_days + kept);
     try {
-      trim_log(settings_for("BK", 7, true), display, [&c](const std::function<int()>&) {
+      trim_log(settings_for("BK", 7, true), display, [&c](const std::function<platform::Status()>&) {
         c.fail();
         return true;
       });

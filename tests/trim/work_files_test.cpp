@@ -81,7 +81,7 @@ TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
     DayArchive archive;
     archive.open("2212126.DB", log);
     archive.write("12/19/26 old\r\n");
-    ASSERT_TRUE(archive.failed() == false);
+    ASSERT_TRUE(archive.status());
   }
   EXPECT_EQ(listing(), std::vector<std::string>{"LOG"});
 
@@ -131,8 +131,9 @@ TEST_F(RunFiles, TheUndoRecordStandsWhileTheLinesAreTheLogs) {
 
 TEST_F(RunFiles, ARecordLeftByAKilledRunPutsTheArchiveBackWhileItsLogIsTheSameFile) {
   spit("LOG", "12/20/26 a\r\n");
-  platform::FileIdentity id;
-  ASSERT_TRUE(platform::identity_of("LOG", true, id));
+  const auto found = platform::identity_of("LOG", true);
+  ASSERT_TRUE(found);
+  const platform::FileIdentity id = *found;
   struct Case {
     const char* what;
     std::uint64_t inode;
