@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
 #include "core/settings.h"
+#include "fuzz_check.h"
 #include "trim/dry_run.h"
 
 namespace logweed {
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string report = dry_run_report(run, figures);
   check(report.rfind("Dry run: " + run.log_file_name + " would be trimmed; no file was changed.\n", 0) == 0,
         "the report opens with the log's name whole");
-  if (figures.archive_kept) check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
+  if (figures.archive_kept)
+    check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
   check(!report.empty() && report.back() == '\n', "the report ends with its last line's end");
   check(report.find('\0') == std::string::npos, "nothing but the texts given: no stray bytes");
   return 0;

@@ -64,9 +64,8 @@ Plan plan_of(std::uint8_t how, std::uint8_t cuts) {
   p.masks_kind = how >> 1 & 3;
   static constexpr int kWidths[] = {32, 16, 0, 32};
   p.widest_filter = kWidths[how >> 3 & 3];
-  static constexpr Pieces kPieces[] = {Pieces::LikeTheReader, Pieces::LikeTheReader, Pieces::Anywhere,
-                                       Pieces::Anywhere,      Pieces::Whole,         Pieces::LikeTheReader,
-                                       Pieces::Reader,        Pieces::Reader};
+  static constexpr Pieces kPieces[] = {Pieces::LikeTheReader, Pieces::LikeTheReader, Pieces::Anywhere, Pieces::Anywhere,
+                                       Pieces::Whole,         Pieces::LikeTheReader, Pieces::Reader,   Pieces::Reader};
   p.pieces = kPieces[cuts & 7];
   p.small_pieces = (cuts & 8) != 0;
   p.ends_at_edge = (cuts & 16) != 0;
@@ -156,7 +155,8 @@ void check_same(bool same, const char* what, std::string_view got, std::string_v
 }
 
 void check_count(std::int64_t got, std::int64_t want, const char* what) {
-  if (got != want) std::fprintf(stderr, "got %lld, want %lld\n", static_cast<long long>(got), static_cast<long long>(want));
+  if (got != want)
+    std::fprintf(stderr, "got %lld, want %lld\n", static_cast<long long>(got), static_cast<long long>(want));
   check(got == want, what);
 }
 
@@ -231,8 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_count(kept.counts().lines_kept, want.lines_kept, "the lines kept");
   check_count(kept.counts().lines_masked, want.lines_masked, "the lines masked");
   check_count(kept.counts().bytes_masked, want.bytes_masked, "the bytes masked");
-  check_count(static_cast<std::int64_t>(kept.bytes()), static_cast<std::int64_t>(want.out.size()),
-              "the bytes written");
+  check_count(static_cast<std::int64_t>(kept.bytes()), static_cast<std::int64_t>(want.out.size()), "the bytes written");
   check_same(got.find('\x1A') == std::string::npos, "no 0x1A byte reaches the new log", got, want.out);
   if (want.line_ends_added != 0)
     check_same(got.ends_with(plan.line_end), "an unterminated last line gets the line end", got, want.out);

@@ -56,17 +56,17 @@ struct ResourceLimit {
 enum class Sink { Captured, DevFull, ClosedPipe };
 
 struct Launch {
-  std::string program;                 // default: the built program; a bare name is looked up along PATH
-  std::string dir;                     // the current directory
+  std::string program;  // default: the built program; a bare name is looked up along PATH
+  std::string dir;      // the current directory
   std::vector<std::string> args;
-  std::optional<std::string> when = kToday;  // "YYYY-MM-DD hh:mm:ss", frozen; none: the real clock
-  std::vector<std::string> path_dirs;  // searched before the system's; default {dir/bin}
+  std::optional<std::string> when = kToday;              // "YYYY-MM-DD hh:mm:ss", frozen; none: the real clock
+  std::vector<std::string> path_dirs;                    // searched before the system's; default {dir/bin}
   std::vector<std::pair<std::string, std::string>> env;  // more variables, or others in place of ours
-  std::optional<Identity> as;          // run as this user
-  bool terminal = false;               // standard output and error on a 25x80 pseudo-terminal
+  std::optional<Identity> as;                            // run as this user
+  bool terminal = false;                                 // standard output and error on a 25x80 pseudo-terminal
   mode_t umask_value = 022;
   std::vector<ResourceLimit> limits;
-  Sink out_to = Sink::Captured;        // on a terminal launch, the terminal in any case
+  Sink out_to = Sink::Captured;  // on a terminal launch, the terminal in any case
   Sink err_to = Sink::Captured;
   // A captured standard output is written from this offset on, the bytes
   // before it zeros: at a file size limit no greater, every write fails
