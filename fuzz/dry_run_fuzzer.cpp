@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DryRunFigures figures;
   const std::uint8_t flags = take_number<std::uint8_t>(text);
   figures.archive_kept = (flags & 1) != 0;
-  figures.found.save_date.day = take_number<std::int8_t>(text);
-  figures.found.save_date.month = take_number<std::int8_t>(text);
+  // A day and a month of either sign.
+  figures.found.save_date.day = take_number<std::int8_t>(text);    // NOLINT(bugprone-signed-char-misuse)
+  figures.found.save_date.month = take_number<std::int8_t>(text);  // NOLINT(bugprone-signed-char-misuse)
   figures.found.save_date.year = take_number<std::int16_t>(text);
   figures.counts.starting_size = take_number<std::int64_t>(text);
   figures.counts.lines_kept = take_number<std::int64_t>(text);

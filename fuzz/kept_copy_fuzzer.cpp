@@ -194,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> masks = masks_of(plan.masks_kind, mask_file);
   std::optional<text::MaskMatcher> matcher;
   if (plan.masks_kind != 0)
-    matcher.emplace(masks, plan.masks_kind == 2 ? std::string_view(log).substr(0, 64 * 1024) : std::string_view(),
+    matcher.emplace(masks,
+                    plan.masks_kind == 2 ? std::string_view(log).substr(0, std::size_t{64} << 10) : std::string_view(),
                     plan.widest_filter);
 
   const int out_fd = ::memfd_create("kept_copy_fuzz_new_log", MFD_CLOEXEC);

@@ -86,7 +86,7 @@ struct Result {
   int signal = 0;      // the signal that ended it without an exit, else 0
   std::string out;     // on a terminal launch, all it drew there
   std::string err;
-  std::string describe() const;  // for failure messages
+  [[nodiscard]] std::string describe() const;  // for failure messages
 };
 
 // A program running in the background. Its environment and argument
@@ -99,12 +99,12 @@ class Running {
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
-  pid_t pid() const { return pid_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
   // True once the program has ended; waits at most that long.
   bool ended_within(std::chrono::microseconds limit);
-  bool ended() const { return reaped_; }
+  [[nodiscard]] bool ended() const { return reaped_; }
   // What the program has drawn on its terminal so far (terminal launches).
-  const std::string& terminal_text() const { return terminal_text_; }
+  [[nodiscard]] const std::string& terminal_text() const { return terminal_text_; }
   // Sends a signal, only to a program not yet reaped (its pid is still its own).
   bool send(int sig);
   // Waits for the end.

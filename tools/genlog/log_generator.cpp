@@ -56,6 +56,7 @@ std::vector<Date> plan_days(const Options& o, Random& rng) {
   if (last != first) inner.push_back(last);
   std::sort(inner.begin(), inner.end());
   std::vector<Date> days;
+  days.reserve(inner.size());
   for (std::int64_t d : inner) days.push_back(civil_from_days(d));
   return days;
 }
