@@ -52,7 +52,8 @@ Writers wait_for_no_writer(int fd, platform::Lease& lease) {
 void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped) {
   constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
   auto size = platform::file_length(log.fd());
-  for (int quiet = 0, polls = 0; !stopped && inside_last_line(log) && quiet < kQuietPolls && polls < kMostPolls; ++polls) {
+  for (int quiet = 0, polls = 0; !stopped && inside_last_line(log) && quiet < kQuietPolls && polls < kMostPolls;
+       ++polls) {
     platform::sleep_ms(kPollMs);
     const auto now = platform::file_length(log.fd());
     const bool grew = now != size;

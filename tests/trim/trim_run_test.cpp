@@ -141,7 +141,8 @@ TEST_F(TrimRun, ALastLineWithoutLineEndEndsBeforeTheEntriesWhateverItsLength) {
     const std::string now = slurp("LOG");
     const std::string lines = kept + last + "\r\n";
     ASSERT_EQ(now.compare(0, lines.size(), lines), 0);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(now.begin() + static_cast<std::ptrdiff_t>(lines.size()), now.end(), '\n')),
+    const std::string entries = now.substr(lines.size());
+    EXPECT_EQ(static_cast<std::size_t>(std::count(entries.begin(), entries.end(), '\n')),
               test_support::entry_line_count("BK"))
         << "the entries on lines of their own";
     // The new log is the line end added longer than the old one.
