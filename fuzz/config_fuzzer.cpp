@@ -1,8 +1,8 @@
 // The LOGWEED.CFG reader: line splitting, key lookup in both modes, the
 // ARCHIVER value split and the MEMORY value, each checked against a simple
 // reference implementation of the same rules.
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -24,16 +24,14 @@ using fuzz::check;
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
 
 // The first line whose first word is the key; the value is what follows the
 // word less the control characters and blanks right behind it.
-std::optional<std::string> reference_lookup(const std::vector<std::string>& lines, std::string_view key,
-                                            bool value) {
+std::optional<std::string> reference_lookup(const std::vector<std::string>& lines, std::string_view key, bool value) {
   for (const std::string& line : lines) {
     std::istringstream in(line);
     std::string word;

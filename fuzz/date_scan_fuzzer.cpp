@@ -23,8 +23,7 @@ bool same_scanned_fields(const LogFamily& f, const ScannedDate& a, const Scanned
   const bool named = a.day == b.day && a.month_name == b.month_name && a.month == b.month;
   if (&f == &kDbridgeFamily)
     return a.month == b.month && a.day == b.day && a.year == b.year && a.year_read == b.year_read;
-  if (&f == &kFrontdoorFamily)
-    return named && a.weekday == b.weekday && a.year == b.year && a.year_read == b.year_read;
+  if (&f == &kFrontdoorFamily) return named && a.weekday == b.weekday && a.year == b.year && a.year_read == b.year_read;
   if (&f == &kBinkleyFamily) return named;
   return named && a.year == b.year && a.year_read == b.year_read;
 }
@@ -68,8 +67,7 @@ void scan_lines(const LogFamily& f, std::string_view input) {
     const int fields = f.scan(line, state);
     check(fields >= -1 && fields <= f.full_fields, "the field count is -1 to the family's full count");
     if (fields <= 0) check(state == before, "an undated line changes no field");
-    check(state.month_name.len <= ShortWord::kRoom && state.weekday.len <= ShortWord::kRoom,
-          "words are kept short");
+    check(state.month_name.len <= ShortWord::kRoom && state.weekday.len <= ShortWord::kRoom, "words are kept short");
     if (&f != &kDbridgeFamily) check(state.month >= 0 && state.month <= 12, "a month name gives 0 to 12");
     if (fields == f.full_fields) {
       ScannedDate again = state;

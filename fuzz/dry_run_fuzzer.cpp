@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
 #include "core/settings.h"
+#include "fuzz_check.h"
 #include "trim/dry_run.h"
 
 namespace logweed {
@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DryRunFigures figures;
   const std::uint8_t flags = take_number<std::uint8_t>(text);
   figures.archive_kept = (flags & 1) != 0;
-  figures.found.save_date.day = take_number<std::int8_t>(text);
-  figures.found.save_date.month = take_number<std::int8_t>(text);
+  // A day and a month of either sign.
+  figures.found.save_date.day = take_number<std::int8_t>(text);    // NOLINT(bugprone-signed-char-misuse)
+  figures.found.save_date.month = take_number<std::int8_t>(text);  // NOLINT(bugprone-signed-char-misuse)
   figures.found.save_date.year = take_number<std::int16_t>(text);
   figures.counts.starting_size = take_number<std::int64_t>(text);
   figures.counts.lines_kept = take_number<std::int64_t>(text);
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string report = dry_run_report(run, figures);
   check(report.rfind("Dry run: " + run.log_file_name + " would be trimmed; no file was changed.\n", 0) == 0,
         "the report opens with the log's name whole");
-  if (figures.archive_kept) check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
+  if (figures.archive_kept)
+    check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
   check(!report.empty() && report.back() == '\n', "the report ends with its last line's end");
   check(report.find('\0') == std::string::npos, "nothing but the texts given: no stray bytes");
   return 0;

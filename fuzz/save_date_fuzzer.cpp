@@ -13,10 +13,6 @@
 #include "logformat/log_family.h"
 #include "logformat/save_date_harness.h"
 
-namespace logweed {
-
-}  // namespace logweed
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace logweed;
   if (size < 5) return 0;

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "text/alike_lines.h"
 #include "platform/fs.h"
 #include "platform/in_file.h"
 #include "platform/io_buffer.h"
-#include "text/line_form.h"
 #include "platform/out_file.h"
 #include "support/reference_text.h"
+#include "text/alike_lines.h"
+#include "text/line_form.h"
 
 namespace logweed {
 

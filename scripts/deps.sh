@@ -3,11 +3,12 @@
 # sudo where it is installed). Packages already present are left as they
 # are.
 #
-# Usage: deps.sh [demo | test | fuzz | bench]   (test when none is named)
+# Usage: deps.sh [demo | test | fuzz | bench | lint]   (test when none is named)
 #   demo   building logweed and trimming the example log
 #   test   building and running every test
 #   fuzz   building the fuzz targets with clang
 #   bench  the benchmarks and the microbenchmarks
+#   lint   clang-format and clang-tidy over the sources (scripts/lint.sh)
 set -euo pipefail
 build=(cmake ninja-build g++)
 case ${1:-test} in
@@ -16,7 +17,9 @@ case ${1:-test} in
                   man-db groff-base gzip pigz xz-utils zstd bzip2 lzip acl attr) ;;
   fuzz) packages=(cmake ninja-build clang libclang-rt-14-dev) ;;
   bench) packages=("${build[@]}" libbenchmark-dev faketime tmux mawk strace time python3) ;;
-  *) echo "usage: $0 [demo | test | fuzz | bench]" >&2; exit 64 ;;
+  lint) packages=(cmake ninja-build clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev libgmock-dev
+                  libbenchmark-dev python3) ;;
+  *) echo "usage: $0 [demo | test | fuzz | bench | lint]" >&2; exit 64 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

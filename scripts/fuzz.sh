@@ -12,10 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(date_scan config masks dbridge_prm text_io dry_run save_date)
+targets=(date_scan config masks dbridge_prm text_io dry_run save_date kept_copy)
 # Longest input per target: lines and configuration files are short; the
 # line reader gets room for a few lines across its buffer's edge.
-declare -A max_len=([date_scan]=8192 [config]=4096 [masks]=8192 [dbridge_prm]=8192 [text_io]=16384 [dry_run]=16384 [save_date]=16384)
+declare -A max_len=([date_scan]=8192 [config]=4096 [masks]=8192 [dbridge_prm]=8192 [text_io]=16384 [dry_run]=16384 [save_date]=16384 [kept_copy]=16384)
 
 if ! command -v clang++ >/dev/null; then
   scripts/deps.sh fuzz

@@ -118,6 +118,10 @@ void KeptCopy::begin_long_line(std::string_view first, std::uint64_t offset) {
   new_log_.out().write_line(first);
 }
 
+void KeptCopy::end_line() {
+  if (long_.open) go_on_with_long_line({}, true);
+}
+
 void KeptCopy::go_on_with_long_line(std::string_view piece, bool ends) {
   const bool has_lf = !piece.empty() && piece.back() == '\n';
   if (long_.masked) {
@@ -127,7 +131,7 @@ void KeptCopy::go_on_with_long_line(std::string_view piece, bool ends) {
       ++counts_.lines_masked;
     }
   } else {
-    new_log_.out().write_line(piece);
+    if (!piece.empty()) new_log_.out().write_line(piece);
     if (ends && !has_lf) new_log_.out().write_raw(line_end_);
   }
   if (ends) long_ = LongLine{};

@@ -46,6 +46,15 @@ class KeptCopy {
   void copy(std::string_view lines) { copy(LinePiece{lines, 0, false, false}); }
   // One raw line.
   void copy_line(std::string_view raw);
+  // A line longer than the read buffer whose last piece ended right at the
+  // end of the log is still open: the reader hands out no piece after it.
+  // at_log_end ends it once the reader says the log's end ended it (as it
+  // ends a shorter last line: what is appended later begins a line);
+  // end_line ends it in any case, before the program's own lines.
+  void at_log_end() {
+    if (!log_.piece_ends_inside_line()) end_line();
+  }
+  void end_line();
 
   // Bytes written to the new log so far (buffered or not).
   std::uint64_t bytes() const { return new_log_.out().bytes_written(); }

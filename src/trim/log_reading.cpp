@@ -11,6 +11,11 @@ namespace logweed {
 
 namespace {
 
+// The reading stands inside the log's last line: its unterminated end is
+// held back, or a piece of a line longer than the read buffer ended right
+// at the end of the log. A writer may be in the middle of that line.
+bool inside_last_line(const platform::InFile& log) { return log.has_unread() || log.piece_ends_inside_line(); }
+
 // Reads what the log holds now; true when anything was read. Sets stopped
 // when take asks to stop.
 bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& stopped) {
@@ -57,7 +62,8 @@ std::optional<std::uint64_t> length_of(const platform::InFile& log) {
 void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped) {
   constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
   auto size = length_of(log);
-  for (int quiet = 0, polls = 0; !stopped && log.has_unread() && quiet < kQuietPolls && polls < kMostPolls; ++polls) {
+  for (int quiet = 0, polls = 0; !stopped && inside_last_line(log) && quiet < kQuietPolls && polls < kMostPolls;
+       ++polls) {
     platform::sleep_ms(kPollMs);
     const auto now = length_of(log);
     const bool grew = now != size;
@@ -72,7 +78,7 @@ bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
   bool stopped = false;
   log.hold_last_piece(true);
   read_what_is_there(log, take, stopped);
-  if (!stopped && log.has_unread()) {
+  if (!stopped && inside_last_line(log)) {
     platform::Lease lease;
     switch (wait_for_no_writer(log, lease)) {
       case Writers::None:
@@ -88,7 +94,7 @@ bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
       case Writers::Busy:
         break;
     }
-    if (!stopped && log.has_unread()) read_what_is_there(log, take, stopped);
+    if (!stopped && inside_last_line(log)) read_what_is_there(log, take, stopped);
   }
   log.hold_last_piece(false);
   return !stopped;

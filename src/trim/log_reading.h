@@ -32,8 +32,11 @@ using LinesTaker = std::function<bool(const LinePiece& piece)>;
 // that; if a writer keeps the log open longer, it will finish the line
 // itself, and the line is left unread. Where leases are refused, the line
 // gets time to grow while the log keeps changing (up to 50 ms without
-// change, 200 ms in all), then is passed on as is. Returns false when take
-// stopped the reading.
+// change, 200 ms in all), then is passed on as is. A line longer than the
+// read buffer whose last piece ended right at the end of the log is waited
+// for in the same way: once the reader says it ended there
+// (InFile::piece_ends_inside_line() is false), it has. Returns false when
+// take stopped the reading.
 bool read_lines_to_end(platform::InFile& log, const LinesTaker& take);
 
 // Complete lines only: an unterminated final line is left unread.

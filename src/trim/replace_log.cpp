@@ -96,6 +96,7 @@ void copy_appended_lines(const Replacement& r, LastLine last) {
     case LastLine::Awaited: read_lines_to_end(r.log.file(), copy); break;
   }
   r.log.check_read();
+  r.kept.at_log_end();
 }
 
 // The D'Bridge 0x1A end byte must stay last: remove it before appending
@@ -282,6 +283,8 @@ void replace_log(const Replacement& r) {
     return true;
   });
   r.log.check_read();
+  // The entries begin a line of their own.
+  r.kept.end_line();
   append_entries(r);
   if (r.log_type == LogType::DB) out.put_byte(0x1A);
   check_new_log(r, out.sync());

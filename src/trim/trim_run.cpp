@@ -64,6 +64,7 @@ void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool dr
     return true;
   });
   log.check_read();
+  kept.at_log_end();
 }
 
 // The run's statistics, once the kept part is written.

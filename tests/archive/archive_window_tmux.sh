@@ -38,10 +38,10 @@ row() { pane "$1" | sed -n "$(($2 + 1))p"; }
 
 row_matches() { row "$1" "$2" | grep -Eq -- "$3"; }
 
-# Polls until the row matches the extended regular expression (about 10 s).
+# Polls until the row matches the extended regular expression (at most the hang limit).
 wait_for_row() {
   local session=$1 number=$2 pattern=$3
-  poll 10 row_matches "$session" "$number" "$pattern" && return 0
+  poll "$hang_limit" row_matches "$session" "$number" "$pattern" && return 0
   fail "$session: row $number never matched /$pattern/"
   pane "$session"
   return 1
@@ -68,7 +68,7 @@ start_demo() {
 # Types the line the demo waits for, then waits for its exit code.
 finish_demo() {
   tm send-keys -t "$1" Enter
-  poll 10 test -s "$work/$1.rc"
+  poll "$hang_limit" test -s "$work/$1.rc"
   local rc
   rc=$(cat "$work/$1.rc" 2>/dev/null)
   [ "$rc" = "$2" ] || fail "$1: exit code [$rc], expected $2"
@@ -149,7 +149,7 @@ if command -v zstd >/dev/null 2>&1; then
     "'$demo' \"$(command -v zstd)\" -v 221226.BK 0; echo \$? >'$work/compressor.rc'; sleep 600"
   # zstd's lines scroll the window's rows; they are looked for anywhere in it.
   pane_has() { pane "$1" | grep -Eq -- "$2"; }
-  if poll 10 pane_has compressor '^│/\*stdin\*\\ +: *[0-9.]+% +\( +59 B => +[0-9]+ B, /\*stdout\*\\\) +│$'; then
+  if poll "$hang_limit" pane_has compressor '^│/\*stdin\*\\ +: *[0-9.]+% +\( +59 B => +[0-9]+ B, /\*stdout\*\\\) +│$'; then
     pane_has compressor '^│\*\*\* Zstandard CLI .* +│$' || fail "compressor: zstd's banner is not in the window"
   else
     fail "compressor: zstd's summary line never showed in the window"

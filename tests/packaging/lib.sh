@@ -49,8 +49,9 @@ require_tool() {
   command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed (scripts/deps.sh installs it)"; exit 1; }
 }
 
-scratch=$(mktemp -d /tmp/logweed-test-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=../support/scratch.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/scratch.sh"
+trap remove_scratch EXIT
 
 # run_logweed DIR WHEN ARGS...: runs $LOGWEED in DIR with the clock frozen
 # at WHEN, PATH = DIR/bin and the system's directories, no terminal.

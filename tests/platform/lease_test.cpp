@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
+
+#include "support/scratch.h"
 
 namespace logweed {
 
@@ -19,17 +20,11 @@ namespace {
 class Leases : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/logweed-lease-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/file";
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "line\n", 5), 5);
     ::close(fd);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Another program opens the file for appending without waiting for the
   // lease to be let go; its open is refused while a break is pending.
   int open_from_another_program() const {
@@ -43,8 +38,8 @@ class Leases : public ::testing::Test {
     return WEXITSTATUS(status);
   }
 
-  std::string dir_;
-  std::string path_;
+  test_support::Scratch scratch_;
+  const std::string path_ = scratch_.path("file");
 };
 
 TEST_F(Leases, AReadLeaseHoldsUntilAnotherProgramOpensForWriting) {

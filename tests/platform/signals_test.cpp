@@ -9,11 +9,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "platform/signals.h"
+#include "support/scratch.h"
 #include "support/test_files.h"
 
 namespace logweed {
@@ -77,16 +77,9 @@ TEST(HeldStopSignals, ASignalThatCameMeanwhileIsActedOnWhenTheScopeIsLeft) {
 
 class UndoAtStop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lw-signals-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/file";
-  }
   void TearDown() override {
     platform::cancel_undo_at_stop();
     fd_.reset();
-    std::filesystem::remove_all(dir_);
   }
   // The file as it stood (kept), then what this run added behind it.
   void make_file_grown_behind(const std::string& kept, const std::string& added) {
@@ -99,8 +92,9 @@ class UndoAtStop : public ::testing::Test {
     return {.file = fd_, .length = length, .path = path_, .created = false};
   }
 
-  std::string dir_;
-  std::string path_;
+  test_support::Scratch scratch_;
+  const std::string dir_ = scratch_.dir();
+  const std::string path_ = scratch_.path("file");
   platform::Fd fd_;
 };
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <thread>
 
 #include "reliability/reliability_support.h"
 
@@ -276,15 +275,13 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsReachesItAndIsWaitedFor) {
       }
       ASSERT_TRUE(exists(s.path("stub.pid"))) << "the archiver never started";
       const pid_t stub = static_cast<pid_t>(std::stol(slurp(s.path("stub.pid"))));
-      const auto sent = steady_clock::now();
       ASSERT_TRUE(r.send(sig));
-      const Result o = r.finish();
+      const Result o = rel::wait_for_end(r);
       EXPECT_EQ(o.exit_code, 128 + sig) << o.describe();
-      EXPECT_LT(steady_clock::now() - sent, seconds(3)) << "the archiver was not stopped";
+      // Gone, or a zombie not yet reaped: it does no more work.
       const char state = process_state(stub);
       EXPECT_TRUE(state == '\0' || state == 'Z') << "the archiver goes on (state " << state << ")";
-      std::this_thread::sleep_for(milliseconds(50));
-      EXPECT_FALSE(exists(s.path("stub.done")));
+      EXPECT_FALSE(exists(s.path("stub.done"))) << "the archiver was not stopped: it finished its work";
       EXPECT_TRUE(work_files_in(s.dir()).empty());
       // The log was replaced before the archiver started: its lines stay archived.
       EXPECT_TRUE(rel::each_line_once(text_lines(log),

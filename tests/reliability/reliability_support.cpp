@@ -99,13 +99,30 @@ std::string printable(const std::string& s) {
 }  // namespace
 
 test_support::Result run_to_end(const test_support::Launch& launch) {
-  constexpr auto kHang = std::chrono::seconds(60);
   test_support::Running r(launch);
+  return wait_for_end(r);
+}
+
+test_support::Result wait_for_end(test_support::Running& r) {
+  constexpr auto kHang = std::chrono::seconds(60);
   if (!r.ended_within(kHang)) {
     ADD_FAILURE() << "still running after " << kHang.count() << " s";
     r.send(SIGKILL);
   }
   return r.finish();
+}
+
+bool has_open(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  if (fs::read_symlink(proc + "/exe", ec) != fs::canonical(test_support::logweed_binary(), ec)) return false;
+  const fs::path want = fs::canonical(path, ec);
+  if (ec) return false;
+  for (const auto& fd : fs::directory_iterator(proc + "/fd", ec)) {
+    std::error_code link_error;
+    if (fs::read_symlink(fd.path(), link_error) == want) return true;
+  }
+  return false;
 }
 
 ::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,

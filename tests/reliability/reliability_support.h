@@ -29,6 +29,13 @@ void install_archiver(const std::string& bin_dir, const std::string& name, bool 
 // Runs the program to its end. One still running after a minute (held by
 // a FIFO, or looping) fails the test and is killed.
 test_support::Result run_to_end(const test_support::Launch& launch);
+// The same for a program already running.
+test_support::Result wait_for_end(test_support::Running& r);
+
+// Whether the program running as pid has the file at path open: one of
+// its descriptors leads to it, once it runs the program (before the exec,
+// the process is a copy of the test, with the test's descriptors).
+bool has_open(pid_t pid, const std::string& path);
 
 // Nothing lost: the old log's lines are the archive's lines followed by the
 // new log's lines less the program's entries at its end (entry_lines of them).

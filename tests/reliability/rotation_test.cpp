@@ -73,13 +73,12 @@ bool during_the_copy(Running& r, const Scratch& s) {
   return false;
 }
 
-// On a terminal the found date flashes for over two seconds once the copy
-// of a small log is done; the rotation comes in the middle of it.
+// On a terminal the found date flashes for over two seconds once the cut is
+// found, and the run waits for the flash to end once the copy of a small
+// log is done; the rotation comes once the found date shows.
 bool during_the_flash(Running& r, const Scratch&) {
   while (!r.ended_within(milliseconds(5))) {
-    if (r.terminal_text().find("Searching for save date") != std::string::npos) {
-      return !r.ended_within(milliseconds(700));
-    }
+    if (r.terminal_text().find("Found at") != std::string::npos) return true;
   }
   return false;
 }

@@ -94,16 +94,22 @@ TEST(TakingTurns, RunsOnTwoLogsSharingTheArchiveFileLoseAndDoubleNoLine) {
 }
 
 // A lock held by someone else (another run) is waited for, on the log and
-// on the archive file alike; the run goes on once it is let go of. A writer
-// that takes no lock is never held up.
+// on the archive file alike; the run goes on once it is let go of. What the
+// holder does meanwhile shows that the run waited: it replaces the log, or
+// adds another run's lines to the archive file, and the run works on what
+// the holder left. A writer that takes no lock is never held up.
 TEST(TakingTurns, ARunWaitsForAHeldLockAndGoesOnWhenItIsLetGo) {
-  const std::string log = [] {
+  const auto days = [](const std::string& tag) {
     std::string text;
-    for (int day = 10; day <= 22; ++day) text += day_block("BK", day, 40, "entry");
+    for (int day = 10; day <= 22; ++day) text += day_block("BK", day, 40, tag);
     return text;
-  }();
+  };
+  const std::string log = days("entry");
+  const std::string replaced = days("replaced");
+  const std::string other_run = day_block("BK", 1, 5, "another run archived");
   for (const char* held : {"LOG", "2212126.BK"}) {
     SCOPED_TRACE(held);
+    const bool log_held = std::string(held) == "LOG";
     Scratch s;
     rel::configure(s);
     spit(s.path("LOG"), log);
@@ -111,16 +117,34 @@ TEST(TakingTurns, ARunWaitsForAHeldLockAndGoesOnWhenItIsLetGo) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     Running r(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
-    EXPECT_FALSE(r.ended_within(milliseconds(800))) << "the run did not wait for the lock";
-    const int writer = ::open(s.path("LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // The run has opened the file: it takes the lock next, and waits.
+    bool opened = false;
+    for (const auto hang = steady_clock::now() + seconds(60); !opened && steady_clock::now() < hang;) {
+      opened = rel::has_open(r.pid(), s.path(held));
+      ASSERT_FALSE(!opened && r.ended_within(microseconds(200))) << "the run ended while the lock was held";
+    }
+    ASSERT_TRUE(opened) << "the run never opened " << held;
+    // As another run does before it lets go: it puts its new log in place,
+    // or a day's archive file with its lines. Only a run that waited for
+    // the lock works on those: one that did not works on the file it opened.
+    const std::string made = s.path(held) + ".new";
+    spit(made, log_held ? replaced : other_run);
+    ASSERT_EQ(::rename(made.c_str(), s.path(held).c_str()), 0);
     const std::string late = dated_line("BK", 22, "written while the lock was held") + "\r\n";
+    const int writer = ::open(s.path("LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     EXPECT_EQ(::write(writer, late.data(), late.size()), static_cast<ssize_t>(late.size()));
     ::close(writer);
     ::close(fd);
-    const Result o = r.finish();
+    const Result o = rel::wait_for_end(r);
     EXPECT_EQ(o.exit_code, 0) << o.describe();
-    EXPECT_TRUE(rel::each_line_once(text_lines(log + late),
-                                    {slurp(s.path("LOG")), slurp(s.path(archive_name("BK")))}));
+    const std::string archive = slurp(s.path(archive_name("BK")));
+    if (log_held) {
+      EXPECT_TRUE(rel::each_line_once(text_lines(replaced + late), {slurp(s.path("LOG")), archive}))
+          << "the run did not trim the log the holder put in place";
+    } else {
+      EXPECT_EQ(archive.compare(0, other_run.size(), other_run), 0) << "the holder's archive file was not kept";
+      EXPECT_TRUE(rel::each_line_once(text_lines(log + late + other_run), {slurp(s.path("LOG")), archive}));
+    }
   }
 }
 

@@ -6,8 +6,10 @@
 # Usage: status_demo_pipe.sh PATH-TO-status_demo
 set -u
 demo=${1:?usage: status_demo_pipe.sh PATH-TO-status_demo}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../support/scratch.sh
+. "$(dirname "$0")/../support/scratch.sh"
+work=$scratch
+trap remove_scratch EXIT
 
 failures=0
 fail() {

@@ -36,10 +36,10 @@ capture() {
 
 captured_shows() { capture && grep -qF -- "$1" "$work/text"; }
 
-# Polls the pane until a text shows, for at most about 10 seconds; the
+# Polls the pane until a text shows, for at most the hang limit; the
 # capture that shows it stays in $work.
 wait_for() {
-  poll 10 captured_shows "$1" && return 0
+  poll "$hang_limit" captured_shows "$1" && return 0
   fail "timed out waiting for '$1'"
   echo "--- pane ---"
   cat "$work/text"

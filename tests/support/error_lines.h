@@ -13,8 +13,7 @@ inline const std::string kLogOpen = "Error: Could not open log file.\n";
 inline const std::string kTempOpen = "Error: Could not open temporary file.\n";
 inline const std::string kArchiveOpen = "Error: Could not open archiving file.\n";
 inline const std::string kNoConfig = "Error: Could not find configuration file LOGWEED.CFG!\n";
-inline const std::string kNoArchiverProgram =
-    "Error: Archiving selected, but the archiving program doesn't exist!\n";
+inline const std::string kNoArchiverProgram = "Error: Archiving selected, but the archiving program doesn't exist!\n";
 inline const std::string kNoArchiver = "Error: No archiver defined in LOGWEED.CFG!\n";
 inline const std::string kNoPrm = "Error: Could not find DBRIDGE.PRM file!\n";
 inline const std::string kWrongType = "Error: The log type specified is wrong!\n";

@@ -34,7 +34,7 @@ std::string logweed_binary() {
 std::string copy_of_program(const std::string& dir) {
   const std::string prog = dir + "/prog";
   ::mkdir(prog.c_str(), 0755);
-  const std::string to = prog + "/logweed";
+  std::string to = prog + "/logweed";
   copy_file(logweed_binary(), to);
   ::chmod(to.c_str(), 0755);
   return to;
@@ -92,7 +92,8 @@ std::string resolve(const std::string& program, const std::string& path) {
   if (program.find('/') != std::string::npos) return program;
   std::istringstream dirs(path);
   for (std::string d; std::getline(dirs, d, ':');) {
-    const std::string candidate = d + "/" + program;
+    std::string candidate = d;
+    candidate.append("/").append(program);
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return program;

@@ -56,17 +56,17 @@ struct ResourceLimit {
 enum class Sink { Captured, DevFull, ClosedPipe };
 
 struct Launch {
-  std::string program;                 // default: the built program; a bare name is looked up along PATH
-  std::string dir;                     // the current directory
+  std::string program;  // default: the built program; a bare name is looked up along PATH
+  std::string dir;      // the current directory
   std::vector<std::string> args;
-  std::optional<std::string> when = kToday;  // "YYYY-MM-DD hh:mm:ss", frozen; none: the real clock
-  std::vector<std::string> path_dirs;  // searched before the system's; default {dir/bin}
+  std::optional<std::string> when = kToday;              // "YYYY-MM-DD hh:mm:ss", frozen; none: the real clock
+  std::vector<std::string> path_dirs;                    // searched before the system's; default {dir/bin}
   std::vector<std::pair<std::string, std::string>> env;  // more variables, or others in place of ours
-  std::optional<Identity> as;          // run as this user
-  bool terminal = false;               // standard output and error on a 25x80 pseudo-terminal
+  std::optional<Identity> as;                            // run as this user
+  bool terminal = false;                                 // standard output and error on a 25x80 pseudo-terminal
   mode_t umask_value = 022;
   std::vector<ResourceLimit> limits;
-  Sink out_to = Sink::Captured;        // on a terminal launch, the terminal in any case
+  Sink out_to = Sink::Captured;  // on a terminal launch, the terminal in any case
   Sink err_to = Sink::Captured;
   // A captured standard output is written from this offset on, the bytes
   // before it zeros: at a file size limit no greater, every write fails
@@ -86,7 +86,7 @@ struct Result {
   int signal = 0;      // the signal that ended it without an exit, else 0
   std::string out;     // on a terminal launch, all it drew there
   std::string err;
-  std::string describe() const;  // for failure messages
+  [[nodiscard]] std::string describe() const;  // for failure messages
 };
 
 // A program running in the background. Its environment and argument
@@ -99,12 +99,12 @@ class Running {
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
-  pid_t pid() const { return pid_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
   // True once the program has ended; waits at most that long.
   bool ended_within(std::chrono::microseconds limit);
-  bool ended() const { return reaped_; }
+  [[nodiscard]] bool ended() const { return reaped_; }
   // What the program has drawn on its terminal so far (terminal launches).
-  const std::string& terminal_text() const { return terminal_text_; }
+  [[nodiscard]] const std::string& terminal_text() const { return terminal_text_; }
   // Sends a signal, only to a program not yet reaped (its pid is still its own).
   bool send(int sig);
   // Waits for the end.

@@ -20,17 +20,17 @@ class Scratch {
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 
-  const std::string& dir() const { return dir_; }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  [[nodiscard]] const std::string& dir() const { return dir_; }
+  [[nodiscard]] std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // The file's bytes, its directories made as needed; throws when that fails.
   void write(const std::string& name, std::string_view bytes) const;
   // The file's bytes; empty when it cannot be read.
-  std::string read(const std::string& name) const;
+  [[nodiscard]] std::string read(const std::string& name) const;
   // Anything by that name, a dangling link too.
-  bool exists(const std::string& name) const;
+  [[nodiscard]] bool exists(const std::string& name) const;
   // The names in the directory, sorted.
-  std::vector<std::string> listing() const;
+  [[nodiscard]] std::vector<std::string> listing() const;
 
   // Mounts a tmpfs at dir/name (made if missing); false when it cannot be
   // mounted here (not root, no mount namespace).

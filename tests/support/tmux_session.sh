@@ -5,10 +5,9 @@
 # command line of a run with the clock pinned. Set tmux_name first, and
 # tmux_conf_extra (lines) if needed.
 export LC_ALL=C.UTF-8 TERM=xterm-256color
-# logweed uses no LOGWEED.CFG that its group may write, whatever the
-# caller's umask.
-umask 022
-work=$(mktemp -d)
+# shellcheck source=scratch.sh
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
+work=$scratch
 socket="${tmux_name:?set tmux_name before sourcing}-$$"
 {
   echo 'set -g status off'
@@ -19,7 +18,7 @@ socket="${tmux_name:?set tmux_name before sourcing}-$$"
 tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() {
   tm kill-server 2> /dev/null
-  rm -rf "$work"
+  remove_scratch
 }
 trap cleanup EXIT
 
@@ -30,6 +29,10 @@ fail() {
 }
 
 repeat() { local s="" _; for _ in $(seq "$2"); do s+=$1; done; printf '%s' "$s"; }
+
+# How long a wait polls for the screen state it waits for: long enough that
+# only a run that hangs fails it, on a loaded machine and in a sanitized build.
+hang_limit=30
 
 # poll SECONDS COMMAND...: runs the command every 0.1 s until it succeeds,
 # for at most about that long; fails when it never does.
@@ -66,10 +69,30 @@ wait_for_exit() {
 
 pane_shows() { tm capture-pane -p -t "$1" | grep -qF -- "$2"; }
 
+# wait_for_state SESSION WHAT COMMAND...: polls until the command succeeds, for
+# at most the hang limit; fails, showing the pane, when it never does.
+wait_for_state() {
+  local session=$1 what=$2
+  shift 2
+  poll "$hang_limit" "$@" && return 0
+  fail "$what: timed out"
+  tm capture-pane -p -t "$session"
+  return 1
+}
+
+# The terminal's own modes, as the program leaves them in the pane's tty
+# (stty -a of it): tty_mode SESSION MODE succeeds when MODE (echo, -echo,
+# icanon...) is set.
+tty_mode() {
+  local tty
+  tty=$(tm display-message -p -t "$1" '#{pane_tty}')
+  stty -a -F "$tty" | tr ' ;' '\n\n' | grep -qx -- "$2"
+}
+
 # wait_for_text SESSION TEXT WHAT: polls the pane until the text shows, for
-# at most about 10 seconds.
+# at most the hang limit.
 wait_for_text() {
-  poll 10 pane_shows "$1" "$2" && return 0
+  poll "$hang_limit" pane_shows "$1" "$2" && return 0
   fail "$3: timed out waiting for '$2'"
   tm capture-pane -p -t "$1"
   return 1

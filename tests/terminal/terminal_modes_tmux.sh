@@ -90,10 +90,22 @@ picture() { tm capture-pane -p -e -N -S - -t run; }
 # Polls until logweed has ended, for at most about 30 seconds.
 wait_for_run_exit() { wait_for_exit run 30 "$case_name"; }
 
-# Polls until the pane shows a text, for at most about 10 seconds.
+# Polls until the pane shows a text, for at most the hang limit.
 wait_for_run_text() { wait_for_text run "$1" "$case_name"; }
 
 row_text() { text | sed -n "$(($1 + 1))p"; }
+
+cursor_hidden() { [[ $(pane '#{cursor_flag}') == 0 ]]; }
+# The interactive shell waits for a command: the cursor shown, behind its
+# prompt at the start of the cursor's row.
+prompt_shown() {
+  local x y
+  read -r x y < <(pane '#{cursor_x} #{cursor_y}')
+  [[ $(pane '#{cursor_flag}') == 1 && $x == 2 && $(row_text "$y") == '$'* ]]
+}
+# stty -a has written its whole report to the file: its last part, the
+# control characters' modes, is there.
+stty_reported() { grep -qE '(^| )-?echoctl( |$)' "$1" 2> /dev/null; }
 expect_row() {
   local row=$1 col=$2 want=$3 line
   line=$(row_text "$row")
@@ -179,13 +191,11 @@ tm new-session -d -s run -x 80 -y 25 "cd '$work/suspend' && env PS1='$ ' /bin/sh
 wait_for_run_text '$'
 tm send-keys -t run -l "clear; ./run"
 tm send-keys -t run Enter
-if wait_for_run_text "packer waiting"; then
-  sleep 0.3
+if wait_for_run_text "packer waiting" &&
+  wait_for_state run "suspend: the cursor shows while the display is up" cursor_hidden; then
   tm capture-pane -p -e -t run > "$work/suspend.before"
-  [[ $(pane '#{cursor_flag}') == 0 ]] || fail "suspend: the cursor shows while the display is up"
   tm send-keys -t run C-z
-  if wait_for_run_text "Stopped"; then
-    sleep 0.3
+  if wait_for_run_text "Stopped" && wait_for_state run "suspend: the shell's prompt after Stopped" prompt_shown; then
     [[ $(pane '#{cursor_flag}') == 1 ]] || fail "suspend: the cursor is hidden while the program is stopped"
     read -r cursor_y < <(pane '#{cursor_y}')
     [[ $cursor_y == 24 ]] || fail "suspend: the prompt is on row $cursor_y, not below the display"
@@ -193,8 +203,10 @@ if wait_for_run_text "packer waiting"; then
     tm send-keys -t run -l "stty -a > '$work/suspend/stty'"
     tm send-keys -t run Enter
     wait_for_run_text "stty -a" || fail "suspend: the shell's command line does not echo"
-    sleep 0.3
-    grep -qw -- '-echo' "$work/suspend/stty" && fail "suspend: the terminal was left without echo"
+    if wait_for_state run "suspend: stty's report" stty_reported "$work/suspend/stty"; then
+      grep -qx -- '-echo' < <(tr ' ;' '\n\n' < "$work/suspend/stty") &&
+        fail "suspend: the terminal was left without echo"
+    fi
     tm send-keys -t run -l "fg"
     tm send-keys -t run Enter
     # The whole display again, as it was before Ctrl-Z.
@@ -202,11 +214,12 @@ if wait_for_run_text "packer waiting"; then
       tm capture-pane -p -e -t run > "$work/suspend.after"
       cmp -s "$work/suspend.before" "$work/suspend.after"
     }
-    poll 5 drawn_again ||
+    poll "$hang_limit" drawn_again ||
       fail "suspend: after fg the display is not drawn whole again: $(tm capture-pane -p -t run | grep -n 'Stopped\|stty\|fg' | head -3)"
     [[ $(pane '#{cursor_flag}') == 0 ]] || fail "suspend: the cursor shows again after fg"
+    # The display's modes again: keys typed now do not echo.
+    wait_for_state run "suspend: keys echo again after fg" tty_mode run -echo
     tm send-keys -t run -l "typed after fg"
-    sleep 0.3
     text | grep -qF "typed after fg" && fail "suspend: keys echo again after fg"
     tm send-keys -t run C-u  # the typed line, not for the shell
   fi
@@ -230,7 +243,8 @@ tm send-keys -t run -l "clear; ./run"
 tm send-keys -t run Enter
 if wait_for_run_text "Statistics"; then
   tm send-keys -t run C-c
-  sleep 0.5
+  # The shell's prompt once the program has ended.
+  wait_for_state run "interrupt: the shell's prompt after Ctrl-C" prompt_shown
   tm send-keys -t run -l 'echo "run-exit=$?"'
   tm send-keys -t run Enter
   if wait_for_run_text "run-exit="; then
@@ -238,9 +252,10 @@ if wait_for_run_text "Statistics"; then
     [[ $(pane '#{cursor_flag}') == 1 ]] || fail "interrupt: the cursor is hidden after Ctrl-C"
     tm send-keys -t run -l "stty -a > '$work/interrupt/stty'"
     tm send-keys -t run Enter
-    sleep 0.5
-    [[ -s $work/interrupt/stty ]] || fail "interrupt: stty did not run"
-    grep -qw -- '-echo' "$work/interrupt/stty" && fail "interrupt: the terminal was left without echo"
+    if wait_for_state run "interrupt: stty's report" stty_reported "$work/interrupt/stty"; then
+      grep -qx -- '-echo' < <(tr ' ;' '\n\n' < "$work/interrupt/stty") &&
+        fail "interrupt: the terminal was left without echo"
+    fi
   fi
 fi
 

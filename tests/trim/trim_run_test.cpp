@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "calendar/calendar.h"
 #include "core/errors.h"
 #include "platform/system_calls.h"
+#include "platform/io_buffer.h"
 #include "screen/run_display.h"
 #include "support/sample_logs.h"
 #include "support/scratch.h"
@@ -325,6 +327,35 @@ TEST_F(TrimRun, AStopInTheCarryOverAfterTheRenameIsMarkedSo) {
   EXPECT_EQ(slurp("2212126.BK"), old_days);
   EXPECT_EQ(archiver.runs, 0);
   EXPECT_EQ(test_support::names_in(scratch_.dir()), (std::vector<std::string>{"2212126.BK", "LOG"}));
+}
+
+// A last line without a line end gets one before the run's entries, also
+// when it is exactly as long as the read buffer, or twice as long, and so
+// comes in full buffers that never say where it ends.
+TEST_F(TrimRun, ALastLineWithoutLineEndEndsBeforeTheEntriesWhateverItsLength) {
+  const std::string kept = day_block("BK", 20, 3, "kept");
+  for (const std::size_t length : {std::size_t{100}, platform::kIoBufferSize - 1, platform::kIoBufferSize,
+                                   platform::kIoBufferSize + 1, 2 * platform::kIoBufferSize}) {
+    SCOPED_TRACE(length);
+    const std::string last(length, 'x');
+    spit("LOG", kept + last);
+    RecordingDisplay display;
+    Archiver archiver;
+    const TrimOutcome outcome = trim_log(settings_for("BK", 7, false), display, archiver.launch());
+    ASSERT_TRUE(std::holds_alternative<Trimmed>(outcome));
+    const std::string now = slurp("LOG");
+    const std::string lines = kept + last + "\r\n";
+    ASSERT_EQ(now.compare(0, lines.size(), lines), 0);
+    const std::string entries = now.substr(lines.size());
+    EXPECT_EQ(static_cast<std::size_t>(std::count(entries.begin(), entries.end(), '\n')),
+              test_support::entry_line_count("BK"))
+        << "the entries on lines of their own";
+    // The new log is the line end added longer than the old one.
+    EXPECT_NE(std::find(display.events.begin(), display.events.end(),
+                        "trimmed " + std::to_string(lines.size()) + " blanks -2"),
+              display.events.end())
+        << "the trimmed size counts the line end added";
+  }
 }
 
 }  // namespace

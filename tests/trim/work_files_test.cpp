@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "support/scratch.h"
 #include "support/test_files.h"
 #include "platform/file_identity.h"
 #include "archive/undo_record.h"
@@ -23,26 +24,20 @@ namespace logweed {
 namespace {
 
 namespace fs = std::filesystem;
-using logweed::test_support::names_in;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 
 class RunFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/logweed-runfiles-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = fs::canonical(tmpl).string();
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-  std::vector<std::string> listing() const { return names_in(dir_); }
+  void TearDown() override { fs::current_path(old_cwd_); }
+  std::vector<std::string> listing() const { return scratch_.listing(); }
 
-  std::string dir_;
+  test_support::Scratch scratch_;
+  const std::string dir_ = scratch_.dir();
 
  private:
   fs::path old_cwd_;
@@ -250,6 +245,47 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
   EXPECT_EQ(kept.counts().lines_masked, 2);
   EXPECT_EQ(kept.counts().bytes_masked,
             static_cast<std::int64_t>(straddling.size() + 1 + filler.size() + 4 + 1));
+}
+
+// A last line without a line end that is exactly one or more read buffers
+// long comes in full buffers only: no piece after them says it ended. Once
+// the reader has met the log's end it has, as a shorter one ends there: a
+// kept one gets its line end, a masked one is counted.
+TEST_F(RunFiles, ALastLineThatFillsTheReadBufferExactlyEndsAtTheLogsEnd) {
+  struct Case {
+    const char* what;
+    std::size_t buffers;
+    bool masked;
+  };
+  const Case cases[] = {
+      {"one buffer, kept", 1, false},
+      {"two buffers, kept", 2, false},
+      {"one buffer, masked", 1, true},
+      {"two buffers, masked", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string last(c.buffers * platform::kIoBufferSize, 'x');
+    if (c.masked) last.replace(last.size() / 2, 4, "DROP");
+    spit("LOG", "short kept\r\n" + last);
+    platform::InFile in;
+    ASSERT_TRUE(in.open("LOG"));
+    TempNames names;
+    KeptCopy kept(text::MaskMatcher({"DROP"}), "\r\n", in);
+    kept.new_log().create(names);
+    read_lines_to_end(in, [&kept](const LinePiece& piece) {
+      kept.copy(piece);
+      return true;
+    });
+    kept.at_log_end();
+    ASSERT_TRUE(kept.new_log().out().flush());
+    const std::string want = c.masked ? "short kept\r\n" : "short kept\r\n" + last + "\r\n";
+    EXPECT_TRUE(slurp(kept.new_log().name()) == want);
+    EXPECT_EQ(kept.bytes(), want.size());
+    EXPECT_EQ(kept.counts().lines_kept, c.masked ? 1 : 2);
+    EXPECT_EQ(kept.counts().lines_masked, c.masked ? 1 : 0);
+    EXPECT_EQ(kept.counts().bytes_masked, c.masked ? static_cast<std::int64_t>(last.size()) : 0);
+  }
 }
 
 }  // namespace

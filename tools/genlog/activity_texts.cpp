@@ -1,41 +1,47 @@
 #include "activity_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace genlog {
 namespace {
 
-const char* const kFirst[] = {"Anna", "Boris", "Carla", "Dmitry", "Erik", "Fiona", "Gunnar", "Hanna", "Igor",
-                              "Jan", "Katja", "Lisa", "Marco", "Nils", "Olga", "Peter", "Rita", "Sven",
-                              "Tomas", "Ute", "Wim", "Yuri"};
-const char* const kLast[] = {"Becker", "Dekker", "Fischer", "Horvat", "Ivanov", "Jensen", "Kowalski",
-                             "Lindqvist", "Mueller", "Novak", "Petrov", "Rossi", "Schmidt", "Tanaka",
-                             "Kuznetsov", "Vogel", "Weber", "Young"};
-const char* const kPlaces[] = {"Berlin, DE", "Hamburg, DE", "Kyiv, UA", "Prague, CZ", "Warszawa, PL",
+const char* const kFirst[] = {"Anna", "Boris", "Carla", "Dmitry", "Erik",  "Fiona", "Gunnar", "Hanna",
+                              "Igor", "Jan",   "Katja", "Lisa",   "Marco", "Nils",  "Olga",   "Peter",
+                              "Rita", "Sven",  "Tomas", "Ute",    "Wim",   "Yuri"};
+const char* const kLast[] = {"Becker",   "Dekker",    "Fischer",   "Horvat", "Ivanov", "Jensen",
+                             "Kowalski", "Lindqvist", "Mueller",   "Novak",  "Petrov", "Rossi",
+                             "Schmidt",  "Tanaka",    "Kuznetsov", "Vogel",  "Weber",  "Young"};
+const char* const kPlaces[] = {"Berlin, DE", "Hamburg, DE", "Kyiv, UA",      "Prague, CZ", "Warszawa, PL",
                                "Sydney, AU", "Toronto, ON", "Cape Town, ZA", "Moskva, RU", "Oslo, NO",
-                               "Wien, AT", "Riga, LV", "Seattle, WA", "Milano, IT", "Helsinki, FI"};
-const char* const kWords1[] = {"Blue", "Golden", "Wild", "Lost", "Crystal", "Silent", "Cosmic", "Iron",
-                               "Northern", "Old", "Red", "Hidden", "Lucky", "Dark"};
-const char* const kWords2[] = {"Bridge", "Moon", "Garden", "Forest", "Harbour", "Anchor", "Tower", "Valley",
-                               "Outpost", "Castle", "River", "Station"};
+                               "Wien, AT",   "Riga, LV",    "Seattle, WA",   "Milano, IT", "Helsinki, FI"};
+const char* const kWords1[] = {"Blue", "Golden",   "Wild", "Lost", "Crystal", "Silent", "Cosmic",
+                               "Iron", "Northern", "Old",  "Red",  "Hidden",  "Lucky",  "Dark"};
+const char* const kWords2[] = {"Bridge", "Moon",   "Garden",  "Forest", "Harbour", "Anchor",
+                               "Tower",  "Valley", "Outpost", "Castle", "River",   "Station"};
 const char* const kWords3[] = {"BBS", "Online", "Point", "Net", "Hub", "Line", "Node", "System"};
-const char* const kModems[] = {"2400/REL", "9600/ARQ/V32/MNP5", "14400/ARQ/V32B/LAPM", "28800/ARQ/V34/LAPM",
-                               "33600/ARQ/V34/LAPM/V42BIS", "48000/ARQ/V90/LAPM", "115200/ARQ/V90/LAPM/V42BIS"};
-const char* const kMailers[] = {"FrontDoor/2.33.mL", "BinkleyTerm/2.60", "D'Bridge/1.58", "tmail/2.85-beta/DOS",
-                                "binkd/1.1a-115/Linux", "bsrv/1.3a/FreeBSD", "Argus/3.210", "Mystic/1.12"};
-const char* const kFiles[] = {"NODELIST", "NODEDIFF", "ALLFILES", "README", "PKZIP", "UUCODE", "MENUS",
-                              "TEXTS", "FIDONEWS", "PNTLIST", "GAMES", "DOSUTIL"};
+const char* const kModems[] = {"2400/REL",
+                               "9600/ARQ/V32/MNP5",
+                               "14400/ARQ/V32B/LAPM",
+                               "28800/ARQ/V34/LAPM",
+                               "33600/ARQ/V34/LAPM/V42BIS",
+                               "48000/ARQ/V90/LAPM",
+                               "115200/ARQ/V90/LAPM/V42BIS"};
+const char* const kMailers[] = {"FrontDoor/2.33.mL",    "BinkleyTerm/2.60",  "D'Bridge/1.58", "tmail/2.85-beta/DOS",
+                                "binkd/1.1a-115/Linux", "bsrv/1.3a/FreeBSD", "Argus/3.210",   "Mystic/1.12"};
+const char* const kFiles[] = {"NODELIST", "NODEDIFF", "ALLFILES", "README",  "PKZIP", "UUCODE",
+                              "MENUS",    "TEXTS",    "FIDONEWS", "PNTLIST", "GAMES", "DOSUTIL"};
 const char* const kExts[] = {"ZIP", "ARJ", "RAR", "7Z", "LZH", "TXT", "ARC"};
-const char* const kAreas[] = {"FIDONEWS", "LINUX.GENERAL", "BBS.CARRIER", "R50.SYSOP", "MODEMS", "NODEDIFF",
-                              "ZZ_DAILY", "PNTLIST", "GAMES", "COOKING", "DOS.PROG", "NET_DEV"};
-const char* const kChat[] = {"node", "echo", "message", "modem", "link", "speed", "carrier", "reply", "mail",
-                             "area", "point", "crash", "host", "door", "caller", "archive", "daily", "slow",
-                             "good", "new", "the", "on", "with", "of"};
+const char* const kAreas[] = {"FIDONEWS", "LINUX.GENERAL", "BBS.CARRIER", "R50.SYSOP", "MODEMS",   "NODEDIFF",
+                              "ZZ_DAILY", "PNTLIST",       "GAMES",       "COOKING",   "DOS.PROG", "NET_DEV"};
+const char* const kChat[] = {"node",  "echo", "message", "modem", "link", "speed", "carrier", "reply",
+                             "mail",  "area", "point",   "crash", "host", "door",  "caller",  "archive",
+                             "daily", "slow", "good",    "new",   "the",  "on",    "with",    "of"};
 
 std::string format(const char* fmt, auto... args) {
   char buf[512];
   const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  return std::string(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+  return std::string(buf, n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof buf - 1));
 }
 
 struct Node {
@@ -89,9 +95,11 @@ long transfers(Session& s, Random& r, int& sent, int& received) {
     const long bytes = r.between(100, 999999);
     const long cps = r.between(300, 50000);
     const std::string f = file_name(r);
-    if (r.chance(300000)) add(s, Tone::Detail, 1, format("%s %s (%ld bytes)", out ? "Sending" : "Receiving", f.c_str(), bytes));
+    if (r.chance(300000))
+      add(s, Tone::Detail, 1, format("%s %s (%ld bytes)", out ? "Sending" : "Receiving", f.c_str(), bytes));
     add(s, out ? Tone::Sent : Tone::Received, r.between(1, 30),
-        format("%s %s, %ld bytes, %ld cps, %d%%", out ? "Sent" : "Received", f.c_str(), bytes, cps, r.between(40, 100)));
+        format("%s %s, %ld bytes, %ld cps, %d%%", out ? "Sent" : "Received", f.c_str(), bytes, cps,
+               r.between(40, 100)));
     (out ? sent : received)++;
     total += bytes;
   }
@@ -99,13 +107,15 @@ long transfers(Session& s, Random& r, int& sent, int& received) {
 }
 
 void handshake(Session& s, Random& r, const Node& n) {
-  add(s, Tone::Begin, 2, format("Remote: %s, %s, %s, %s", n.address.c_str(), n.system.c_str(), n.sysop.c_str(), n.place.c_str()));
+  add(s, Tone::Begin, 2,
+      format("Remote: %s, %s, %s, %s", n.address.c_str(), n.system.c_str(), n.sysop.c_str(), n.place.c_str()));
   if (r.chance(500000)) {
     add(s, Tone::Info, 0, "SYS " + n.system);
     add(s, Tone::Info, 0, "ZYZ " + n.sysop);
     add(s, Tone::Info, 0, "LOC " + n.place);
-    add(s, Tone::Info, 0, format("TIME %s, %02d %s %d %02d:%02d:%02d +0100", "Mon", r.between(1, 28), "Jul",
-                                  r.between(1993, 2026), r.between(0, 23), r.between(0, 59), r.between(0, 59)));
+    add(s, Tone::Info, 0,
+        format("TIME %s, %02d %s %d %02d:%02d:%02d +0100", "Mon", r.between(1, 28), "Jul", r.between(1993, 2026),
+               r.between(0, 23), r.between(0, 59), r.between(0, 59)));
     add(s, Tone::Info, 0, std::string("VER ") + r.pick(kMailers) + " binkp/1.1");
   } else {
     add(s, Tone::Plain, 0, r.chance(500000) ? "Using Janus, secure session" : "Using ZedZap, EMSI session");
@@ -120,7 +130,8 @@ Session mailer_session(Random& r) {
     add(s, Tone::Begin, 0, format("Calling %s (%s, %s)", n.address.c_str(), n.system.c_str(), n.place.c_str()));
     add(s, Tone::Info, 0, "Dialing " + n.phone);
     if (what == 0) {
-      add(s, Tone::Trouble, r.between(20, 60), r.chance(500000) ? "Handshake failed with " + n.address : std::string("No carrier"));
+      add(s, Tone::Trouble, r.between(20, 60),
+          r.chance(500000) ? "Handshake failed with " + n.address : std::string("No carrier"));
       return s;
     }
     add(s, Tone::Link, r.between(10, 40), std::string("Connect ") + r.pick(kModems));
@@ -128,11 +139,13 @@ Session mailer_session(Random& r) {
     add(s, Tone::Begin, 0, format("Incoming call, ring %d", r.between(1, 4)));
     add(s, Tone::Link, r.between(5, 15), std::string("Connect ") + r.pick(kModems));
   } else if (what <= 8) {
-    add(s, Tone::Begin, 0, format("Incoming session from bbs.%s.example.org [192.0.2.%d]", n.system.substr(0, n.system.find(' ')).c_str(),
-                                   r.between(1, 254)));
+    add(s, Tone::Begin, 0,
+        format("Incoming session from bbs.%s.example.org [192.0.2.%d]", n.system.substr(0, n.system.find(' ')).c_str(),
+               r.between(1, 254)));
   } else {
     add(s, Tone::Plain, 0, format("Event %d begins, mail hour until %02d:00", r.between(1, 9), r.between(0, 23)));
-    if (r.chance(500000)) add(s, Tone::Detail, r.between(1, 5), "Rescanning outbound, " + std::to_string(r.between(0, 40)) + " entries");
+    if (r.chance(500000))
+      add(s, Tone::Detail, r.between(1, 5), "Rescanning outbound, " + std::to_string(r.between(0, 40)) + " entries");
     return s;
   }
   handshake(s, r, n);
@@ -140,8 +153,9 @@ Session mailer_session(Random& r) {
   const long bytes = transfers(s, r, sent, received);
   const int secs = r.between(5, 300);
   add(s, Tone::Link, r.between(1, 5), format("End of session, %d sent, %d received", sent, received));
-  add(s, Tone::Begin, 0, format("Done with %s, %ld bytes in %d:%02d, %ld cps", n.address.c_str(), bytes, secs / 60, secs % 60,
-                                 bytes / secs));
+  add(s, Tone::Begin, 0,
+      format("Done with %s, %ld bytes in %d:%02d, %ld cps", n.address.c_str(), bytes, secs / 60, secs % 60,
+             bytes / secs));
   return s;
 }
 
@@ -149,13 +163,22 @@ Session bbs_session(Random& r) {
   Session s;
   const std::string user = std::string(r.pick(kFirst)) + " " + r.pick(kLast);
   add(s, Tone::Begin, 0, format("Line %d connect %s", r.between(1, 4), r.pick(kModems)));
-  add(s, Tone::Begin, r.between(5, 30), format("%s logged on from %s, call %d", user.c_str(), r.pick(kPlaces), r.between(1, 9999)));
+  add(s, Tone::Begin, r.between(5, 30),
+      format("%s logged on from %s, call %d", user.c_str(), r.pick(kPlaces), r.between(1, 9999)));
   const int n = r.between(1, 5);
   for (int i = 0; i < n; ++i) {
     switch (r.between(0, 4)) {
-      case 0: add(s, Tone::Sent, r.between(30, 400), format("Downloaded %s (%d bytes)", file_name(r).c_str(), r.between(1000, 999999))); break;
-      case 1: add(s, Tone::Received, r.between(30, 400), format("Uploaded %s (%d bytes)", file_name(r).c_str(), r.between(1000, 999999))); break;
-      case 2: add(s, Tone::Detail, r.between(30, 400), format("Read %d messages in %s", r.between(1, 80), r.pick(kAreas))); break;
+      case 0:
+        add(s, Tone::Sent, r.between(30, 400),
+            format("Downloaded %s (%d bytes)", file_name(r).c_str(), r.between(1000, 999999)));
+        break;
+      case 1:
+        add(s, Tone::Received, r.between(30, 400),
+            format("Uploaded %s (%d bytes)", file_name(r).c_str(), r.between(1000, 999999)));
+        break;
+      case 2:
+        add(s, Tone::Detail, r.between(30, 400), format("Read %d messages in %s", r.between(1, 80), r.pick(kAreas)));
+        break;
       case 3: add(s, Tone::Detail, r.between(30, 400), format("Entered a message in %s", r.pick(kAreas))); break;
       default: add(s, Tone::Plain, r.between(30, 400), "Chat log: " + chat(r, r.between(4, 14))); break;
     }
@@ -173,12 +196,14 @@ Session tosser_session(Random& r) {
     const int msgs = r.between(1, 300);
     total += msgs;
     if (r.chance(500000))
-      add(s, Tone::Info, r.between(0, 3), format("Pkt %08X.PKT from %s, %d bytes", static_cast<unsigned>(r.next() >> 32),
-                                                  address(r).c_str(), r.between(500, 90000)));
+      add(s, Tone::Info, r.between(0, 3),
+          format("Pkt %08X.PKT from %s, %d bytes", static_cast<unsigned>(r.next() >> 32), address(r).c_str(),
+                 r.between(500, 90000)));
     add(s, Tone::Detail, r.between(0, 3), format("Area %s: %d messages", r.pick(kAreas), msgs));
   }
   if (r.chance(100000)) add(s, Tone::Trouble, 1, format("Dupe in %s from %s", r.pick(kAreas), address(r).c_str()));
-  add(s, Tone::Begin, r.between(1, 5), format("Done: %d messages, %d.%02d seconds", total, r.between(0, 59), r.between(0, 99)));
+  add(s, Tone::Begin, r.between(1, 5),
+      format("Done: %d messages, %d.%02d seconds", total, r.between(0, 59), r.between(0, 99)));
   return s;
 }
 
@@ -201,7 +226,9 @@ Session tick_session(Random& r) {
   const char* area = r.pick(kAreas);
   add(s, Tone::Plain, 0, format("Processing %08X.TIC from %s", static_cast<unsigned>(r.next() >> 32), from.c_str()));
   add(s, Tone::Plain, 0, format("File %s (%d bytes) for area %s", f.c_str(), r.between(100, 999999), area));
-  add(s, Tone::Plain, 0, format("CRC %08X ok, from %s, origin %s", static_cast<unsigned>(r.next() >> 32), from.c_str(), address(r).c_str()));
+  add(s, Tone::Plain, 0,
+      format("CRC %08X ok, from %s, origin %s", static_cast<unsigned>(r.next() >> 32), from.c_str(),
+             address(r).c_str()));
   if (r.chance(200000)) add(s, Tone::Plain, 0, format("Replaces %s", file_name(r).c_str()));
   add(s, Tone::Plain, r.between(1, 3), format("Moved to /files/%s/%s", area, f.c_str()));
   if (r.chance(600000)) {

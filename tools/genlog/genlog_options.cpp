@@ -69,9 +69,12 @@ bool parse_size(std::string_view s, std::uint64_t& out) {
   std::uint64_t scale = 1;
   if (!s.empty()) {
     switch (s.back()) {
-      case 'k': case 'K': scale = 1ull << 10; break;
-      case 'm': case 'M': scale = 1ull << 20; break;
-      case 'g': case 'G': scale = 1ull << 30; break;
+      case 'k':
+      case 'K': scale = 1ull << 10; break;
+      case 'm':
+      case 'M': scale = 1ull << 20; break;
+      case 'g':
+      case 'G': scale = 1ull << 30; break;
       default: break;
     }
     if (scale != 1) s.remove_suffix(1);
@@ -147,11 +150,11 @@ ParseResult parse_options(const std::vector<std::string>& args, const Date& toda
       if (has_value) return fail(name + " takes no value");
       o.ctrl_z = true;
     } else if (name == "--type" || name == "--days" || name == "--end" || name == "--size" || name == "--gaps" ||
-               name == "--seed" || name == "--long-lines" || name == "--years" || name == "-o" ||
-               name == "--output") {
+               name == "--seed" || name == "--long-lines" || name == "--years" || name == "-o" || name == "--output") {
       if (!take()) return fail(name + " needs a value");
       if (name == "--type") {
-        if (!parse_kind(value, o.kind)) return fail("--type must be one of DB FD RA TS FM TI EZ BK, not '" + value + "'");
+        if (!parse_kind(value, o.kind))
+          return fail("--type must be one of DB FD RA TS FM TI EZ BK, not '" + value + "'");
         have_type = true;
       } else if (name == "--days") {
         if (!parse_int(value, o.days) || o.days < 1) return fail("--days must be a whole number of at least 1");
@@ -170,10 +173,14 @@ ParseResult parse_options(const std::vector<std::string>& args, const Date& toda
             o.long_lines_percent > 100)
           return fail("--long-lines must be a percentage from 0 to 100");
       } else if (name == "--years") {
-        if (value == "1900") o.year_form = YearForm::Since1900;
-        else if (value == "2") o.year_form = YearForm::TwoDigits;
-        else if (value == "4") o.year_form = YearForm::Full;
-        else return fail("--years must be 1900, 2 or 4");
+        if (value == "1900")
+          o.year_form = YearForm::Since1900;
+        else if (value == "2")
+          o.year_form = YearForm::TwoDigits;
+        else if (value == "4")
+          o.year_form = YearForm::Full;
+        else
+          return fail("--years must be 1900, 2 or 4");
       } else {
         if (value.empty()) return fail(name + " needs a file name");
         o.output = value;

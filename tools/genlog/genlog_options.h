@@ -23,7 +23,7 @@ struct Date {
 struct Options {
   LogKind kind = LogKind::BK;
   int days = 30;
-  Date end;                 // the last day of the log
+  Date end;  // the last day of the log
   std::uint64_t size = 1u << 20;
   int gaps = 0;
   std::uint64_t seed = 1;
@@ -31,13 +31,13 @@ struct Options {
   bool ctrl_z = false;
   double long_lines_percent = 0;
   YearForm year_form = YearForm::Default;
-  std::string output;       // empty: standard output
+  std::string output;  // empty: standard output
 };
 
 struct ParseResult {
   Options options;
   bool help = false;
-  std::string error;        // empty when the command line is good
+  std::string error;  // empty when the command line is good
 };
 
 // Reads the arguments after the program name. today fills --end when it is

@@ -49,12 +49,14 @@ std::vector<Date> plan_days(const Options& o, Random& rng) {
   const std::int64_t first = last - (o.days - 1);
   std::vector<std::int64_t> inner;
   for (std::int64_t d = first + 1; d < last; ++d) inner.push_back(d);
-  for (std::size_t i = inner.size(); i > 1; --i) std::swap(inner[i - 1], inner[rng.below(static_cast<std::uint32_t>(i))]);
+  for (std::size_t i = inner.size(); i > 1; --i)
+    std::swap(inner[i - 1], inner[rng.below(static_cast<std::uint32_t>(i))]);
   inner.resize(inner.size() - static_cast<std::size_t>(o.gaps));
   inner.push_back(first);
   if (last != first) inner.push_back(last);
   std::sort(inner.begin(), inner.end());
   std::vector<Date> days;
+  days.reserve(inner.size());
   for (std::int64_t d : inner) days.push_back(civil_from_days(d));
   return days;
 }
@@ -173,8 +175,8 @@ void LogGenerator::put_header(std::string& out, const char* reason) {
 }
 
 void LogGenerator::put_time(std::string& out, int s, bool with_seconds) {
-  char t[8] = {static_cast<char>('0' + s / 36000), static_cast<char>('0' + s / 3600 % 10), ':',
-               static_cast<char>('0' + s / 600 % 6), static_cast<char>('0' + s / 60 % 10), ':',
+  char t[8] = {static_cast<char>('0' + s / 36000),   static_cast<char>('0' + s / 3600 % 10), ':',
+               static_cast<char>('0' + s / 600 % 6), static_cast<char>('0' + s / 60 % 10),   ':',
                static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
   out.append(t, with_seconds ? 8 : 5);
 }
@@ -193,9 +195,8 @@ void LogGenerator::put_entry(std::string& out) {
     now_ = std::min(kLastSecond, now_ + static_cast<int>((*session_)[entry_].pause * pause_scale_));
   }
   const Entry& e = (*session_)[entry_++];
-  const std::string& text = long_per_million_ && rng_.chance(long_per_million_)
-                                ? long_texts_[rng_.below(kLongTexts)]
-                                : e.text;
+  const std::string& text =
+      long_per_million_ && rng_.chance(long_per_million_) ? long_texts_[rng_.below(kLongTexts)] : e.text;
   const std::size_t before = out.size();
   switch (o_.kind) {
     case LogKind::DB:

@@ -26,12 +26,12 @@ class LogGenerator {
 
   // Appends to out until it holds at least want bytes or the log is complete.
   void fill(std::string& out, std::size_t want);
-  bool done() const { return phase_ == Phase::Finished; }
+  [[nodiscard]] bool done() const { return phase_ == Phase::Finished; }
 
   // The days that get lines, in order: every day of the span but the gaps.
-  const std::vector<Date>& days_with_lines() const { return days_; }
+  [[nodiscard]] const std::vector<Date>& days_with_lines() const { return days_; }
   // One entry per day begun so far.
-  const std::vector<DayStart>& day_starts() const { return starts_; }
+  [[nodiscard]] const std::vector<DayStart>& day_starts() const { return starts_; }
 
  private:
   enum class Phase { DayStart, Lines, Finished };

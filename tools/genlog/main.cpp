@@ -22,7 +22,8 @@ genlog::Date local_today() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const genlog::ParseResult parsed = genlog::parse_options(std::vector<std::string>(argv + 1, argv + argc), local_today());
+  const genlog::ParseResult parsed =
+      genlog::parse_options(std::vector<std::string>(argv + 1, argv + argc), local_today());
   if (parsed.help) {
     std::fputs(genlog::usage_text(), stdout);
     return 0;
@@ -46,12 +47,14 @@ int main(int argc, char** argv) {
     chunk.clear();
     generator.fill(chunk, kChunk);
     if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
-      std::fprintf(stderr, "genlog: %s: %s\n", o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "genlog: %s: %s\n", o.output.empty() ? "standard output" : o.output.c_str(),
+                   std::strerror(errno));
       return 1;
     }
   }
   if ((file == stdout ? std::fflush(file) : std::fclose(file)) != 0) {
-    std::fprintf(stderr, "genlog: %s: %s\n", o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "genlog: %s: %s\n", o.output.empty() ? "standard output" : o.output.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   return 0;
