@@ -11,7 +11,9 @@
 #include "platform/in_file.h"
 #include "platform/memory.h"
 #include "platform/replace_file.h"
+#include "platform/terminal.h"
 #include "screen/toolkit.h"
+#include "text/compose.h"
 
 namespace logweed {
 
@@ -27,10 +29,7 @@ int window_bottom(const Toolkit& tk) { return tk.screen.screen_rows - 3; }
 // A blank row, the two memory rows and another blank row; the archiver's
 // output starts below them.
 std::string memory_messages(std::uint64_t required, std::uint64_t available) {
-  char text[128];
-  std::snprintf(text, sizeof text, "\nMemory required: %llu bytes\nMemory available: %llu bytes\n\n",
-                static_cast<unsigned long long>(required), static_cast<unsigned long long>(available));
-  return text;
+  return text::cat("\nMemory required: ", required, " bytes\nMemory available: ", available, " bytes\n\n");
 }
 
 void write_to_window(Toolkit& tk, std::string_view bytes) {
@@ -234,7 +233,7 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
   if (way == Way::Window) {
     show_in_window(tk, error);
   } else {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    platform::write_to_stderr(error + "\n");
   }
   return kArchiverFailedExit;
 }

@@ -1,8 +1,7 @@
 #include "calendar/calendar.h"
 
-#include <cstdio>
-
 #include "platform/clock.h"
+#include "text/compose.h"
 
 namespace logweed {
 
@@ -81,10 +80,8 @@ CalDate read_today() {
 }
 
 std::string archive_file_name(const CalDate& today, std::string_view type_code) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%02i%02i%02i.%.*s", today.day, today.month, today.year - 1900,
-                static_cast<int>(type_code.size()), type_code.data());
-  return buf;
+  return text::cat(text::zero_padded(today.day, 2), text::zero_padded(today.month, 2),
+                   text::zero_padded(today.year - 1900, 2), '.', type_code);
 }
 
 }  // namespace logweed

@@ -107,27 +107,27 @@ ArchiverSetting split_archiver_value(std::string_view value) {
 
 std::optional<ErrorStop> read_config(Settings& settings) {
   const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
-  if (!path) return ErrorStop{kErrNoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
+  if (!path) return ErrorStop{ErrorNumber::NoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
   // It names a program we run, so it is read only if no other user could
   // have planted or modified it.
   const platform::Result<std::string> read = platform::read_trusted_file(*path);
-  if (!read && read.error().refused()) return ErrorStop{kErrUntrusted, found_file(*path) + ": " + read.error().reason()};
-  if (!read) return ErrorStop{kErrNoConfig, file_detail(*path, read.error())};
+  if (!read && read.error().refused()) return ErrorStop{ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason()};
+  if (!read) return ErrorStop{ErrorNumber::NoConfig, file_detail(*path, read.error())};
   const std::vector<std::string> lines = config_lines(*read);
 
   const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
-  if (!archiver) return ErrorStop{kErrNoArchiver, "no ARCHIVER line in " + *path};
+  if (!archiver) return ErrorStop{ErrorNumber::NoArchiver, "no ARCHIVER line in " + *path};
   settings.archiver_value = *archiver;
   const ArchiverSetting setting = split_archiver_value(*archiver);
   const auto program = platform::path_search(setting.program, platform::SearchFor::Executable);
-  if (!program) return ErrorStop{kErrNoArchiverProgram, archiver_missing_detail(setting.program, *path)};
+  if (!program) return ErrorStop{ErrorNumber::NoArchiverProgram, archiver_missing_detail(setting.program, *path)};
   const std::string untrusted = platform::untrusted_path_reason(*program);
-  if (!untrusted.empty()) return ErrorStop{kErrUntrusted, "ARCHIVER program " + *program + ": " + untrusted};
+  if (!untrusted.empty()) return ErrorStop{ErrorNumber::Untrusted, "ARCHIVER program " + *program + ": " + untrusted};
   // Run as root, a program whose directory another user may change could
   // be swapped between this check and its start.
   if (platform::running_user() == 0) {
     if (const auto shared = platform::directory_others_may_change(platform::absolute_path(*program)))
-      return ErrorStop{kErrUntrusted, "ARCHIVER program " + *program + ": in " + shared->path + ", " +
+      return ErrorStop{ErrorNumber::Untrusted, "ARCHIVER program " + *program + ": in " + shared->path + ", " +
                                           platform::writers_phrase(shared->writers)};
   }
   settings.archiver_path = *program;

@@ -107,15 +107,15 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
 }
 
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
-  if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{kErrNoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
+  if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{ErrorNumber::NoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
   // It names the log we replace, so it is read only if no other user could
   // have planted or modified it.
   const platform::Result<std::string> read = platform::read_trusted_file("DBRIDGE.PRM");
-  if (!read && read.error().refused()) return ErrorStop{kErrUntrusted, file_detail("DBRIDGE.PRM", read.error())};
-  if (!read) return ErrorStop{kErrDbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error())};
+  if (!read && read.error().refused()) return ErrorStop{ErrorNumber::Untrusted, file_detail("DBRIDGE.PRM", read.error())};
+  if (!read) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error())};
   const DbridgeParams params = parse_dbridge_prm(*read);
   if (!params.days_fault.empty()) {
-    return ErrorStop{kErrDbridgePrmOpen, file_in_directory("DBRIDGE.PRM") + ": " + params.days_fault};
+    return ErrorStop{ErrorNumber::DbridgePrmOpen, file_in_directory("DBRIDGE.PRM") + ": " + params.days_fault};
   }
   settings.days_to_keep = params.days_to_keep;
   settings.dbridge_hundredths = params.hundredths;

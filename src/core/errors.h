@@ -26,20 +26,6 @@ enum class ErrorNumber : int {
   Untrusted = 12,
 };
 
-// The names the stops are raised with throughout the program.
-inline constexpr ErrorNumber kErrLogMissing = ErrorNumber::LogMissing;
-inline constexpr ErrorNumber kErrLogOpen = ErrorNumber::LogOpen;
-inline constexpr ErrorNumber kErrTempOpen = ErrorNumber::TempOpen;
-inline constexpr ErrorNumber kErrArchiveOpen = ErrorNumber::ArchiveOpen;
-inline constexpr ErrorNumber kErrNoConfig = ErrorNumber::NoConfig;
-inline constexpr ErrorNumber kErrNoArchiverProgram = ErrorNumber::NoArchiverProgram;
-inline constexpr ErrorNumber kErrNoArchiver = ErrorNumber::NoArchiver;
-inline constexpr ErrorNumber kErrNoDbridgePrm = ErrorNumber::NoDbridgePrm;
-inline constexpr ErrorNumber kErrWrongType = ErrorNumber::WrongType;
-inline constexpr ErrorNumber kErrOnlyDb = ErrorNumber::OnlyDb;
-inline constexpr ErrorNumber kErrDbridgePrmOpen = ErrorNumber::DbridgePrmOpen;
-inline constexpr ErrorNumber kErrWorkFileWrite = ErrorNumber::WorkFileWrite;
-inline constexpr ErrorNumber kErrUntrusted = ErrorNumber::Untrusted;
 
 std::string_view error_message(ErrorNumber n);
 
@@ -62,7 +48,7 @@ struct ErrorStop {
 // error 11 like a work file that cannot be written. Making this stop
 // allocates nothing: its detail fits in the string itself.
 inline ErrorStop out_of_memory_stop(bool after_replacement = false) {
-  return ErrorStop{kErrWorkFileWrite, "out of memory", after_replacement};
+  return ErrorStop{ErrorNumber::WorkFileWrite, "out of memory", after_replacement};
 }
 
 }  // namespace logweed

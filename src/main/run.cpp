@@ -64,10 +64,10 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   if (line.action == Action::Wrong) return WrongCommandLine{line.wrong};
   settings.archiving = line.archiving;
   const auto type = select_log_type(line.type);
-  if (!type) return ErrorStop{kErrWrongType, wrong_type_detail(line.type)};
+  if (!type) return ErrorStop{ErrorNumber::WrongType, wrong_type_detail(line.type)};
   settings.log_type = *type;
   if (line.form == ArgumentForm::Dbridge) {
-    if (settings.log_type != LogType::DB) return ErrorStop{kErrOnlyDb, only_db_detail(line.type)};
+    if (settings.log_type != LogType::DB) return ErrorStop{ErrorNumber::OnlyDb, only_db_detail(line.type)};
     if (auto stop = read_dbridge_prm(settings)) return std::move(*stop);
   } else {
     settings.log_file_name = line.log_name;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -148,9 +147,7 @@ std::string absolute_path(const std::string& path) {
 }
 
 std::string temp_file_name(std::uint16_t counter) {
-  char name[32];
-  std::snprintf(name, sizeof name, "TMP%u.$$$", static_cast<unsigned>(counter));
-  return name;
+  return "TMP" + std::to_string(counter) + ".$$$";
 }
 
 std::optional<char> last_byte(const Fd& file) {

@@ -37,7 +37,7 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
     try {
       // The log's removed lines would be appended to the log itself.
       if (platform::names_file(log.name(), true, out_))
-        stop_with_error(kErrArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
+        stop_with_error(ErrorNumber::ArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
       take_lock(lock_, out_, name_);
       // Reopen to get the length the previous holder left.
       if (platform::names_file(name_, false, lock_)) {
@@ -75,8 +75,8 @@ void DayArchive::track(bool created) {
 }
 
 void DayArchive::note_log(const LogSource& log) {
-  const platform::FileIdentity id = stop_on(platform::identity_of(log.file()), kErrArchiveOpen, log.name());
-  const platform::ReplaceTarget target = stop_on(platform::resolve_target(log.name()), kErrArchiveOpen, log.name());
+  const platform::FileIdentity id = stop_on(platform::identity_of(log.file()), ErrorNumber::ArchiveOpen, log.name());
+  const platform::ReplaceTarget target = stop_on(platform::resolve_target(log.name()), ErrorNumber::ArchiveOpen, log.name());
   record_.archive_length = 0;
   record_.source_device = id.dev;
   record_.source_inode = id.ino;
@@ -88,13 +88,13 @@ void DayArchive::note_log(const LogSource& log) {
 void DayArchive::put_back_by_record() {
   // The log it names never replaced: its lines are still there.
   const std::optional<std::uint64_t> cut =
-      stop_on(undo_.cut_back_length(out_.bytes_written(), true), kErrArchiveOpen, undo_.name());
+      stop_on(undo_.cut_back_length(out_.bytes_written(), true), ErrorNumber::ArchiveOpen, undo_.name());
   if (cut) {
     // Truncate durably before removing the record, or a crash in between
     // would leave those lines duplicated.
-    stop_on(out_.truncate_to(*cut), kErrArchiveOpen, name_);
+    stop_on(out_.truncate_to(*cut), ErrorNumber::ArchiveOpen, name_);
     track(created_ || *cut == 0);
-    stop_on(out_.sync(), kErrArchiveOpen, name_);
+    stop_on(out_.sync(), ErrorNumber::ArchiveOpen, name_);
   }
   undo_.remove_left();
 }
@@ -106,12 +106,12 @@ void DayArchive::write(std::string_view bytes) {
 
 void DayArchive::write_record() {
   record_.archive_length = base_;
-  stop_on(undo_.write(record_), kErrWorkFileWrite, undo_.name());
+  stop_on(undo_.write(record_), ErrorNumber::WorkFileWrite, undo_.name());
 }
 
 void DayArchive::sync_and_close() {
-  stop_on(out_.sync(), kErrWorkFileWrite, name_);
-  stop_on(out_.close(), kErrWorkFileWrite, name_);
+  stop_on(out_.sync(), ErrorNumber::WorkFileWrite, name_);
+  stop_on(out_.close(), ErrorNumber::WorkFileWrite, name_);
 }
 
 void DayArchive::keep() {

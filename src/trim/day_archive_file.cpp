@@ -14,7 +14,7 @@ void open_day_archive_file(platform::OutFile& out, const std::string& name, cons
   // even for a read-only log (0400).
   const unsigned mode = (owner.mode & 0666) | 0600;
   platform::AppendedFile opened =
-      stop_on(platform::open_own_append(name, {mode, owner.uid, owner.gid}), kErrArchiveOpen, name);
+      stop_on(platform::open_own_append(name, {mode, owner.uid, owner.gid}), ErrorNumber::ArchiveOpen, name);
   out.adopt(std::move(opened.fd), opened.length);
 }
 

@@ -27,7 +27,7 @@ std::string_view own_line_end(const platform::InFile& log, std::uint64_t length)
 // any file that user chooses.
 void refuse_untrusted_link(const std::string& name) {
   const std::string reason = platform::untrusted_link_reason(name);
-  if (!reason.empty()) stop_with_error(kErrLogOpen, file_in_directory(name) + ": " + reason + "; not followed");
+  if (!reason.empty()) stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": " + reason + "; not followed");
 }
 
 // If the run cannot chown the replacement to the log's owner and group, the
@@ -46,7 +46,7 @@ void refuse_unkeepable_owner(const std::string& name, const platform::Ownership&
   } else {
     detail += " and this run is not in group " + group + "; run logweed as root, or as " + owner + " in group " + group;
   }
-  stop_with_error(kErrLogOpen, detail);
+  stop_with_error(ErrorNumber::LogOpen, detail);
 }
 
 }  // namespace
@@ -54,18 +54,18 @@ void refuse_unkeepable_owner(const std::string& name, const platform::Ownership&
 void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::string& name) {
   platform::Status locked = lock.acquire(file, kLockWaitMs);
   if (!locked && locked.error().busy())
-    stop_with_error(kErrWorkFileWrite,
+    stop_with_error(ErrorNumber::WorkFileWrite,
                     "lock on " + file_in_directory(name) + ": another run has held it for 10 minutes");
-  stop_on(std::move(locked), kErrWorkFileWrite, name, "lock on ");
+  stop_on(std::move(locked), ErrorNumber::WorkFileWrite, name, "lock on ");
 }
 
 void LogSource::open(const std::string& name, bool take_turns) {
   name_ = name;
   for (;;) {
     refuse_untrusted_link(name_);
-    if (!platform::is_regular_file(name_)) stop_with_error(kErrLogMissing, missing_file_detail(name_));
-    stop_on(file_.open(name_), kErrLogOpen, name_);
-    ownership_ = stop_on(platform::ownership_of(file_), kErrLogOpen, name_);
+    if (!platform::is_regular_file(name_)) stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_));
+    stop_on(file_.open(name_), ErrorNumber::LogOpen, name_);
+    ownership_ = stop_on(platform::ownership_of(file_), ErrorNumber::LogOpen, name_);
     refuse_unkeepable_owner(name_, ownership_);
     if (!take_turns) break;
     take_lock(lock_, file_, name_);
@@ -78,12 +78,12 @@ void LogSource::open(const std::string& name, bool take_turns) {
   line_end_ = own_line_end(file_, length);
 }
 
-void LogSource::check_read() const { stop_on(file_.status(), kErrLogOpen, name_); }
+void LogSource::check_read() const { stop_on(file_.status(), ErrorNumber::LogOpen, name_); }
 
 void LogSource::rewind() {
   file_.resume();
   check_read();
-  stop_on(file_.seek(0), kErrLogOpen, name_);
+  stop_on(file_.seek(0), ErrorNumber::LogOpen, name_);
 }
 
 bool LogSource::changed_meanwhile() const {
@@ -94,7 +94,7 @@ bool LogSource::changed_meanwhile() const {
 }
 
 void LogSource::check_unchanged() const {
-  if (changed_meanwhile()) stop_with_error(kErrWorkFileWrite, changed_meanwhile_detail());
+  if (changed_meanwhile()) stop_with_error(ErrorNumber::WorkFileWrite, changed_meanwhile_detail());
 }
 
 std::string LogSource::changed_meanwhile_detail() const {

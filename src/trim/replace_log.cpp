@@ -47,7 +47,7 @@ using logweed::platform::LeaseOutcome;
 void check_new_log(const Replacement& r, platform::Status done) {
   // After the rename the new log's name is the log's name.
   const std::string& name = r.kept.new_log().name();
-  stop_on(std::move(done), kErrWorkFileWrite, name.empty() ? r.log.name() : name);
+  stop_on(std::move(done), ErrorNumber::WorkFileWrite, name.empty() ? r.log.name() : name);
 }
 
 platform::OutFile& new_log(const Replacement& r) { return r.kept.new_log().out(); }
@@ -112,14 +112,14 @@ void copy_late_lines(const Replacement& r, bool leased) {
 
 void append_entries(const Replacement& r) {
   platform::OutFile& entries = r.entries.out();
-  stop_on(entries.flush(), kErrWorkFileWrite, r.entries.name());
+  stop_on(entries.flush(), ErrorNumber::WorkFileWrite, r.entries.name());
   check_new_log(r, platform::write_contents_of(entries, new_log(r)));
 }
 
 // The file the log's name resolves to: a symbolic link is followed, so the
 // target is replaced and the link kept.
 platform::ReplaceTarget resolve_log(const LogSource& log) {
-  return stop_on(platform::resolve_target(log.name()), kErrWorkFileWrite, log.name());
+  return stop_on(platform::resolve_target(log.name()), ErrorNumber::WorkFileWrite, log.name());
 }
 
 // The detail for a failed rename: names the directory when the error says
@@ -127,7 +127,7 @@ platform::ReplaceTarget resolve_log(const LogSource& log) {
 [[noreturn]] void stop_on_rename_failure(const platform::ReplaceOutcome& placed) {
   const std::string& path = placed.error.path;
   const bool directory = placed.step == platform::ReplaceStep::Rename && placed.error.not_permitted();
-  stop_on(placed.error, kErrWorkFileWrite, directory ? platform::directory_of(path) : path);
+  stop_on(placed.error, ErrorNumber::WorkFileWrite, directory ? platform::directory_of(path) : path);
 }
 
 // Renames the new log over the log. It is locked first, so a run waiting
@@ -135,7 +135,7 @@ platform::ReplaceTarget resolve_log(const LogSource& log) {
 void rename_into_place(const Replacement& r, const platform::ReplaceTarget& target) {
   WorkFile& file = r.kept.new_log();
   platform::FileLock& new_lock = r.new_log_lock;
-  stop_on(new_lock.acquire(file.out(), 0), kErrWorkFileWrite, file.name(), "lock on ");
+  stop_on(new_lock.acquire(file.out(), 0), ErrorNumber::WorkFileWrite, file.name(), "lock on ");
   const platform::ReplaceOutcome placed = platform::put_in_place({
       .new_file = file.out(),
       .new_name = file.name(),
@@ -152,7 +152,7 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
             if (r.archive) r.archive->keep();
           },
   });
-  if (placed.step == platform::ReplaceStep::Refused) stop_with_error(kErrWorkFileWrite, r.log.changed_meanwhile_detail());
+  if (placed.step == platform::ReplaceStep::Refused) stop_with_error(ErrorNumber::WorkFileWrite, r.log.changed_meanwhile_detail());
   if (!placed.done()) stop_on_rename_failure(placed);
   // After a copy into the log's directory, the new file is still under its
   // own name and is removed at the end.
@@ -197,7 +197,7 @@ bool carry_over_under_leases(const Replacement& r, bool& wrote) {
     if (!stays_unbroken(old_lease)) continue;
     if (log_has_grown(r.log)) {
       copy_appended_lines(r, LastLine::Taken);
-      stop_on(out.flush(), kErrWorkFileWrite, r.log.name());
+      stop_on(out.flush(), ErrorNumber::WorkFileWrite, r.log.name());
       wrote = true;
     }
     // A writer that broke the lease meanwhile writes to the old file once
@@ -225,10 +225,10 @@ void carry_over_by_watching(const Replacement& r, bool& wrote) {
     }
     size = now;
     quiet = 0;
-    stop_on(out.flush(), kErrWorkFileWrite, r.log.name());
+    stop_on(out.flush(), ErrorNumber::WorkFileWrite, r.log.name());
     copy_appended_lines(r, LastLine::Awaited);
     wait_for_a_line_end(out);
-    stop_on(out.flush(), kErrWorkFileWrite, r.log.name());
+    stop_on(out.flush(), ErrorNumber::WorkFileWrite, r.log.name());
     wrote = true;
   }
 }
@@ -253,12 +253,12 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
       open = out.open_append(target.path);
       if (open) wait_for_lease(new_lease, out, LeaseKind::Write, kLeaseWaitMs);
     }
-    stop_on(std::move(open), kErrWorkFileWrite, r.log.name());
+    stop_on(std::move(open), ErrorNumber::WorkFileWrite, r.log.name());
     const bool carried = new_lease.held() && carry_over_under_leases(r, wrote);
     new_lease.release();
     if (!carried) carry_over_by_watching(r, wrote);
-    if (wrote) stop_on(out.sync(), kErrWorkFileWrite, r.log.name());
-    stop_on(out.close(), kErrWorkFileWrite, r.log.name());
+    if (wrote) stop_on(out.sync(), ErrorNumber::WorkFileWrite, r.log.name());
+    stop_on(out.close(), ErrorNumber::WorkFileWrite, r.log.name());
     // The directory fsync makes the rename durable; where the file system
     // refuses it, the rename has still happened.
     platform::sync_directory_of(target.path).ignore();

@@ -42,7 +42,7 @@ namespace {
     return true;
   });
   log.check_read();
-  stop_with_error(kErrWrongType, wrong_type_detail(log.name(), type, guess));
+  stop_with_error(ErrorNumber::WrongType, wrong_type_detail(log.name(), type, guess));
 }
 
 // No line is dated on or after the save date: the run ends with the stop

@@ -69,7 +69,7 @@ void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool dr
 
 // The run's statistics, once the kept part is written.
 RunCounters counts_of(const LogSource& log, KeptCopy& kept) {
-  stop_on(kept.new_log().out().flush(), kErrWorkFileWrite, kept.new_log().name());
+  stop_on(kept.new_log().out().flush(), ErrorNumber::WorkFileWrite, kept.new_log().name());
   RunCounters counts;
   counts.starting_size = log.starting_size();
   counts.trimmed_size = static_cast<std::int64_t>(kept.bytes());

@@ -16,7 +16,7 @@ void WorkFile::create(TempNames& names) {
     if (file) platform::track_work_file(slot_, file->name);
     return file;
   }();
-  if (!made) stop_on(made.error(), kErrTempOpen, platform::temp_file_name(names.counter));
+  if (!made) stop_on(made.error(), ErrorNumber::TempOpen, platform::temp_file_name(names.counter));
   // Taken over without allocating, so that nothing can throw before the
   // file is ours to remove.
   out_.adopt(std::move(made->fd));

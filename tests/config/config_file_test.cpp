@@ -207,13 +207,13 @@ class ReadConfig : public ::testing::Test {
 };
 
 TEST_F(ReadConfig, GivesTheStopItMeetsWithItsDetail) {
-  EXPECT_EQ(read_config(run)->number, kErrNoConfig);
+  EXPECT_EQ(read_config(run)->number, ErrorNumber::NoConfig);
   EXPECT_EQ(read_config(run)->detail, "LOGWEED.CFG not found in the current directory or along PATH");
   write("LOGWEED.CFG", "MEMORY 5\n");
-  EXPECT_EQ(read_config(run)->number, kErrNoArchiver);
+  EXPECT_EQ(read_config(run)->number, ErrorNumber::NoArchiver);
   EXPECT_EQ(read_config(run)->detail, "no ARCHIVER line in " + at("LOGWEED.CFG"));
   write("LOGWEED.CFG", "ARCHIVER nosuch -a\n");
-  EXPECT_EQ(read_config(run)->number, kErrNoArchiverProgram);
+  EXPECT_EQ(read_config(run)->number, ErrorNumber::NoArchiverProgram);
   EXPECT_EQ(read_config(run)->detail, "ARCHIVER program \"nosuch\" not found along PATH");
   program("bin/nosuch");
   EXPECT_EQ(read_config(run), std::nullopt);
@@ -279,7 +279,7 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
     const auto stop = read_config(settings);
     if (c.found.empty()) {
       ASSERT_TRUE(stop.has_value());
-      EXPECT_EQ(stop->number, kErrNoArchiverProgram);
+      EXPECT_EQ(stop->number, ErrorNumber::NoArchiverProgram);
       EXPECT_EQ(stop->detail, c.detail);
     } else {
       EXPECT_EQ(stop, std::nullopt);

@@ -137,12 +137,12 @@ class ReadDbridgePrm : public ::testing::Test {
 TEST_F(ReadDbridgePrm, GivesTheStopForAFileThatIsNoneAndFillsTheSettingsFromOne) {
   auto stop = read_dbridge_prm(settings);
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->number, kErrNoDbridgePrm);
+  EXPECT_EQ(stop->number, ErrorNumber::NoDbridgePrm);
   EXPECT_EQ(stop->detail, "DBRIDGE.PRM in " + dir_.string() + ": No such file or directory");
   std::filesystem::create_directory(dir_ / "DBRIDGE.PRM");
   stop = read_dbridge_prm(settings);
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->number, kErrNoDbridgePrm);
+  EXPECT_EQ(stop->number, ErrorNumber::NoDbridgePrm);
   EXPECT_EQ(settings.log_file_name, "");
   std::filesystem::remove(dir_ / "DBRIDGE.PRM");
   std::ofstream(dir_ / "DBRIDGE.PRM", std::ios::binary) << prm({{20, "3 0 14"}, {41, "mail.log"}});
@@ -158,7 +158,7 @@ TEST_F(ReadDbridgePrm, DaysOutsideTheirRangeStopWithTheOpenErrorAndLeaveTheSetti
   std::ofstream(dir_ / "DBRIDGE.PRM", std::ios::binary) << prm({{20, "3 0 65543"}, {41, "mail.log"}});
   const auto stop = read_dbridge_prm(settings);
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->number, kErrDbridgePrmOpen);
+  EXPECT_EQ(stop->number, ErrorNumber::DbridgePrmOpen);
   EXPECT_EQ(stop->detail, "DBRIDGE.PRM in " + dir_.string() + ": line 20 gives \"65543\" days to keep; give 0 to 32767");
   EXPECT_EQ(settings.days_to_keep, 5);
   EXPECT_EQ(settings.log_file_name, "");

@@ -17,19 +17,19 @@ TEST(ErrorStops, MessagesAndExitCodes) {
     int exit_code;
   };
   const Case cases[] = {
-      {kErrLogMissing, "Error: The log file specified doesn't exist.", 1},
-      {kErrLogOpen, "Error: Could not open log file.", 2},
-      {kErrTempOpen, "Error: Could not open temporary file.", 3},
-      {kErrArchiveOpen, "Error: Could not open archiving file.", 4},
-      {kErrNoConfig, "Error: Could not find configuration file LOGWEED.CFG!", 5},
-      {kErrNoArchiverProgram, "Error: Archiving selected, but the archiving program doesn't exist!", 6},
-      {kErrNoArchiver, "Error: No archiver defined in LOGWEED.CFG!", 7},
-      {kErrNoDbridgePrm, "Error: Could not find DBRIDGE.PRM file!", 10},
-      {kErrWrongType, "Error: The log type specified is wrong!", 10},
-      {kErrOnlyDb, "Error: Can only speedcut DB log setups!", 10},
-      {kErrDbridgePrmOpen, "Error: Could not open DBRIDGE.PRM file!", 10},
-      {kErrWorkFileWrite, "Error: Could not write a work file; the log is unchanged.", 12},
-      {kErrUntrusted, "Error: Not using a file that others may change.", 13},
+      {ErrorNumber::LogMissing, "Error: The log file specified doesn't exist.", 1},
+      {ErrorNumber::LogOpen, "Error: Could not open log file.", 2},
+      {ErrorNumber::TempOpen, "Error: Could not open temporary file.", 3},
+      {ErrorNumber::ArchiveOpen, "Error: Could not open archiving file.", 4},
+      {ErrorNumber::NoConfig, "Error: Could not find configuration file LOGWEED.CFG!", 5},
+      {ErrorNumber::NoArchiverProgram, "Error: Archiving selected, but the archiving program doesn't exist!", 6},
+      {ErrorNumber::NoArchiver, "Error: No archiver defined in LOGWEED.CFG!", 7},
+      {ErrorNumber::NoDbridgePrm, "Error: Could not find DBRIDGE.PRM file!", 10},
+      {ErrorNumber::WrongType, "Error: The log type specified is wrong!", 10},
+      {ErrorNumber::OnlyDb, "Error: Can only speedcut DB log setups!", 10},
+      {ErrorNumber::DbridgePrmOpen, "Error: Could not open DBRIDGE.PRM file!", 10},
+      {ErrorNumber::WorkFileWrite, "Error: Could not write a work file; the log is unchanged.", 12},
+      {ErrorNumber::Untrusted, "Error: Not using a file that others may change.", 13},
   };
   for (const Case& c : cases) {
     const int n = static_cast<int>(c.n);

@@ -30,16 +30,16 @@ TEST(StopOn, AFailedResultIsTheErrorStopWithTheFileAndTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
     try {
-      stop_on(platform::Status(c.error), kErrTempOpen, "TMP1.$$$", c.before);
+      stop_on(platform::Status(c.error), ErrorNumber::TempOpen, "TMP1.$$$", c.before);
       ADD_FAILURE() << "no stop";
     } catch (const ErrorStop& stop) {
-      EXPECT_EQ(stop.number, kErrTempOpen);
+      EXPECT_EQ(stop.number, ErrorNumber::TempOpen);
       EXPECT_EQ(stop.detail, c.detail);
     }
   }
   // An absolute name is shown as it is.
   try {
-    stop_on(platform::Status(platform::error_of(ENOSPC, "write")), kErrWorkFileWrite, "/var/log/binkd.log");
+    stop_on(platform::Status(platform::error_of(ENOSPC, "write")), ErrorNumber::WorkFileWrite, "/var/log/binkd.log");
     ADD_FAILURE() << "no stop";
   } catch (const ErrorStop& stop) {
     EXPECT_EQ(stop.detail, "/var/log/binkd.log: No space left on device");
@@ -47,11 +47,11 @@ TEST(StopOn, AFailedResultIsTheErrorStopWithTheFileAndTheReason) {
 }
 
 TEST(StopOn, AResultThatSucceededGivesItsValue) {
-  EXPECT_EQ(stop_on(platform::Result<int>(7), kErrLogOpen, "LOG"), 7);
+  EXPECT_EQ(stop_on(platform::Result<int>(7), ErrorNumber::LogOpen, "LOG"), 7);
   const std::unique_ptr<int> moved = stop_on(platform::Result<std::unique_ptr<int>>(std::make_unique<int>(3)),
-                                             kErrLogOpen, "LOG");
+                                             ErrorNumber::LogOpen, "LOG");
   EXPECT_EQ(*moved, 3);
-  EXPECT_NO_THROW(stop_on(platform::Status(), kErrLogOpen, "LOG"));
+  EXPECT_NO_THROW(stop_on(platform::Status(), ErrorNumber::LogOpen, "LOG"));
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
     trim_log(settings_for("BK", 7, true), display, no_archiver);
     ADD_FAILURE() << "no stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.number, kErrWrongType);
+    EXPECT_EQ(stop.number, ErrorNumber::WrongType);
     EXPECT_FALSE(stop.after_replacement);
   }
   EXPECT_EQ(slurp("LOG"), other_type);
@@ -245,9 +245,9 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
     std::string detail;
   };
   const Case cases[] = {
-      {"an error stop", [] { stop_with_error(kErrArchiveOpen, "2212126.BK: gone"); }, kErrArchiveOpen,
+      {"an error stop", [] { stop_with_error(ErrorNumber::ArchiveOpen, "2212126.BK: gone"); }, ErrorNumber::ArchiveOpen,
        "2212126.BK: gone"},
-      {"out of memory", [] { throw std::bad_alloc(); }, kErrWorkFileWrite, "out of memory"},
+      {"out of memory", [] { throw std::bad_alloc(); }, ErrorNumber::WorkFileWrite, "out of memory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,7 +317,7 @@ TEST_F(TrimRun, AStopInTheCarryOverAfterTheRenameIsMarkedSo) {
     trim_log(settings_for("BK", 7, true), display, archiver.launch());
     ADD_FAILURE() << "no stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.number, kErrWorkFileWrite);
+    EXPECT_EQ(stop.number, ErrorNumber::WorkFileWrite);
     EXPECT_EQ(stop.detail, "LOG in " + scratch_.dir() + ": Input/output error");
     EXPECT_TRUE(stop.after_replacement);
   }

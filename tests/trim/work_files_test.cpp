@@ -166,7 +166,7 @@ TEST_F(RunFiles, ARecordThatIsNoFileOfTheProgramsOwnIsRefused) {
     archive.open("2212126.DB", log);
     FAIL() << "no stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.number, kErrArchiveOpen);
+    EXPECT_EQ(stop.number, ErrorNumber::ArchiveOpen);
     EXPECT_NE(stop.detail.find("2212126.DB.undo"), std::string::npos) << stop.detail;
   }
   EXPECT_EQ(slurp("2212126.DB"), "earlier\r\n");
@@ -182,7 +182,7 @@ TEST_F(RunFiles, ALogNamedLikeTheDayArchiveIsRefused) {
     archive.open("2212126.BK", log);
     FAIL() << "no stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.number, kErrArchiveOpen);
+    EXPECT_EQ(stop.number, ErrorNumber::ArchiveOpen);
     EXPECT_NE(stop.detail.find("is the log being trimmed"), std::string::npos) << stop.detail;
   }
   EXPECT_EQ(slurp("2212126.BK"), "+ 20 Dec 10:00:00 BINK a\n");
