@@ -65,9 +65,9 @@ std::string make_binkley() {
       }
     }
     const unsigned r = next();
-    const int n = std::snprintf(line, sizeof line, "%c %02d %s %02u:%02u:%02u BINK %s\r\n", kMarks[r % 8], day,
-                                kMonths[month], r % 24, (r / 24) % 60, (r / 1440) % 60,
-                                kTexts[next() % (sizeof kTexts / sizeof kTexts[0])]);
+    const int n =
+        std::snprintf(line, sizeof line, "%c %02d %s %02u:%02u:%02u BINK %s\r\n", kMarks[r % 8], day, kMonths[month],
+                      r % 24, (r / 24) % 60, (r / 1440) % 60, kTexts[next() % (sizeof kTexts / sizeof kTexts[0])]);
     text.append(line, static_cast<std::size_t>(n));
   }
   return text;

@@ -21,8 +21,8 @@ void run_scanner(benchmark::State& state, ScanFn scan, const char* form) {
     for (const auto& l : lines) benchmark::DoNotOptimize(scan(std::string_view(l).substr(0, l.size() - 2), date));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total(lines)));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines.size()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * lines.size()), benchmark::Counter::kIsRate);
 }
 
 void BM_ScanDbridge(benchmark::State& state) { run_scanner(state, scan_dbridge, "DB"); }

@@ -14,17 +14,19 @@ namespace {
 // Pieces from all over the text, as the program takes them from the log
 // to lay its masks out by.
 std::string sample_of(std::string_view text) {
-  constexpr std::size_t kPieces = 16, kPieceBytes = 8 * 1024;
+  constexpr std::size_t kPieces = 16, kPieceBytes = std::size_t{8} * 1024;
   if (text.size() <= kPieces * kPieceBytes) return std::string(text);
   std::string sample;
-  for (std::size_t k = 0; k < kPieces; ++k) sample += text.substr((text.size() - kPieceBytes) * k / (kPieces - 1), kPieceBytes);
+  for (std::size_t k = 0; k < kPieces; ++k)
+    sample += text.substr((text.size() - kPieceBytes) * k / (kPieces - 1), kPieceBytes);
   return sample;
 }
 
 // The matcher as a run builds it: on the log's pieces; or by the masks'
 // beginnings, as without a sample.
 text::MaskMatcher matcher(const char* list, bool tuned) {
-  return tuned ? text::MaskMatcher(bench::masks(list), sample_of(bench::binkley_log())) : text::MaskMatcher(bench::masks(list));
+  return tuned ? text::MaskMatcher(bench::masks(list), sample_of(bench::binkley_log()))
+               : text::MaskMatcher(bench::masks(list));
 }
 
 // Through a whole buffer of lines, as the copy goes: find a mask, go on

@@ -58,8 +58,8 @@ void BM_LineWalker(benchmark::State& state) {
     benchmark::DoNotOptimize(plain_lines);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LineWalker)->Unit(benchmark::kMillisecond);
 

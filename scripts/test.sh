@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds LOGWEED and runs every test: once in a normal build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the lint (scripts/lint.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -35,3 +35,6 @@ clear_stale_faketime
 # faketime preloads itself before the sanitizer runtime; that order is harmless here.
 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The sources as .clang-format lays them out, and clean under .clang-tidy.
+scripts/lint.sh

@@ -21,8 +21,8 @@ const char* month_name(int month) { return kMonths[static_cast<std::size_t>((mon
 
 }  // namespace
 
-std::string format_entry(std::string_view text, int header, std::string_view code,
-                         const platform::ClockStamp& t, const EntryStyle& style) {
+std::string format_entry(std::string_view text, int header, std::string_view code, const platform::ClockStamp& t,
+                         const EntryStyle& style) {
   const char sep = style.time_separator;
   const auto two = [](int n) { return zero_padded(n, 2); };
   // The text ends at a NUL byte, as the C string the entries were first
@@ -31,26 +31,24 @@ std::string format_entry(std::string_view text, int header, std::string_view cod
   const int short_year = t.year - 1900;
   if (code == "FD") {
     if (header == 1)
-      return cat("\n----------  ", weekday_name(t.weekday), ' ', two(t.day), ' ', month_name(t.month), ' ',
-                 short_year, ", ", text, '\n');
+      return cat("\n----------  ", weekday_name(t.weekday), ' ', two(t.day), ' ', month_name(t.month), ' ', short_year,
+                 ", ", text, '\n');
     return cat("& ", two(t.hour), sep, two(t.minute), sep, two(t.second), "  ", text, '\n');
   }
   if (code == "DB") {
     if (style.dbridge_hundredths)
       return cat(two(t.month), '/', two(t.day), '/', short_year, ' ', two(t.hour), sep, two(t.minute), sep,
                  two(t.second), '.', two(t.hundredths), "  ", text, '\n');
-    return cat(two(t.month), '/', two(t.day), '/', short_year, ' ', two(t.hour), sep, two(t.minute), "  ", text,
-               '\n');
+    return cat(two(t.month), '/', two(t.day), '/', short_year, ' ', two(t.hour), sep, two(t.minute), "  ", text, '\n');
   }
   if (code == "TI")
-    return cat("  ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep,
-               two(t.second), " LOGWEED ", text, '\n');
+    return cat("  ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep, two(t.second),
+               " LOGWEED ", text, '\n');
   if (code == "BK")
-    return cat("# ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep,
-               two(t.second), " LWEED ", text, '\n');
+    return cat("# ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep, two(t.second),
+               " LWEED ", text, '\n');
   if (code == "EZ") {
-    if (header == 1)
-      return cat("\n----------  ", two(t.day), '-', month_name(t.month), '-', t.year, ", ", text, '\n');
+    if (header == 1) return cat("\n----------  ", two(t.day), '-', month_name(t.month), '-', t.year, ", ", text, '\n');
     return cat("> ", two(t.hour), sep, two(t.minute), sep, two(t.second), "  ", text, '\n');
   }
   return {};
@@ -89,7 +87,8 @@ std::vector<EntryText> start_entries(const StartFacts& facts, std::uint64_t free
   if (facts.masking == MaskingMode::Disabled) modes += ", masking disabled";
   out.push_back({modes, 0, false});
   if (facts.archiving) {
-    out.push_back({cat("Memory: ", facts.archiver_memory, " bytes desired, ", free_memory, " bytes available"), 0, false});
+    out.push_back(
+        {cat("Memory: ", facts.archiver_memory, " bytes desired, ", free_memory, " bytes available"), 0, false});
   } else {
     out.push_back({cat("Memory: ", free_memory, " bytes available"), 0, false});
   }
@@ -106,9 +105,9 @@ std::vector<EntryText> end_entries(const RunCounters& counts) {
                    0, false});
   }
   if (counts.bytes_masked != 0) {
-    out.push_back({cat("Masked ", counts.bytes_masked, " bytes, ", percentage_of(counts.bytes_masked, counts.starting_size),
-                       '%'),
-                   0, false});
+    out.push_back(
+        {cat("Masked ", counts.bytes_masked, " bytes, ", percentage_of(counts.bytes_masked, counts.starting_size), '%'),
+         0, false});
   }
   return out;
 }

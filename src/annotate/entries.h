@@ -24,8 +24,8 @@ struct EntryStyle {
 // Formats one entry in the line format of a type code ("FD", "DB", "TI",
 // "BK" or "EZ"; any other code gives an empty string), with "\n" line ends.
 // header == 1 selects the header-line form of "FD" and "EZ".
-std::string format_entry(std::string_view text, int header, std::string_view code,
-                         const platform::ClockStamp& when, const EntryStyle& style);
+std::string format_entry(std::string_view text, int header, std::string_view code, const platform::ClockStamp& when,
+                         const EntryStyle& style);
 
 // Formats the entry with the current time and writes it, ending each line
 // with line_end.

@@ -35,8 +35,8 @@ class CompressedArchive {
   // owner and group if missing, and takes its lock. An undo record that an
   // ended run left is acted on, and a new one written for the member packed
   // from source (the day's file, open as source_file).
-  [[nodiscard]] PackStatus open(const std::string& name, const platform::ReplaceTarget& like,
-                                const std::string& source, const platform::InFile& source_file);
+  [[nodiscard]] PackStatus open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source,
+                                const platform::InFile& source_file);
 
   const std::string& name() const { return name_; }
   // The open file, for the compressor's standard output.
@@ -57,9 +57,9 @@ class CompressedArchive {
   UndoRecordFile undo_;
   platform::OutFile out_;
   platform::FileLock lock_;  // also what a stop truncates the file through
-  std::uint64_t base_ = 0;  // length before the run
-  bool created_ = false;    // created by this run
-  bool tracked_ = false;    // undo armed: truncated at the end unless committed
+  std::uint64_t base_ = 0;   // length before the run
+  bool created_ = false;     // created by this run
+  bool tracked_ = false;     // undo armed: truncated at the end unless committed
 };
 
 }  // namespace logweed

@@ -45,18 +45,20 @@ std::string_view base_name(std::string_view path) {
 // interrupt and drew it in the window; here the child writes to a pty of the
 // window's interior size, and we copy its output into the window.
 platform::Result<platform::ChildEnd> run_in_window(Toolkit& tk, const std::vector<std::string>& args,
-                                                  platform::ChildStreams streams) {
+                                                   platform::ChildStreams streams) {
   screen_refresh(tk, true);
   const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen.screen_cols - 2};
-  platform::Result<platform::ChildEnd> result =
-      platform::run_program_on_pty(args, interior, [&tk](std::string_view output) {
+  platform::Result<platform::ChildEnd> result = platform::run_program_on_pty(
+      args, interior,
+      [&tk](std::string_view output) {
         if (output.empty()) {
           screen_refresh(tk, true);  // the child is idle: show the output so far
         } else {
           write_to_window(tk, output);
           screen_refresh(tk);
         }
-      }, streams);
+      },
+      streams);
   place_cursor(tk.screen, 23, 0);
   screen_refresh(tk, true);
   return result;
@@ -76,7 +78,7 @@ void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
 enum class Way { Window, Swapped, Plain };
 
 platform::Result<platform::ChildEnd> run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
-                                              platform::ChildStreams streams) {
+                                               platform::ChildStreams streams) {
   if (way == Way::Window) return run_in_window(tk, args, streams);
   // Swapped: the child owns the terminal. Without a terminal (cron, a pipe)
   // the archiver's output passes through unchanged.
@@ -136,9 +138,7 @@ std::vector<std::string> archiver_arguments(std::string_view path, std::string_v
   return args;
 }
 
-bool enough_memory_beside(std::uint64_t available, std::uint64_t required) {
-  return available > required;
-}
+bool enough_memory_beside(std::uint64_t available, std::uint64_t required) { return available > required; }
 
 std::string shell_error_text(std::string_view path, const platform::Result<platform::ChildEnd>& result) {
   if (result && result->succeeded()) return {};

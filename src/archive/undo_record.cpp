@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kFirstLine = "logweed undo record 1\n";
 // Far more than a record with the longest path needs.
-constexpr std::size_t kMostRecordBytes = 64 * 1024;
+constexpr std::size_t kMostRecordBytes = std::size_t{64} * 1024;
 
 // Parses "key value\n" at the front of text: returns the value and advances
 // text past the line.
@@ -58,7 +58,8 @@ std::optional<UndoRecord> parse_undo_record(std::string_view text) {
   if (!length || !device || !inode || text.substr(0, kPathKey.size()) != kPathKey) return std::nullopt;
   text.remove_prefix(kPathKey.size());
   const std::size_t blank = text.find(' ');
-  const auto path_length = number(blank == std::string_view::npos ? std::nullopt : std::optional(text.substr(0, blank)));
+  const auto path_length =
+      number(blank == std::string_view::npos ? std::nullopt : std::optional(text.substr(0, blank)));
   if (!path_length || *path_length == 0) return std::nullopt;
   text.remove_prefix(blank + 1);
   if (text.size() != *path_length + 1 || text.back() != '\n') return std::nullopt;

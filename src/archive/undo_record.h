@@ -40,7 +40,7 @@ class UndoRecordFile {
   UndoRecordFile() = default;
   explicit UndoRecordFile(const std::string& archive_name) : name_(undo_record_name(archive_name)) {}
 
-  const std::string& name() const { return name_; }
+  [[nodiscard]] const std::string& name() const { return name_; }
 
   // What a record left by an ended run says to cut the archive back to:
   // its archive length, when the archive has grown past it and the source
@@ -49,14 +49,14 @@ class UndoRecordFile {
   // Fails when a record is there but cannot be used (not the running
   // user's or root's, not a regular file, unreadable).
   [[nodiscard]] platform::Result<std::optional<std::uint64_t>> cut_back_length(std::uint64_t archive_length,
-                                                                             bool follow_links) const;
+                                                                               bool follow_links) const;
   // Removes the record an ended run left, once the archive is as it says.
   // One that stays is found by this run's own write, which it refuses.
   void remove_left() const;
 
   // Writes this run's record durably.
   [[nodiscard]] platform::Status write(const UndoRecord& record);
-  bool written() const { return written_; }
+  [[nodiscard]] bool written() const { return written_; }
   // Removes this run's record, if it wrote one.
   void drop();
 

@@ -28,7 +28,7 @@ std::int32_t day_serial(int day, int month, int year) {
   const std::int64_t m0 = months - y0 * 12 + 1;  // 1 to 12
   const std::int64_t y = m0 <= 2 ? y0 - 1 : y0;
   const std::int64_t era = floor_div(y, 400);
-  const std::int64_t year_of_era = y - era * 400;                  // 0 to 399
+  const std::int64_t year_of_era = y - era * 400;                   // 0 to 399
   const std::int64_t month_from_march = m0 <= 2 ? m0 + 9 : m0 - 3;  // 0 to 11
   const std::int64_t day_of_year = (153 * month_from_march + 2) / 5;
   const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
@@ -39,8 +39,7 @@ CalDate shift_date(const CalDate& source, int n) {
   const std::int64_t z = static_cast<std::int64_t>(day_serial(source)) - n - kJdnOfMarchFirstYear0;
   const std::int64_t era = floor_div(z, kDaysPer400Years);
   const std::int64_t day_of_era = z - era * kDaysPer400Years;  // 0 to 146096
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
   const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
   const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;

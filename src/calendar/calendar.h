@@ -23,9 +23,7 @@ inline std::int32_t day_serial(const CalDate& d) { return day_serial(d.day, d.mo
 // The date n days before source (negative n moves forward). An invalid
 // date is normalised through its day number.
 CalDate shift_date(const CalDate& source, int n);
-inline void shift_date(const CalDate& source, CalDate& destination, int n) {
-  destination = shift_date(source, n);
-}
+inline void shift_date(const CalDate& source, CalDate& destination, int n) { destination = shift_date(source, n); }
 
 // Gregorian rule: every fourth year, except centuries not divisible by 400.
 bool is_leap_year(int year);

@@ -17,8 +17,7 @@ bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -61,8 +60,7 @@ std::vector<std::string> config_lines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
-                                         std::string_view key, LookupMode mode) {
+std::optional<std::string> config_lookup(const std::vector<std::string>& lines, std::string_view key, LookupMode mode) {
   for (const std::string& line : lines) {
     std::size_t start = 0;
     while (start < line.size() && is_space(line[start])) ++start;
@@ -111,7 +109,8 @@ std::optional<ErrorStop> read_config(Settings& settings) {
   // It names a program we run, so it is read only if no other user could
   // have planted or modified it.
   const platform::Result<std::string> read = platform::read_trusted_file(*path);
-  if (!read && read.error().refused()) return ErrorStop{ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason()};
+  if (!read && read.error().refused())
+    return ErrorStop{ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason()};
   if (!read) return ErrorStop{ErrorNumber::NoConfig, file_detail(*path, read.error())};
   const std::vector<std::string> lines = config_lines(*read);
 
@@ -128,7 +127,7 @@ std::optional<ErrorStop> read_config(Settings& settings) {
   if (platform::running_user() == 0) {
     if (const auto shared = platform::directory_others_may_change(platform::absolute_path(*program)))
       return ErrorStop{ErrorNumber::Untrusted, "ARCHIVER program " + *program + ": in " + shared->path + ", " +
-                                          platform::writers_phrase(shared->writers)};
+                                                   platform::writers_phrase(shared->writers)};
   }
   settings.archiver_path = *program;
   settings.archiver_options = setting.options;

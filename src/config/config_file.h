@@ -23,8 +23,7 @@ std::vector<std::string> config_lines(std::string_view text);
 // Value returns the rest of the line after the keyword and the blanks and
 // control characters following it (trailing blanks are kept). Later lines
 // with the same keyword are ignored.
-std::optional<std::string> config_lookup(const std::vector<std::string>& lines,
-                                         std::string_view key, LookupMode mode);
+std::optional<std::string> config_lookup(const std::vector<std::string>& lines, std::string_view key, LookupMode mode);
 
 // MEMORY: the digits after leading white space, as a saturating 64-bit
 // value; a minus sign or no digits give 0.

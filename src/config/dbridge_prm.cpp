@@ -18,7 +18,7 @@ struct Cursor {
   std::string_view text;
   std::size_t pos = 0;
 
-  bool at_end() const { return pos >= text.size(); }
+  [[nodiscard]] bool at_end() const { return pos >= text.size(); }
   void skip_line() {
     const std::size_t lf = text.find('\n', pos);
     pos = lf == std::string_view::npos ? text.size() : lf + 1;
@@ -73,8 +73,7 @@ std::string days_fault(bool read, std::string_view written, long days, bool past
   if (!read) return "line 20 holds no days to keep (its third number); give 0 to 32767";
   const bool signed_value = written.front() == '+' || written.front() == '-';
   if (signed_value || days > kMaxDaysToKeep) {
-    return "line 20 gives \"" + std::string(written) + "\" days to keep; give 0 to " +
-           std::to_string(kMaxDaysToKeep);
+    return "line 20 gives \"" + std::string(written) + "\" days to keep; give 0 to " + std::to_string(kMaxDaysToKeep);
   }
   return {};
 }
@@ -95,8 +94,8 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
   long unused = 0;
   long days = 0;
   std::string_view days_written;
-  const bool read = in.number(kNumberWidth, format) && in.number(kNumberWidth, unused) &&
-                    in.number(kNumberWidth, days, days_written);
+  const bool read =
+      in.number(kNumberWidth, format) && in.number(kNumberWidth, unused) && in.number(kNumberWidth, days, days_written);
   params.days_fault = days_fault(read, days_written, days, past_line_19);
   if (params.days_fault.empty()) params.days_to_keep = static_cast<std::int16_t>(days);
   params.hundredths = format == 3;
@@ -107,11 +106,13 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
 }
 
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
-  if (!platform::is_regular_file("DBRIDGE.PRM")) return ErrorStop{ErrorNumber::NoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
+  if (!platform::is_regular_file("DBRIDGE.PRM"))
+    return ErrorStop{ErrorNumber::NoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
   // It names the log we replace, so it is read only if no other user could
   // have planted or modified it.
   const platform::Result<std::string> read = platform::read_trusted_file("DBRIDGE.PRM");
-  if (!read && read.error().refused()) return ErrorStop{ErrorNumber::Untrusted, file_detail("DBRIDGE.PRM", read.error())};
+  if (!read && read.error().refused())
+    return ErrorStop{ErrorNumber::Untrusted, file_detail("DBRIDGE.PRM", read.error())};
   if (!read) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error())};
   const DbridgeParams params = parse_dbridge_prm(*read);
   if (!params.days_fault.empty()) {

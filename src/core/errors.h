@@ -26,7 +26,6 @@ enum class ErrorNumber : int {
   Untrusted = 12,
 };
 
-
 std::string_view error_message(ErrorNumber n);
 
 // An error stop: the error number and, when known, a detail line (the file

@@ -102,9 +102,9 @@ class Scanner {
     ++i_;
     return true;
   }
-  bool ran_out() const { return ran_out_; }
+  [[nodiscard]] bool ran_out() const { return ran_out_; }
 
-  ScanReach reach() const {
+  [[nodiscard]] ScanReach reach() const {
     if (hit_end_ || seen_to_ == 0) return ScanReach{};
     return ScanReach{seen_from_, seen_to_};
   }
@@ -145,7 +145,9 @@ int result(int converted, const In& in) {
 
 constexpr std::string_view kTenDashes = "----------";
 
-void set_month_number(ScannedDate& date) { date.month = month_number(date.month_name.longer ? std::string_view() : date.month_name.view()); }
+void set_month_number(ScannedDate& date) {
+  date.month = month_number(date.month_name.longer ? std::string_view() : date.month_name.view());
+}
 
 template <typename In>
 int dbridge(In& in, ScannedDate& date) {

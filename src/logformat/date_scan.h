@@ -17,10 +17,10 @@ namespace logweed {
 struct ShortWord {
   static constexpr std::size_t kRoom = 15;
   char text[kRoom] = {};
-  std::uint8_t len = 0;   // characters kept
-  bool longer = false;    // the word had more than kRoom characters
+  std::uint8_t len = 0;  // characters kept
+  bool longer = false;   // the word had more than kRoom characters
 
-  std::string_view view() const { return std::string_view(text, len); }
+  [[nodiscard]] std::string_view view() const { return std::string_view(text, len); }
   void assign(std::string_view word);
   friend bool operator==(const ShortWord& a, const ShortWord& b) {
     return a.longer == b.longer && a.view() == b.view();
@@ -29,8 +29,8 @@ struct ShortWord {
 
 struct ScannedDate {
   int day = 0;
-  int month = 0;  // D'Bridge: as written; others: month_name's number (0 if invalid)
-  int year = 0;   // as written: years since 1900, two digits or four
+  int month = 0;           // D'Bridge: as written; others: month_name's number (0 if invalid)
+  int year = 0;            // as written: years since 1900, two digits or four
   bool year_read = false;  // some line has supplied the year; until then it is 0
   ShortWord month_name;
   ShortWord weekday;

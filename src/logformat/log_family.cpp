@@ -24,17 +24,14 @@ std::string_view word(const ShortWord& w) {
 
 // A line's four-digit year; until some line has supplied one, the year of
 // the zero-initialised date, which depends on the family (date_zero_year).
-int year_in_full(const ScannedDate& d, int date_zero_year) {
-  return d.year_read ? full_year(d.year) : date_zero_year;
-}
+int year_in_full(const ScannedDate& d, int date_zero_year) { return d.year_read ? full_year(d.year) : date_zero_year; }
 
 std::int64_t serial_if_real(int day, int month, int year) {
   return is_real_date(day, month, year) ? day_serial(day, month, year) : -1;
 }
 
 CalDate cal(int day, int month, int year) {
-  return CalDate{static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
-                 static_cast<std::int16_t>(year)};
+  return CalDate{static_cast<std::int16_t>(day), static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)};
 }
 
 // "DD/MM/YY" and "MM/DD/YY", years counted from 1900 (2003 is 103).
@@ -45,9 +42,7 @@ std::string month_first(const CalDate& d) {
   return cat(zero_padded(d.month, 2), '/', zero_padded(d.day, 2), '/', d.year - 1900);
 }
 
-std::string not_written_prefix() {
-  return "\nError: Sorry, but it appears that your log file has not been written to";
-}
+std::string not_written_prefix() { return "\nError: Sorry, but it appears that your log file has not been written to"; }
 
 // --- D'Bridge: "MM/DD/YY" at the start of every line.
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "logformat/log_family.h"
 #include "text/line_form.h"
 #include "text/line_walker.h"
-#include "logformat/log_family.h"
 
 namespace logweed {
 

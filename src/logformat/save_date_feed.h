@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "text/alike_lines.h"
-#include "text/line_walker.h"
 #include "logformat/date_scan.h"
 #include "logformat/save_date_rule.h"
 #include "logformat/scan_memo.h"
+#include "text/alike_lines.h"
+#include "text/line_walker.h"
 
 namespace logweed {
 

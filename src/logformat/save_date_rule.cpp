@@ -3,8 +3,8 @@
 #include <string>
 
 #include "calendar/calendar.h"
-#include "text/line_form.h"
 #include "logformat/log_family.h"
+#include "text/line_form.h"
 
 namespace logweed {
 

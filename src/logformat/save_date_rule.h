@@ -35,11 +35,11 @@ class SaveDateRule {
  public:
   SaveDateRule(const LogFamily& family, const CalDate& save_date, const CalDate& today);
 
-  const LogFamily& family() const { return family_; }
+  [[nodiscard]] const LogFamily& family() const { return family_; }
   // The date of the last dated line, which each line is scanned into:
   // fields a line's scan does not reach keep the values of earlier lines.
   ScannedDate& date() { return date_; }
-  const ScannedDate& date() const { return date_; }
+  [[nodiscard]] const ScannedDate& date() const { return date_; }
 
   // Reports a line just scanned into date() with this many fields
   // converted (dated when at least 1); true when it is the cut. A line that
@@ -48,13 +48,13 @@ class SaveDateRule {
   bool is_cut(int fields);
 
   // Some line carried a valid date in the family's format.
-  bool any_dated() const { return any_dated_; }
+  [[nodiscard]] bool any_dated() const { return any_dated_; }
 
   // --- At the cut.
   // The save date at which the classic search would have found it, and how
   // many days it would have moved the save date to get there.
-  const CalDate& found_save_date() const { return cut_day_; }
-  int recalculations() const { return recalculations_; }
+  [[nodiscard]] const CalDate& found_save_date() const { return cut_day_; }
+  [[nodiscard]] int recalculations() const { return recalculations_; }
 
   // --- Without a cut: how the classic search would have ended, the save
   // date its stop text names (the original save date for NotWritten, the
@@ -64,7 +64,7 @@ class SaveDateRule {
     CalDate save_date;
     int recalculations;
   };
-  Ending ending(int days_to_keep) const;
+  [[nodiscard]] Ending ending(int days_to_keep) const;
 
  private:
   const LogFamily& family_;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/alike_lines.h"
 #include "logformat/date_scan.h"
+#include "text/alike_lines.h"
 
 namespace logweed {
 
@@ -17,7 +17,7 @@ namespace logweed {
 // is known to scan identically without being scanned.
 class ScanMemo {
  public:
-  bool holds(std::string_view body) const {
+  [[nodiscard]] bool holds(std::string_view body) const {
     if (reach_.to == 0 || body.size() < reach_.to) return false;
     const std::size_t n = reach_.to - reach_.from;
     // The first 16 bytes take two masked 64-bit compares (the common case,
@@ -101,7 +101,7 @@ class ScanMemos {
 
  private:
   static constexpr std::size_t kMemos = 5;
-  ScanMemo memos_[kMemos];  // [0] the dated scan, then a ring of undated ones
+  ScanMemo memos_[kMemos];           // [0] the dated scan, then a ring of undated ones
   bool undated_by_first_[256] = {};  // first bytes that leave a line undated whatever follows
   std::size_t last_ = 0;
   std::size_t next_ = 1;

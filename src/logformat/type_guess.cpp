@@ -7,8 +7,8 @@ namespace logweed {
 
 namespace {
 
-constexpr std::array<LogFamilyId, 4> kFamilyIds = {LogFamilyId::Dbridge, LogFamilyId::Frontdoor,
-                                                   LogFamilyId::Binkley, LogFamilyId::Ezycom};
+constexpr std::array<LogFamilyId, 4> kFamilyIds = {LogFamilyId::Dbridge, LogFamilyId::Frontdoor, LogFamilyId::Binkley,
+                                                   LogFamilyId::Ezycom};
 
 // The family's best-known type first, then the others:
 // "BK (and TI)", "FD (and RA, TS, FM)".

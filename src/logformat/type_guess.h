@@ -19,7 +19,7 @@ class FamilyGuess {
   // Feeds the next line's body.
   void line(std::string_view body);
   // Some line held a valid date in the family's format.
-  bool holds(LogFamilyId family) const { return seen_[static_cast<std::size_t>(family)]; }
+  [[nodiscard]] bool holds(LogFamilyId family) const { return seen_[static_cast<std::size_t>(family)]; }
 
  private:
   static constexpr std::size_t kFamilies = 4;

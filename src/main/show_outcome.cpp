@@ -75,28 +75,27 @@ void fatal_stop(Toolkit& tk, const ErrorStop& stop) {
 }
 
 bool show_outcome(Toolkit& tk, const RunOutcome& outcome) {
-  return std::visit(
-      Overloaded{
-          [&tk](const HelpAsked&) { return answer_help(tk); },
-          [](const VersionAsked&) {
-            return write_answer(std::string(kProgramName).append(" ").append(kVersion).append("\n"));
-          },
-          [&tk](const WrongCommandLine& wrong) {
-            answer_wrong_command_line(tk, wrong.what);
-            return true;
-          },
-          [](const TerminalRefused&) {
-            std::fputs(kRefusedTerminalMessage, stderr);
-            return true;
-          },
-          [&tk](const ErrorStop& stop) {
-            fatal_stop(tk, stop);
-            return true;
-          },
-          [&tk](const TrimOutcome& trim) { return show_trim(tk, trim); },
-          [](const AnswerLost&) { return true; },
-      },
-      outcome);
+  return std::visit(Overloaded{
+                        [&tk](const HelpAsked&) { return answer_help(tk); },
+                        [](const VersionAsked&) {
+                          return write_answer(std::string(kProgramName).append(" ").append(kVersion).append("\n"));
+                        },
+                        [&tk](const WrongCommandLine& wrong) {
+                          answer_wrong_command_line(tk, wrong.what);
+                          return true;
+                        },
+                        [](const TerminalRefused&) {
+                          std::fputs(kRefusedTerminalMessage, stderr);
+                          return true;
+                        },
+                        [&tk](const ErrorStop& stop) {
+                          fatal_stop(tk, stop);
+                          return true;
+                        },
+                        [&tk](const TrimOutcome& trim) { return show_trim(tk, trim); },
+                        [](const AnswerLost&) { return true; },
+                    },
+                    outcome);
 }
 
 }  // namespace logweed

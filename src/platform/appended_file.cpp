@@ -1,9 +1,10 @@
 #include "platform/appended_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace logweed::platform {
 
@@ -40,7 +41,8 @@ std::string not_a_file(mode_t mode) {
 Result<struct stat> regular_file(const Fd& file, const std::string& path, bool say_what) {
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) return last_error("stat", path);
-  if (!S_ISREG(st.st_mode)) return refusal_of("open", path, say_what ? not_a_file(st.st_mode) : "is not a regular file");
+  if (!S_ISREG(st.st_mode))
+    return refusal_of("open", path, say_what ? not_a_file(st.st_mode) : "is not a regular file");
   return st;
 }
 

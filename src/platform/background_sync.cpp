@@ -1,8 +1,9 @@
 #include "platform/background_sync.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <system_error>
 
 #include "platform/held_signals.h"

@@ -42,10 +42,10 @@ class BackgroundSync {
   mutable std::mutex mutex_;
   std::condition_variable asked_;  // to the worker: something to do, or quit
   std::condition_variable done_;   // to the caller: the worker is idle
-  int fd_ = -1;  // the file's descriptor, owned by the caller
-  bool write_back_ = false;  // asked for, not yet begun
-  bool sync_ = false;        // asked for, not yet begun
-  bool working_ = false;     // a call is in progress
+  int fd_ = -1;                    // the file's descriptor, owned by the caller
+  bool write_back_ = false;        // asked for, not yet begun
+  bool sync_ = false;              // asked for, not yet begun
+  bool working_ = false;           // a call is in progress
   bool quit_ = false;
   int (*fdatasync_)(int) = nullptr;
   int error_ = 0;  // the last fdatasync's errno

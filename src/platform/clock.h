@@ -6,7 +6,7 @@
 namespace logweed::platform {
 
 struct ClockStamp {
-  int year = 0;  // four digits
+  int year = 0;   // four digits
   int month = 0;  // 1 to 12
   int day = 0;
   int weekday = 0;  // 0 = Sunday

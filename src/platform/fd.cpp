@@ -1,8 +1,9 @@
 #include "platform/fd.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace logweed::platform {
 

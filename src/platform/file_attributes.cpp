@@ -1,8 +1,9 @@
 #include "platform/file_attributes.h"
 
+#include <sys/xattr.h>
+
 #include <cerrno>
 #include <string_view>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace logweed::platform {
@@ -24,7 +25,8 @@ Result<std::string> list_names(const std::string& path) {
       names.resize(static_cast<std::size_t>(got));
       return names;
     }
-    if (errno != ERANGE) return last_error("list attributes", path);  // ERANGE: the list grew since the size query: retry
+    if (errno != ERANGE)
+      return last_error("list attributes", path);  // ERANGE: the list grew since the size query: retry
   }
 }
 

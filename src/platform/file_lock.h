@@ -24,7 +24,7 @@ class FileLock {
   // by another when the wait runs out is an error whose busy() is true.
   [[nodiscard]] Status acquire(const Fd& file, int wait_ms);
   void release();
-  bool held() const { return fd_.valid(); }
+  [[nodiscard]] bool held() const { return fd_.valid(); }
   // The duplicate that holds the lock (same access mode as the file), to
   // pass to this layer's calls on the file.
   operator const Fd&() const noexcept { return fd_; }  // NOLINT(google-explicit-constructor)

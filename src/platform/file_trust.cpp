@@ -1,15 +1,16 @@
 #include "platform/file_trust.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/file_attributes.h"
 #include "platform/fs.h"
@@ -66,7 +67,7 @@ std::vector<unsigned> running_groups() {
 }
 
 std::string user_name(unsigned uid) {
-  passwd pw {};
+  passwd pw{};
   passwd* found = nullptr;
   std::vector<char> buf(16384);
   if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr)
@@ -75,7 +76,7 @@ std::string user_name(unsigned uid) {
 }
 
 std::string group_name(unsigned gid) {
-  group gr {};
+  group gr{};
   group* found = nullptr;
   std::vector<char> buf(16384);
   if (::getgrgid_r(static_cast<gid_t>(gid), &gr, buf.data(), buf.size(), &found) == 0 && found != nullptr)
@@ -137,13 +138,10 @@ Result<OtherWriters> other_writers_of_directory(const std::string& path) {
 
 std::string writers_phrase(const OtherWriters& writers) {
   switch (writers.kind) {
-    case OtherWriters::Kind::Owner:
-      return "writable by " + writers.name;
-    case OtherWriters::Kind::Group:
-      return "writable by group " + writers.name;
+    case OtherWriters::Kind::Owner: return "writable by " + writers.name;
+    case OtherWriters::Kind::Group: return "writable by group " + writers.name;
     case OtherWriters::Kind::Everyone:
-    case OtherWriters::Kind::None:
-      break;
+    case OtherWriters::Kind::None: break;
   }
   return "writable by others";
 }

@@ -1,13 +1,14 @@
 #include "platform/fs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/system_calls.h"
@@ -146,9 +147,7 @@ std::string absolute_path(const std::string& path) {
   return text;
 }
 
-std::string temp_file_name(std::uint16_t counter) {
-  return "TMP" + std::to_string(counter) + ".$$$";
-}
+std::string temp_file_name(std::uint16_t counter) { return "TMP" + std::to_string(counter) + ".$$$"; }
 
 std::optional<char> last_byte(const Fd& file) {
   const auto size = file_length(file);

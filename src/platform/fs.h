@@ -32,7 +32,7 @@ std::optional<std::string> path_search(std::string_view name, SearchFor what);
 // exists but was skipped, and why ("is a directory", "is not executable",
 // "is not a regular file"). Empty when no candidate exists at all.
 struct PassedOver {
-  std::string path;    // as the search built it
+  std::string path;  // as the search built it
   std::string reason;
 };
 std::optional<PassedOver> first_passed_over(std::string_view name);

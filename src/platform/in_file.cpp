@@ -1,9 +1,10 @@
 #include "platform/in_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/io_buffer.h"
 #include "platform/system_calls.h"
@@ -133,7 +134,8 @@ void InFile::forget_behind() {
   // Only what is new since the last call, and that in large steps: each
   // call walks the whole range it is given.
   if (upto < forgotten_ + (8u << 20)) return;
-  ::posix_fadvise(fd_.get(), static_cast<off_t>(forgotten_), static_cast<off_t>(upto - forgotten_), POSIX_FADV_DONTNEED);
+  ::posix_fadvise(fd_.get(), static_cast<off_t>(forgotten_), static_cast<off_t>(upto - forgotten_),
+                  POSIX_FADV_DONTNEED);
   forgotten_ = upto;
 }
 

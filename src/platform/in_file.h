@@ -31,7 +31,7 @@ class InFile {
 
   // Opens for reading.
   [[nodiscard]] Status open(const std::string& path);
-  bool is_open() const { return fd_.valid(); }
+  [[nodiscard]] bool is_open() const { return fd_.valid(); }
   // The file, to pass to this layer's calls on it (its length, identity,
   // lock, lease, or as a child's standard input).
   operator const Fd&() const noexcept { return fd_; }  // NOLINT(google-explicit-constructor)
@@ -46,17 +46,17 @@ class InFile {
   bool next_lines(std::string_view& block);
   // The last block starts mid-line: it continues a line longer than the
   // buffer.
-  bool piece_begins_inside_line() const { return begins_inside_; }
+  [[nodiscard]] bool piece_begins_inside_line() const { return begins_inside_; }
   // The last block ends mid-line: its bytes after the last LF (if any) start
   // a line that continues in the file.
-  bool piece_ends_inside_line() const { return ends_inside_; }
+  [[nodiscard]] bool piece_ends_inside_line() const { return ends_inside_; }
   // File offset of the last block returned.
-  std::uint64_t line_start() const { return line_start_; }
+  [[nodiscard]] std::uint64_t line_start() const { return line_start_; }
   // pread at a file offset, leaving the read position alone; returns the
   // bytes read (0 at end of file or on error).
   std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n) const;
   // File offset just past the last block returned.
-  std::uint64_t position() const { return buf_offset_ + begin_; }
+  [[nodiscard]] std::uint64_t position() const { return buf_offset_ + begin_; }
   // Moves the read position to a file offset.
   [[nodiscard]] Status seek(std::uint64_t offset);
   // Done, or the read error that ended reading.
@@ -67,7 +67,7 @@ class InFile {
   // in the middle of it.
   void hold_last_piece(bool hold) { hold_last_piece_ = hold; }
   // Buffered bytes not yet returned (a held final line).
-  bool has_unread() const { return begin_ < end_; }
+  [[nodiscard]] bool has_unread() const { return begin_ < end_; }
   // POSIX_FADV_DONTNEED for the bytes before the read position, so their
   // pages leave the page cache gradually rather than all at once when a
   // replaced file is finally closed.
@@ -81,8 +81,8 @@ class InFile {
   Fd fd_;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_ = 0;
-  std::size_t begin_ = 0;  // next unread byte
-  std::size_t end_ = 0;    // end of valid data
+  std::size_t begin_ = 0;         // next unread byte
+  std::size_t end_ = 0;           // end of valid data
   std::uint64_t buf_offset_ = 0;  // file offset of buf_[0]
   std::uint64_t line_start_ = 0;
   std::uint64_t forgotten_ = 0;  // the cached pages before this offset are dropped

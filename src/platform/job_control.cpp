@@ -1,8 +1,9 @@
 #include "platform/job_control.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 #include "platform/held_signals.h"
 #include "platform/terminal.h"

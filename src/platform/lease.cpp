@@ -1,8 +1,9 @@
 #include "platform/lease.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 
 #include "platform/system_calls.h"
 

@@ -32,8 +32,8 @@ class Lease {
   LeaseOutcome take(const Fd& file, LeaseKind kind);
   // True while the lease is held and no lease break is pending, i.e. no
   // conflicting open has happened since it was granted.
-  bool unbroken() const;
-  bool held() const { return fd_ >= 0; }
+  [[nodiscard]] bool unbroken() const;
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
   void release();
 
  private:

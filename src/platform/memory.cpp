@@ -1,9 +1,10 @@
 #include "platform/memory.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "platform/fd.h"
 

@@ -1,10 +1,11 @@
 #include "platform/out_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/io_buffer.h"
 #include "platform/system_calls.h"

@@ -81,7 +81,7 @@ class OutFile {
   std::uint64_t unsynced_ = 0;      // written since write-back was last started
   std::uint64_t unsynced_big_ = 0;  // written since the last background sync started
   BackgroundSync background_;
-  bool no_background_ = false;      // thread creation failed: the closing fsync does it all
+  bool no_background_ = false;        // thread creation failed: the closing fsync does it all
   std::optional<SystemError> error_;  // the first failure since opening
   bool counting_ = false;
 };

@@ -1,18 +1,19 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <string_view>
 #include <fcntl.h>
-#include <new>
-#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -41,8 +42,8 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
 // Spawns the child with an empty signal mask and, apart from the file
 // actions, only descriptors 0 to 2 open, and registers it with the stop
 // signal handler. Returns 0 or an errno.
-int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions,
-                pid_t& pid, int pty_master = -1) {
+int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions, pid_t& pid,
+                int pty_master = -1) {
   if (argv.empty()) return EINVAL;
   // Allocate first: running out of memory then just means the child was
   // not started, with nothing half set up.
@@ -184,7 +185,7 @@ class FileActions {
   ~FileActions() {
     if (error_ == 0) ::posix_spawn_file_actions_destroy(&actions_);
   }
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
   posix_spawn_file_actions_t& get() { return actions_; }
 
  private:

@@ -29,9 +29,9 @@ enum class Termination : int {
 struct ChildEnd {
   int value = 0;  // type * 256 + exit code or signal
 
-  bool succeeded() const { return value == 0; }
-  Termination termination() const { return static_cast<Termination>(value / 256); }
-  int code() const { return value % 256; }  // the exit code, or the signal's number
+  [[nodiscard]] bool succeeded() const { return value == 0; }
+  [[nodiscard]] Termination termination() const { return static_cast<Termination>(value / 256); }
+  [[nodiscard]] int code() const { return value % 256; }  // the exit code, or the signal's number
 };
 
 // The operations of a failed run: the child could not be started, or it
@@ -77,7 +77,7 @@ struct PtySize {
 // standard input and standard output (then only standard error goes to the
 // pty).
 [[nodiscard]] Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                                                 const OutputSink& sink, ChildStreams streams = {});
+                                                  const OutputSink& sink, ChildStreams streams = {});
 
 // The interpreter named by the file's "#!" line, parsed as the kernel does
 // (up to a space, tab or LF; a CR before the LF is part of the name); empty

@@ -1,11 +1,12 @@
 #include "platform/replace_file.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/file_attributes.h"
 #include "platform/fs.h"
@@ -101,7 +102,7 @@ class CopyBeside {
     remove_file(name_).ignore();  // a copy that was never renamed is only a leftover
     track_work_file(slot_, "");
   }
-  const std::string& name() const { return name_; }
+  [[nodiscard]] const std::string& name() const { return name_; }
   void keep() { kept_ = true; }
 
  private:

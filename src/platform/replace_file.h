@@ -47,19 +47,19 @@ enum class ReplaceStep {
 
 struct [[nodiscard]] ReplaceOutcome {
   ReplaceStep step = ReplaceStep::Done;
-  SystemError error;     // of the failed step, with the file or directory concerned
+  SystemError error;           // of the failed step, with the file or directory concerned
   bool copied_beside = false;  // replaced by a copy; the new file is left where it was
-  bool done() const { return step == ReplaceStep::Done; }
+  [[nodiscard]] bool done() const { return step == ReplaceStep::Done; }
 };
 
 struct Replacement {
-  OutFile& new_file;       // the finished new file, open and locked by lock
+  OutFile& new_file;  // the finished new file, open and locked by lock
   std::string new_name;
   ReplaceTarget target;
-  FileLock& lock;          // held on the file about to take the target's name
+  FileLock& lock;  // held on the file about to take the target's name
   std::uint16_t& temp_counter;
-  int new_slot = 0;        // track_work_file slots of the new file and the copy,
-  int beside_slot = 0;     // deleted if a stop signal ends the program
+  int new_slot = 0;     // track_work_file slots of the new file and the copy,
+  int beside_slot = 0;  // deleted if a stop signal ends the program
   // Checked right before each rename: false leaves the target untouched.
   std::function<bool()> still_the_target;
   // Runs right after the rename that gives the target's name to the new

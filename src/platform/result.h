@@ -15,10 +15,10 @@
 namespace logweed::platform {
 
 struct SystemError {
-  int code = 0;          // errno; 0 for a refusal
-  std::string_view op;   // what was being done: "open", "rename", "lock", ... (a literal)
-  std::string path;      // the file or directory concerned; may be empty
-  std::string refusal;   // why a file that opened was not used ("is a FIFO")
+  int code = 0;         // errno; 0 for a refusal
+  std::string_view op;  // what was being done: "open", "rename", "lock", ... (a literal)
+  std::string path;     // the file or directory concerned; may be empty
+  std::string refusal;  // why a file that opened was not used ("is a FIFO")
 
   // strerror(code), or the refusal.
   [[nodiscard]] std::string reason() const;

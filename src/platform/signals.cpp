@@ -1,10 +1,11 @@
 #include "platform/signals.h"
 
-#include <cerrno>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "platform/held_signals.h"
 #include "platform/terminal.h"

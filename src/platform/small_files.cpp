@@ -1,10 +1,11 @@
 #include "platform/small_files.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include "platform/fd.h"
 #include "platform/fs.h"

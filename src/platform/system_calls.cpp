@@ -1,8 +1,9 @@
 #include "platform/system_calls.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace logweed::platform {
 

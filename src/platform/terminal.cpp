@@ -1,15 +1,16 @@
 #include "platform/terminal.h"
 
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
-#include <signal.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/held_signals.h"
 

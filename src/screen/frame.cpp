@@ -59,8 +59,9 @@ ScreenOrigin screen_origin(const Screen& screen, const TerminalView& view) {
 std::string sgr_for(unsigned char attr) {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
-  return text::cat("\x1b[0;", attr & 0x80 ? "5;" : "", (fg < 8 ? 30 : 90) + kAnsiColour[static_cast<std::size_t>(fg & 7)],
-                   ';', 40 + kAnsiColour[static_cast<std::size_t>(bg)], 'm');
+  return text::cat("\x1b[0;", attr & 0x80 ? "5;" : "",
+                   (fg < 8 ? 30 : 90) + kAnsiColour[static_cast<std::size_t>(fg & 7)], ';',
+                   40 + kAnsiColour[static_cast<std::size_t>(bg)], 'm');
 }
 
 std::string render_frame(Screen& screen, TerminalView& view) {
@@ -79,8 +80,8 @@ std::string render_frame(Screen& screen, TerminalView& view) {
   bool pen_line_drawing = false;
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
-      const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(screen.screen_cols) +
-                            static_cast<std::size_t>(col);
+      const std::size_t i =
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(screen.screen_cols) + static_cast<std::size_t>(col);
       const Cell& cell = screen.cells[i];
       if (!full && cell == view.shown[i]) continue;
       if (row != pen_row || col != pen_col) append_cursor_to(out, origin.row + row, origin.col + col);

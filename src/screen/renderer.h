@@ -19,7 +19,7 @@ class Renderer {
   // is set up for drawing at the first frame.
   Renderer(int term_rows, int term_cols, bool line_drawing);
 
-  bool on_terminal() const { return on_terminal_; }
+  [[nodiscard]] bool on_terminal() const { return on_terminal_; }
 
   // Sends the screen's changes when a frame is due, or at once with force.
   void refresh(Screen& screen, bool force = false);

@@ -24,8 +24,7 @@ void screen_text_at(Screen& screen, int row, int col, unsigned char attr, std::s
   for (const char c : text) put_cell(screen, row, col++, static_cast<unsigned char>(c), attr);
 }
 
-void screen_fill(Screen& screen, int top, int left, int bottom, int right, unsigned char ch,
-                 unsigned char attr) {
+void screen_fill(Screen& screen, int top, int left, int bottom, int right, unsigned char ch, unsigned char attr) {
   top = std::max(top, 0);
   left = std::max(left, 0);
   bottom = std::min(bottom, screen.screen_rows - 1);

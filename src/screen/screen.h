@@ -59,8 +59,7 @@ void screen_clear(Screen& screen, unsigned char attr);
 // Writes text from a position, cut at the screen's right edge; the cursor
 // does not move.
 void screen_text_at(Screen& screen, int row, int col, unsigned char attr, std::string_view text);
-void screen_fill(Screen& screen, int top, int left, int bottom, int right, unsigned char ch,
-                 unsigned char attr);
+void screen_fill(Screen& screen, int top, int left, int bottom, int right, unsigned char ch, unsigned char attr);
 void place_cursor(Screen& screen, int row, int col);
 void cursor_hide(Screen& screen);
 void cursor_show(Screen& screen);

@@ -112,7 +112,7 @@ void draw_statistics_frame(Screen& screen, const Settings& settings, MaskingMode
 void write_log_name(Screen& screen, std::string_view name) {
   const FieldLayout& field = layout(Field::LogFilename);
   const int last_col = layout(Field::LogType).label_col - 2;
-  const auto cells = static_cast<std::size_t>(last_col - field.value_col + 1);
+  const auto cells = static_cast<std::size_t>(last_col - field.value_col) + 1;
   constexpr std::string_view kCut = "...";
   std::string shown(name);
   if (shown.size() > cells) shown = std::string(kCut) + std::string(name.substr(name.size() - (cells - kCut.size())));
@@ -137,8 +137,10 @@ void draw_values(Toolkit& tk, const Settings& settings, std::int64_t starting_si
   window_text_at(screen, 2, 60, kBlinkingValue, "Working ...");
   window_text_at(screen, 3, 60, kBlinkingValue, "Working ...");
   window_goto(screen, 4, 60);
-  if (settings.archiving) window_write_width(screen, settings.archiver_value, kArchiverCells);
-  else window_write(screen, "Off");
+  if (settings.archiving)
+    window_write_width(screen, settings.archiver_value, kArchiverCells);
+  else
+    window_write(screen, "Off");
   show_recalc_count(tk, 0);
 }
 

@@ -17,7 +17,7 @@ constexpr int kRefusedCols = 40;
 // A new screen and renderer, the screen's held pictures shown by the renderer.
 void reset(Toolkit& tk, Screen screen, Renderer renderer) {
   tk.screen = std::move(screen);
-  tk.renderer = renderer;
+  tk.renderer = std::move(renderer);
   tk.screen.hold_picture = [&renderer = tk.renderer](Screen& shown, int milliseconds) {
     renderer.pause(shown, milliseconds);
   };

@@ -31,7 +31,7 @@ struct Toolkit {
   char time_separator = ':';
 
   // Drawing on a terminal; off for cron, pipes and tests.
-  bool terminal() const { return renderer.on_terminal(); }
+  [[nodiscard]] bool terminal() const { return renderer.on_terminal(); }
 };
 
 // Initialises the toolkit: the 80 by 25 screen, the host facts and the

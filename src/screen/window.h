@@ -18,12 +18,12 @@ namespace logweed {
 // text attribute; box 0 is a single line, 1 a double line; adding 128
 // shows the window growing from its centre, a row and two columns per side
 // every 20 ms (through the screen's hold_picture), before it stands whole.
-void window_open(Screen& screen, int top, int left, int bottom, int right, int box,
-                 unsigned char border_attr, unsigned char text_attr);
+void window_open(Screen& screen, int top, int left, int bottom, int right, int box, unsigned char border_attr,
+                 unsigned char text_attr);
 // window_open centred horizontally: the left column becomes
 // (screen_cols - (right - left) - 1) / 2, keeping the width.
-void window_open_centred(Screen& screen, int top, int left, int bottom, int right, int box,
-                         unsigned char border_attr, unsigned char text_attr);
+void window_open_centred(Screen& screen, int top, int left, int bottom, int right, int box, unsigned char border_attr,
+                         unsigned char text_attr);
 // Forgets the window; its image stays on the screen.
 void window_release(Screen& screen);
 // Moves the window's top-left corner to a screen position, restoring what

@@ -41,16 +41,17 @@ void paste_cells(Screen& screen, const Rect& r, const std::vector<Cell>& cells) 
 }
 
 // A bordered box with its interior cleared.
-void draw_box(Screen& screen, const Rect& r, const BoxChars& box, unsigned char border_attr,
-              unsigned char text_attr) {
+void draw_box(Screen& screen, const Rect& r, const BoxChars& box, unsigned char border_attr, unsigned char text_attr) {
   for (int row = r.top; row <= r.bottom; ++row) {
     const bool edge_row = row == r.top || row == r.bottom;
     for (int col = r.left; col <= r.right; ++col) {
       const bool edge_col = col == r.left || col == r.right;
       unsigned char ch = kBlank;
       if (edge_row && edge_col) {
-        if (row == r.top) ch = col == r.left ? box.top_left : box.top_right;
-        else ch = col == r.left ? box.bottom_left : box.bottom_right;
+        if (row == r.top)
+          ch = col == r.left ? box.top_left : box.top_right;
+        else
+          ch = col == r.left ? box.bottom_left : box.bottom_right;
       } else if (edge_row) {
         ch = box.horizontal;
       } else if (edge_col) {
@@ -64,8 +65,7 @@ void draw_box(Screen& screen, const Rect& r, const BoxChars& box, unsigned char 
 // The growing open: a box grows from the window's centre by a row and two
 // columns per side each step, stopping one step short of the full window.
 // Each step is held for the screen's viewer, if it has one.
-void grow(Screen& screen, const Rect& full, const BoxChars& box, unsigned char border_attr,
-          unsigned char text_attr) {
+void grow(Screen& screen, const Rect& full, const BoxChars& box, unsigned char border_attr, unsigned char text_attr) {
   const int centre_row = (full.top + full.bottom) / 2;
   const int centre_col = (full.left + full.right) / 2;
   for (int step = 1;; ++step) {
@@ -96,8 +96,8 @@ void put_border_text(Screen& screen, const Window& w, int col, std::string_view 
 
 }  // namespace
 
-void window_open(Screen& screen, int top, int left, int bottom, int right, int box,
-                 unsigned char border_attr, unsigned char text_attr) {
+void window_open(Screen& screen, int top, int left, int bottom, int right, int box, unsigned char border_attr,
+                 unsigned char text_attr) {
   Window w;
   w.top = top;
   w.left = left;
@@ -113,8 +113,8 @@ void window_open(Screen& screen, int top, int left, int bottom, int right, int b
   screen.windows.push_back(std::move(w));
 }
 
-void window_open_centred(Screen& screen, int top, int left, int bottom, int right, int box,
-                         unsigned char border_attr, unsigned char text_attr) {
+void window_open_centred(Screen& screen, int top, int left, int bottom, int right, int box, unsigned char border_attr,
+                         unsigned char text_attr) {
   const int span = right - left;
   const int centred_left = (screen.screen_cols - span - 1) / 2;
   window_open(screen, top, centred_left, bottom, centred_left + span, box, border_attr, text_attr);

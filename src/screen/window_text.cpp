@@ -27,8 +27,10 @@ void scroll_up(Screen& screen, const Window& w) {
 }
 
 void line_feed(Screen& screen, Window& w) {
-  if (w.cur_row + 1 < interior_height(w)) ++w.cur_row;
-  else scroll_up(screen, w);
+  if (w.cur_row + 1 < interior_height(w))
+    ++w.cur_row;
+  else
+    scroll_up(screen, w);
 }
 
 // Writes a cell at the cursor. After a write in the last column the cursor
@@ -45,9 +47,7 @@ void put_at_cursor(Screen& screen, Window& w, unsigned char ch) {
 
 void put_char(Screen& screen, Window& w, unsigned char ch) {
   switch (ch) {
-    case '\r':
-      w.cur_col = 0;
-      break;
+    case '\r': w.cur_col = 0; break;
     case '\n':
       w.cur_col = 0;
       line_feed(screen, w);
@@ -69,9 +69,7 @@ void put_char(Screen& screen, Window& w, unsigned char ch) {
       screen.bell_pending = true;
       screen.dirty = true;
       break;
-    default:
-      put_at_cursor(screen, w, ch);
-      break;
+    default: put_at_cursor(screen, w, ch); break;
   }
 }
 

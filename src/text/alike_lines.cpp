@@ -11,8 +11,8 @@ namespace logweed::text {
 
 namespace {
 
-using bytes::ByteMasks;
 using bytes::byte_masks_plain;
+using bytes::ByteMasks;
 using bytes::unplain_bits;
 
 // Bitmask scan over 64-byte blocks: the LF, CR and 0x1A masks give each

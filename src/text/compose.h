@@ -65,10 +65,7 @@ inline void append_piece(std::string& out, PaddedRight piece) {
     out.append(static_cast<std::size_t>(piece.width) - piece.text.size(), ' ');
 }
 template <std::integral T>
-  requires(!std::is_same_v<T, char>)
-void append_piece(std::string& out, T piece) {
-  append_integer(out, piece, 0);
-}
+requires(!std::is_same_v<T, char>) void append_piece(std::string& out, T piece) { append_integer(out, piece, 0); }
 template <std::integral T>
 void append_piece(std::string& out, ZeroPadded<T> piece) {
   append_integer(out, piece.value, piece.width);

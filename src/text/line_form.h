@@ -34,8 +34,8 @@ class LineEndSearch {
  public:
   void look_at(std::string_view piece);
   // True once the result is final: no earlier chunk can change it.
-  bool told() const { return !end_.empty(); }
-  std::string_view result() const;
+  [[nodiscard]] bool told() const { return !end_.empty(); }
+  [[nodiscard]] std::string_view result() const;
 
  private:
   bool lf_seen_ = false;

@@ -8,8 +8,8 @@ namespace logweed::text {
 
 namespace {
 
-using bytes::ByteMasks;
 using bytes::byte_masks_plain;
+using bytes::ByteMasks;
 using bytes::unplain_bits;
 
 // Fills the LF and non-plain bitmaps for n bytes at s: full 64-byte words

@@ -59,7 +59,7 @@ class LineWalker {
   // Continues at pos, a line start at or after position().
   void resume_at(std::size_t pos);
   // Start of the next line.
-  std::size_t position() const { return pos_; }
+  [[nodiscard]] std::size_t position() const { return pos_; }
 
  private:
   static constexpr std::size_t kWords = 256;

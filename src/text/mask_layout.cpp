@@ -34,8 +34,8 @@ std::uint32_t four_bytes(const char* p) {
 }
 
 struct Groups {
-  int one = -1;   // bucket of the one-byte masks
-  int two = -1;   // bucket of the two-byte masks
+  int one = -1;    // bucket of the one-byte masks
+  int two = -1;    // bucket of the two-byte masks
   int longer = 1;  // buckets 0 .. longer-1 hold the longer masks
 };
 
@@ -67,7 +67,8 @@ void lay_out_by_beginnings(const std::vector<std::string>& masks, const Groups& 
     group_of_first[firsts[k]] = static_cast<int>(k * static_cast<std::size_t>(g.longer) / firsts.size());
   }
   for (std::size_t id = 0; id < masks.size(); ++id) {
-    if (masks[id].size() >= kMaskFilterBytes) layout.groups[id] = group_of_first[static_cast<unsigned char>(masks[id][0])];
+    if (masks[id].size() >= kMaskFilterBytes)
+      layout.groups[id] = group_of_first[static_cast<unsigned char>(masks[id][0])];
   }
 }
 
@@ -142,7 +143,7 @@ class SamplePlaces {
     std::uint32_t count = 0;
     std::uint32_t number = 0;  // its bit index in the bitsets
   };
-  std::unordered_map<std::uint32_t, Run> threes_;     // keyed by the trigram's bytes
+  std::unordered_map<std::uint32_t, Run> threes_;           // keyed by the trigram's bytes
   std::unordered_map<std::uint32_t, std::uint32_t> fours_;  // candidate fingerprint -> sample count
   std::vector<std::uint32_t> runs_;
   std::vector<std::uint32_t> weight_;
@@ -159,7 +160,7 @@ struct GroupPlaces {
   std::uint64_t* at(std::size_t j, int h, std::size_t words) {
     return allowed.data() + (j * 2 + static_cast<std::size_t>(h)) * words;
   }
-  const std::uint64_t* at(std::size_t j, int h, std::size_t words) const {
+  [[nodiscard]] const std::uint64_t* at(std::size_t j, int h, std::size_t words) const {
     return allowed.data() + (j * 2 + static_cast<std::size_t>(h)) * words;
   }
 };
@@ -194,8 +195,8 @@ void cover(std::vector<std::uint64_t>& covered, const GroupPlaces& group, std::s
 // How many more sample positions the bucket would pass, beyond those
 // already covered, if it also allowed the fingerprint at p; counting stops
 // once it exceeds enough.
-std::uint64_t places_added(const GroupPlaces& group, const SamplePlaces& places, const std::vector<std::uint64_t>& covered,
-                           const char* p, std::uint64_t enough) {
+std::uint64_t places_added(const GroupPlaces& group, const SamplePlaces& places,
+                           const std::vector<std::uint64_t>& covered, const char* p, std::uint64_t enough) {
   const std::size_t words = places.words();
   const std::uint64_t* with[kMaskFilterBytes][2];
   const std::uint64_t* had[kMaskFilterBytes][2];
@@ -212,7 +213,8 @@ std::uint64_t places_added(const GroupPlaces& group, const SamplePlaces& places,
     for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
       pass &= (had[j][0][w] | with[j][0][w]) & (had[j][1][w] | with[j][1][w]);
     }
-    for (; pass != 0; pass &= pass - 1) added += places.weight(w * 64 + static_cast<std::size_t>(std::countr_zero(pass)));
+    for (; pass != 0; pass &= pass - 1)
+      added += places.weight(w * 64 + static_cast<std::size_t>(std::countr_zero(pass)));
     if (added > enough) break;
   }
   return added;
@@ -228,7 +230,8 @@ void lay_out_by_sample(const std::vector<std::string>& masks, const Groups& g, s
   // The short masks' buckets are fixed; what they pass counts as already
   // covered when placing the others.
   for (std::size_t id = 0; id < masks.size(); ++id) {
-    if (masks[id].size() <= 2) allow(groups[static_cast<std::size_t>(layout.groups[id])], places, masks[id].data(), masks[id].size());
+    if (masks[id].size() <= 2)
+      allow(groups[static_cast<std::size_t>(layout.groups[id])], places, masks[id].data(), masks[id].size());
   }
   for (const int short_group : {g.one, g.two}) {
     if (short_group >= 0) cover(covered, groups[static_cast<std::size_t>(short_group)], words);
@@ -261,7 +264,7 @@ void lay_out_by_sample(const std::vector<std::string>& masks, const Groups& g, s
         // the sample did not show), then to the smallest offset.
         const auto& chosen = groups[static_cast<std::size_t>(best_group)];
         if (cost < best_cost || (cost == best_cost && (group.masks < chosen.masks ||
-                                                      (group.masks == chosen.masks && offset < best_offset)))) {
+                                                       (group.masks == chosen.masks && offset < best_offset)))) {
           best_cost = cost;
           best_offset = offset;
           best_group = k;

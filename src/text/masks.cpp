@@ -1,10 +1,10 @@
 #include "text/masks.h"
 
-#include "text/mask_layout.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#include "text/mask_layout.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -36,8 +36,7 @@ std::vector<std::string> parse_masks(std::string_view text) {
 namespace {
 
 std::uint32_t pair_of(const char* p) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8 |
-         static_cast<unsigned char>(p[1]);
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
 }
 
 std::uint32_t four_bytes(const char* p) {
@@ -48,8 +47,12 @@ std::uint32_t four_bytes(const char* p) {
 
 std::uint32_t slot_of(std::uint32_t key, std::uint32_t mask) { return (key * 0x9E3779B1u) >> 7 & mask; }
 
-bool pair_in(const std::vector<std::uint64_t>& bits, std::uint32_t pair) { return (bits[pair / 64] >> (pair % 64) & 1) != 0; }
-void add_pair(std::vector<std::uint64_t>& bits, std::uint32_t pair) { bits[pair / 64] |= std::uint64_t{1} << (pair % 64); }
+bool pair_in(const std::vector<std::uint64_t>& bits, std::uint32_t pair) {
+  return (bits[pair / 64] >> (pair % 64) & 1) != 0;
+}
+void add_pair(std::vector<std::uint64_t>& bits, std::uint32_t pair) {
+  bits[pair / 64] |= std::uint64_t{1} << (pair % 64);
+}
 
 // Builds an open-addressing table (linear probing, load factor at most 1/4)
 // over entries sorted by key, so each key's entries are contiguous; each
@@ -99,8 +102,8 @@ struct Filter16 {
   __m128i low[kFilterBytes];
   __m128i high[kFilterBytes];
 
-  __attribute__((target("ssse3"))) Filter16(const std::uint8_t (&low_half)[kFilterBytes][16],
-                                            const std::uint8_t (&high_half)[kFilterBytes][16]) {
+  __attribute__((target("ssse3")))
+  Filter16(const std::uint8_t (&low_half)[kFilterBytes][16], const std::uint8_t (&high_half)[kFilterBytes][16]) {
     for (std::size_t j = 0; j < kFilterBytes; ++j) {
       low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(low_half[j]));
       high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(high_half[j]));
@@ -125,8 +128,8 @@ struct Filter32 {
   __m256i high[kFilterBytes];
 
   // vpshufb looks up within each 128-bit lane, so both lanes hold the table.
-  __attribute__((target("avx2"))) Filter32(const std::uint8_t (&low_half)[kFilterBytes][16],
-                                           const std::uint8_t (&high_half)[kFilterBytes][16]) {
+  __attribute__((target("avx2")))
+  Filter32(const std::uint8_t (&low_half)[kFilterBytes][16], const std::uint8_t (&high_half)[kFilterBytes][16]) {
     for (std::size_t j = 0; j < kFilterBytes; ++j) {
       low[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low_half[j])));
       high[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high_half[j])));
@@ -219,9 +222,9 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::uint32
   if (h.size > room) return false;
 #if defined(__SSE2__)
   if (room >= 16) {
-    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(h.bytes)))));
+    const auto same = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(h.bytes)))));
     if ((same & h.used) != h.used) return false;
     return h.size <= 16 || std::memcmp(p + 16, masks_[id].data() + 16, h.size - 16) == 0;
   }
@@ -315,12 +318,12 @@ std::size_t MaskMatcher::find_filtered(const char* s, std::size_t n, std::size_t
 }
 
 __attribute__((target("ssse3"), flatten)) std::size_t MaskMatcher::find_16(const char* s, std::size_t n,
-                                                                            std::size_t from) const {
+                                                                           std::size_t from) const {
   return find_filtered<Filter16>(s, n, from);
 }
 
 __attribute__((target("avx2"), flatten)) std::size_t MaskMatcher::find_32(const char* s, std::size_t n,
-                                                                           std::size_t from) const {
+                                                                          std::size_t from) const {
   return find_filtered<Filter32>(s, n, from);
 }
 #endif

@@ -36,25 +36,25 @@ class MaskMatcher {
   // step; the CPU may support less.
   explicit MaskMatcher(std::vector<std::string> masks, std::string_view sample = {}, int widest_filter = 32);
 
-  bool matches(std::string_view line) const { return find(line, 0) != std::string_view::npos; }
+  [[nodiscard]] bool matches(std::string_view line) const { return find(line, 0) != std::string_view::npos; }
   // Start of the first mask occurrence at or after from (lying entirely in
   // text); npos when there is none.
-  std::size_t find(std::string_view text, std::size_t from) const;
-  std::size_t count() const { return masks_.size(); }
+  [[nodiscard]] std::size_t find(std::string_view text, std::size_t from) const;
+  [[nodiscard]] std::size_t count() const { return masks_.size(); }
   // The longest mask's length: how much text to carry over between two
   // chunks so a mask spanning the boundary is still found.
-  std::size_t longest() const {
+  [[nodiscard]] std::size_t longest() const {
     std::size_t n = 0;
     for (const std::string& m : masks_) n = m.size() > n ? m.size() : n;
     return n;
   }
-  bool empty() const { return masks_.empty(); }
+  [[nodiscard]] bool empty() const { return masks_.empty(); }
   // No mask contains LF, CR or 0x1A, so a match in a run of plain lines
   // lies within one line's body.
-  bool within_lines() const { return within_lines_; }
+  [[nodiscard]] bool within_lines() const { return within_lines_; }
   // Offset of mask id's fingerprint within it (0 for masks shorter than
   // four bytes).
-  std::size_t stretch_of(std::size_t id) const { return offsets_[id]; }
+  [[nodiscard]] std::size_t stretch_of(std::size_t id) const { return offsets_[id]; }
 
  private:
   // A mask's first 16 bytes, compared with a position in one SIMD step.
@@ -82,8 +82,7 @@ class MaskMatcher {
   };
   std::size_t start_at(const char* text, std::size_t size, std::size_t from, std::size_t place) const;
   void look_at(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding& found) const;
-  std::size_t find_plain(const char* text, std::size_t size, std::size_t from, std::size_t place,
-                         Finding found) const;
+  std::size_t find_plain(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding found) const;
   // The prefiltered search, one template over the vector width, with entry
   // points for 16 and 32 positions per step.
   template <typename Filter>
@@ -95,12 +94,12 @@ class MaskMatcher {
   void build_filter(const std::vector<int>& groups);
 
   std::vector<std::string> masks_;
-  std::vector<Head> heads_;                  // by mask id
-  std::vector<std::uint32_t> offsets_;       // by mask id: fingerprint offset
+  std::vector<Head> heads_;             // by mask id
+  std::vector<std::uint32_t> offsets_;  // by mask id: fingerprint offset
   std::uint32_t longest_offset_ = 0;
-  bool single_[256] = {};                    // one-character masks
+  bool single_[256] = {};  // one-character masks
   bool any_single_ = false;
-  std::vector<std::uint32_t> short_ids_;     // two- and three-character masks
+  std::vector<std::uint32_t> short_ids_;  // two- and three-character masks
   bool within_lines_ = true;
 
   // Per-position lookup: a bitmap of the first two bytes of every

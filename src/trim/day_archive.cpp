@@ -1,12 +1,12 @@
 #include "trim/day_archive.h"
 
+#include "archive/undo_record.h"
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "platform/file_identity.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "platform/signals.h"
-#include "archive/undo_record.h"
 #include "trim/day_archive_file.h"
 #include "trim/log_source.h"
 #include "trim/stop_on.h"
@@ -37,7 +37,8 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
     try {
       // The log's removed lines would be appended to the log itself.
       if (platform::names_file(log.name(), true, out_))
-        stop_with_error(ErrorNumber::ArchiveOpen, file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
+        stop_with_error(ErrorNumber::ArchiveOpen,
+                        file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
       take_lock(lock_, out_, name_);
       // Reopen to get the length the previous holder left.
       if (platform::names_file(name_, false, lock_)) {
@@ -76,7 +77,8 @@ void DayArchive::track(bool created) {
 
 void DayArchive::note_log(const LogSource& log) {
   const platform::FileIdentity id = stop_on(platform::identity_of(log.file()), ErrorNumber::ArchiveOpen, log.name());
-  const platform::ReplaceTarget target = stop_on(platform::resolve_target(log.name()), ErrorNumber::ArchiveOpen, log.name());
+  const platform::ReplaceTarget target =
+      stop_on(platform::resolve_target(log.name()), ErrorNumber::ArchiveOpen, log.name());
   record_.archive_length = 0;
   record_.source_device = id.dev;
   record_.source_inode = id.ino;

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "archive/undo_record.h"
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
 #include "platform/result.h"
-#include "archive/undo_record.h"
 
 namespace logweed {
 

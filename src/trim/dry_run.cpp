@@ -9,7 +9,8 @@ namespace logweed {
 std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
   using text::append;
   const CalDate& save = f.found.save_date;
-  const char* month_name = save.month >= 1 && save.month <= 12 ? month_names[static_cast<std::size_t>(save.month - 1)] : "???";
+  const char* month_name =
+      save.month >= 1 && save.month <= 12 ? month_names[static_cast<std::size_t>(save.month - 1)] : "???";
   // The names go in as C strings, ending at a NUL byte as they always have.
   std::string out = text::cat("Dry run: ", settings.log_file_name.c_str(), " would be trimmed; no file was changed.\n");
   append(out, "Save date: ", save.day, ' ', month_name, ' ', save.year, ", found at byte ", f.found.offset, " after ",

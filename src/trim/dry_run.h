@@ -14,9 +14,9 @@ namespace logweed {
 struct DryRunFigures {
   SearchResult found;
   RunCounters counts;
-  bool archive_kept = false;         // the archive would hold lines and the archiver would run
-  std::uint64_t archive_bytes = 0;   // bytes this run would add to it
-  long long lines_before = 0;        // lines before the cut
+  bool archive_kept = false;        // the archive would hold lines and the archiver would run
+  std::uint64_t archive_bytes = 0;  // bytes this run would add to it
+  long long lines_before = 0;       // lines before the cut
 };
 
 // The report text.

@@ -89,7 +89,7 @@ void KeptCopy::copy(const LinePiece& piece) {
 bool KeptCopy::long_line_masked(std::uint64_t offset) const {
   if (!masks_ || masks_->empty()) return false;
   const std::size_t keep = masks_->longest() - 1;
-  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
   const auto buf = std::make_unique<char[]>(kPiece);
   std::string text;
   for (std::uint64_t at = offset;;) {

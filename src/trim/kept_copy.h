@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/in_file.h"
-#include "trim/log_reading.h"
 #include "text/masks.h"
+#include "trim/log_reading.h"
 #include "trim/work_file.h"
 
 namespace logweed {

@@ -91,8 +91,7 @@ bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
         wait_for_quiet(log, take, stopped);
         log.hold_last_piece(false);
         break;
-      case Writers::Busy:
-        break;
+      case Writers::Busy: break;
     }
     if (!stopped && inside_last_line(log)) read_what_is_there(log, take, stopped);
   }

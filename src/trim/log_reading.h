@@ -22,7 +22,9 @@ struct LinePiece {
   bool ends_inside_line = false;    // its last bytes start a line that continues
 
   // The rest of the block from at, which must be a line start.
-  LinePiece from(std::size_t at) const { return {bytes.substr(at), offset + at, false, ends_inside_line}; }
+  [[nodiscard]] LinePiece from(std::size_t at) const {
+    return {bytes.substr(at), offset + at, false, ends_inside_line};
+  }
 };
 
 using LinesTaker = std::function<bool(const LinePiece& piece)>;

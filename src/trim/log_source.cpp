@@ -27,7 +27,8 @@ std::string_view own_line_end(const platform::InFile& log, std::uint64_t length)
 // any file that user chooses.
 void refuse_untrusted_link(const std::string& name) {
   const std::string reason = platform::untrusted_link_reason(name);
-  if (!reason.empty()) stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": " + reason + "; not followed");
+  if (!reason.empty())
+    stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": " + reason + "; not followed");
 }
 
 // If the run cannot chown the replacement to the log's owner and group, the

@@ -29,15 +29,15 @@ class LogSource {
   void open(const std::string& name, bool take_turns);
 
   platform::InFile& file() { return file_; }
-  const platform::InFile& file() const { return file_; }
-  const std::string& name() const { return name_; }
+  [[nodiscard]] const platform::InFile& file() const { return file_; }
+  [[nodiscard]] const std::string& name() const { return name_; }
   // The log's owner, group and mode at open time.
-  const platform::Ownership& ownership() const { return ownership_; }
+  [[nodiscard]] const platform::Ownership& ownership() const { return ownership_; }
   // The log's size at open time, before anything was read.
-  std::int64_t starting_size() const { return starting_size_; }
+  [[nodiscard]] std::int64_t starting_size() const { return starting_size_; }
   // The line end for the program's own lines: that of the log's last
   // terminated line, or CR LF when there is none.
-  std::string_view line_end() const { return line_end_; }
+  [[nodiscard]] std::string_view line_end() const { return line_end_; }
 
   // Throws error 1 if reading the log failed.
   void check_read() const;
@@ -48,14 +48,14 @@ class LogSource {
   // is at least as long as what was read: no other program has renamed,
   // replaced or truncated it meanwhile. target is the name's resolved path
   // (symbolic links followed).
-  bool still_named(const std::string& target) const;
+  [[nodiscard]] bool still_named(const std::string& target) const;
   // True when another program renamed, replaced or truncated the log since
   // it was opened: the name refers to another file, or the file is shorter
   // than what was read.
-  bool changed_meanwhile() const;
+  [[nodiscard]] bool changed_meanwhile() const;
   // Throws error 11 if it has: the run must not act on stale data.
   void check_unchanged() const;
-  std::string changed_meanwhile_detail() const;
+  [[nodiscard]] std::string changed_meanwhile_detail() const;
 
  private:
   std::string name_;

@@ -17,14 +17,15 @@ std::optional<text::MaskMatcher> load_masks(const platform::InFile& log) {
   // Masks delete kept lines without archiving them, so a file another user
   // could have planted or modified is refused.
   const platform::Result<std::string> read = platform::read_trusted_file(*path);
-  if (!read && read.error().refused()) stop_with_error(ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason());
+  if (!read && read.error().refused())
+    stop_with_error(ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason());
   // An unreadable mask file masks nothing and the kept lines stay. But if
   // it is unreadable for lack of descriptors or memory, the result would
   // depend on the machine's state, so the run stops.
   if (!read && read.error().out_of_resources()) stop_on(read.error(), ErrorNumber::WorkFileWrite, *path);
   // Sample chunks from across the whole log, so no single day's dates
   // dominate.
-  constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = 8 * 1024;
+  constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = std::size_t{8} * 1024;
   return text::MaskMatcher(read ? text::parse_masks(*read) : std::vector<std::string>{},
                            platform::read_pieces(log, kSamplePieces, kSamplePieceBytes));
 }

@@ -79,9 +79,9 @@ bool wait_for_lease(Lease& lease, const platform::Fd& file, LeaseKind kind, int 
 }
 
 enum class LastLine {
-  Taken,     // an unterminated last line is copied as is: no writer has the log open
-  Left,      // it is left for its writer to finish
-  Awaited,   // it gets a short wait to be finished (read_lines_to_end)
+  Taken,    // an unterminated last line is copied as is: no writer has the log open
+  Left,     // it is left for its writer to finish
+  Awaited,  // it gets a short wait to be finished (read_lines_to_end)
 };
 
 // Copies the log from the read position on into the new log.
@@ -152,7 +152,8 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
             if (r.archive) r.archive->keep();
           },
   });
-  if (placed.step == platform::ReplaceStep::Refused) stop_with_error(ErrorNumber::WorkFileWrite, r.log.changed_meanwhile_detail());
+  if (placed.step == platform::ReplaceStep::Refused)
+    stop_with_error(ErrorNumber::WorkFileWrite, r.log.changed_meanwhile_detail());
   if (!placed.done()) stop_on_rename_failure(placed);
   // After a copy into the log's directory, the new file is still under its
   // own name and is removed at the end.

@@ -23,10 +23,10 @@ struct TempNames;
 
 struct Replacement {
   LogSource& log;
-  KeptCopy& kept;        // the new log, also receiving appended lines
-  WorkFile& entries;     // the program's entries, appended after the kept part
-  DayArchive* archive;   // synced before the log loses its lines; null without archiving
-  LogType log_type;      // D'Bridge logs end with a 0x1A byte
+  KeptCopy& kept;       // the new log, also receiving appended lines
+  WorkFile& entries;    // the program's entries, appended after the kept part
+  DayArchive* archive;  // synced before the log loses its lines; null without archiving
+  LogType log_type;     // D'Bridge logs end with a 0x1A byte
   TempNames& names;
   platform::FileLock& new_log_lock;  // taken on the new log before the rename, held until exit
 };

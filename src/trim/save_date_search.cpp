@@ -4,16 +4,16 @@
 #include <string>
 
 #include "core/errors.h"
+#include "logformat/log_family.h"
+#include "logformat/save_date_feed.h"
+#include "logformat/save_date_rule.h"
+#include "logformat/type_guess.h"
 #include "screen/run_display.h"
 #include "text/line_form.h"
 #include "trim/day_archive.h"
 #include "trim/kept_copy.h"
-#include "logformat/log_family.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
-#include "logformat/save_date_feed.h"
-#include "logformat/save_date_rule.h"
-#include "logformat/type_guess.h"
 
 namespace logweed {
 

@@ -23,7 +23,8 @@ void refuse_shared(const std::string& directory, const std::string& shown, const
   const auto found = platform::other_writers_of_directory(directory);
   if (!found || found->kind == platform::OtherWriters::Kind::None) return;
   const platform::OtherWriters& writers = *found;
-  stop_with_error(ErrorNumber::Untrusted, shown + ": " + platform::writers_phrase(writers) + "; " + run_as_instead(writers, log_name));
+  stop_with_error(ErrorNumber::Untrusted,
+                  shown + ": " + platform::writers_phrase(writers) + "; " + run_as_instead(writers, log_name));
 }
 
 }  // namespace

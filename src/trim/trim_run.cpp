@@ -8,9 +8,10 @@
 #include <variant>
 
 #include "annotate/entries.h"
+#include "core/counters.h"
 #include "core/error_detail.h"
 #include "core/errors.h"
-#include "core/counters.h"
+#include "logformat/log_family.h"
 #include "platform/file_lock.h"
 #include "platform/host_facts.h"
 #include "platform/memory.h"
@@ -18,7 +19,6 @@
 #include "trim/day_archive.h"
 #include "trim/dry_run.h"
 #include "trim/kept_copy.h"
-#include "logformat/log_family.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
 #include "trim/mask_file.h"
@@ -41,7 +41,7 @@ MaskingMode masking_of(const Settings& settings, const KeptCopy& kept) {
 }
 
 void write_start_entries(const Settings& s, MaskingMode masking, WorkFile& entries, std::string_view line_end) {
-  const StartFacts facts{s.log_type,  s.days_to_keep, s.archiving, masking, platform::kDesqviewPresent,
+  const StartFacts facts{s.log_type,       s.days_to_keep, s.archiving, masking, platform::kDesqviewPresent,
                          s.archiver_memory};
   write_entries(entries.out(), start_entries(facts, platform::free_memory()), s.log_type,
                 EntryStyle{platform::kTimeSeparator, s.dbridge_hundredths}, line_end);
@@ -105,8 +105,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   LogSource log;
   refuse_shared_directories(s.log_file_name);
   log.open(s.log_file_name, !s.dry_run);
-  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(),
-                log.file());
+  KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(), log.file());
   const MaskingMode masking = masking_of(s, kept);
   WorkFile entries(kEntriesSlot);
   std::optional<DayArchive> archive;

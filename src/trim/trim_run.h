@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "core/settings.h"
-#include "trim/save_date_search.h"
 #include "platform/result.h"
+#include "trim/save_date_search.h"
 
 namespace logweed {
 

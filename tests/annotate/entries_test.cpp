@@ -34,11 +34,14 @@ TEST(Entries, EveryFormatAsTheLogsWriteIt) {
       {"LOGWEED v1.3; FrontDoor log trimming mode", 1, "FD", false,
        "\n----------  Mon 07 Jun 93, LOGWEED v1.3; FrontDoor log trimming mode\n"},
       {"Modes: Trim 7 days, archiving", 0, "FD", false, "& 14:03:27  Modes: Trim 7 days, archiving\n"},
-      {"LOGWEED v1.3; Trimming D'Bridge log", 0, "DB", true, "06/07/93 14:03:27.45  LOGWEED v1.3; Trimming D'Bridge log\n"},
+      {"LOGWEED v1.3; Trimming D'Bridge log", 0, "DB", true,
+       "06/07/93 14:03:27.45  LOGWEED v1.3; Trimming D'Bridge log\n"},
       {"LOGWEED v1.3; Trimming D'Bridge log", 0, "DB", false, "06/07/93 14:03  LOGWEED v1.3; Trimming D'Bridge log\n"},
-      {"Version 1.3; processing log file ...", 0, "TI", false, "  07 Jun 14:03:27 LOGWEED Version 1.3; processing log file ...\n"},
+      {"Version 1.3; processing log file ...", 0, "TI", false,
+       "  07 Jun 14:03:27 LOGWEED Version 1.3; processing log file ...\n"},
       {"Log trimming did nothing.", 1, "BK", false, "# 07 Jun 14:03:27 LWEED Log trimming did nothing.\n"},
-      {"LOGWEED v1.3; EzyCom log trimming mode", 1, "EZ", false, "\n----------  07-Jun-1993, LOGWEED v1.3; EzyCom log trimming mode\n"},
+      {"LOGWEED v1.3; EzyCom log trimming mode", 1, "EZ", false,
+       "\n----------  07-Jun-1993, LOGWEED v1.3; EzyCom log trimming mode\n"},
       {"Masked 1520 bytes, 3%", 0, "EZ", false, "> 14:03:27  Masked 1520 bytes, 3%\n"},
       {"anything", 2, "FD", false, "& 14:03:27  anything\n"},
       {"anything", 0, "XX", false, ""},
@@ -94,9 +97,10 @@ TEST(Entries, StartPhaseTextsInOrder) {
   run.archiving = true;
   run.masking = MaskingMode::On;
   run.archiver_memory = 250000;
-  EXPECT_EQ(texts(phase_entries(run, 1, 123456)),
-            (std::vector<std::string>{"LOGWEED v1.3; FrontDoor log trimming mode", "Modes: Trim 7 days, archiving, masking",
-                                      "Memory: 250000 bytes desired, 123456 bytes available"}));
+  EXPECT_EQ(
+      texts(phase_entries(run, 1, 123456)),
+      (std::vector<std::string>{"LOGWEED v1.3; FrontDoor log trimming mode", "Modes: Trim 7 days, archiving, masking",
+                                "Memory: 250000 bytes desired, 123456 bytes available"}));
   // Both figures in 64 bits: a MEMORY and a free figure beyond 4294967295.
   run.archiver_memory = 8589934592u;
   EXPECT_EQ(texts(phase_entries(run, 1, 25769803776u))[2],

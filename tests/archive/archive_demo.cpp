@@ -14,9 +14,7 @@
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
 
-namespace logweed {
-
-}  // namespace logweed
+namespace logweed {}  // namespace logweed
 
 int main(int argc, char** argv) {
   using namespace logweed;

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <csignal>
 #include <functional>
-#include <sys/stat.h>
-#include <utility>
-#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/undo_record.h"
@@ -112,12 +113,12 @@ class ArchivingWindow : public ::testing::Test {
     open_archiving_window(tk_, 250000, 25769803776u);  // 24 GiB free: beyond 32 bits
   }
 
-  std::string text_at(int row, int col, int length) const {
+  [[nodiscard]] std::string text_at(int row, int col, int length) const {
     std::string text;
     for (int i = 0; i < length; ++i) text += static_cast<char>(screen_cell(tk_.screen, row, col + i).ch);
     return text;
   }
-  bool row_is(int row, int from, int to, unsigned char ch, unsigned char attr) const {
+  [[nodiscard]] bool row_is(int row, int from, int to, unsigned char ch, unsigned char attr) const {
     for (int col = from; col <= to; ++col) {
       const Cell& cell = screen_cell(tk_.screen, row, col);
       if (cell.ch != ch || cell.attr != attr) return false;
@@ -194,8 +195,7 @@ TEST_F(ArchiveRun, FailedArchiverIsReportedOnStandardErrorAndTheArchiveFileStays
     std::string err;
   };
   const Case cases[] = {
-      {"exit 1", write_script("failing", "exit 1"),
-       "LogWeed Shell Error: failing exited with code 1\n"},
+      {"exit 1", write_script("failing", "exit 1"), "LogWeed Shell Error: failing exited with code 1\n"},
       {"killed", write_script("killed", "kill -KILL $$"),
        "LogWeed Shell Error: killed was ended by signal 9 (Killed)\n"},
       {"removed after configuration", write_script("removed", "exit 0"),
@@ -322,8 +322,9 @@ TEST_F(CompressorRun, AnArchiveFileThatCannotBeRemovedTakesItsMemberBack) {
   remove_archive_file_ = [] { return platform::Status(platform::error_of(EACCES, "remove")); };
   const auto output = launch();
   EXPECT_EQ(output.exit_code, kArchiverFailedExit);
-  EXPECT_EQ(output.err, "LogWeed Shell Error: cannot remove 221226.BK once packed: Permission denied; "
-                        "OLDLOG.BK.gz is as it was\n");
+  EXPECT_EQ(output.err,
+            "LogWeed Shell Error: cannot remove 221226.BK once packed: Permission denied; "
+            "OLDLOG.BK.gz is as it was\n");
   EXPECT_EQ(read_file("OLDLOG.BK.gz"), "earlier member|") << "its lines would be packed twice";
   EXPECT_EQ(read_file(kArchiveName), kArchiveText);
 }
@@ -368,8 +369,7 @@ TEST_F(CompressorRun, ARecordAnEndedRunLeftCutsBackItsMemberWhileItsDayFileIsThe
   };
   const Case cases[] = {
       {"its day file still there", true, "221226.BK", "earlier member|" + kArchiveText},
-      {"its day file gone, another of its name now", false, "221226.BK",
-       "earlier member|half member|" + kArchiveText},
+      {"its day file gone, another of its name now", false, "221226.BK", "earlier member|half member|" + kArchiveText},
       {"its day file gone", false, "211226.BK", "earlier member|half member|" + kArchiveText},
   };
   for (const Case& c : cases) {

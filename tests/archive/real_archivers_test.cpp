@@ -31,9 +31,7 @@ const Archiver kArchivers[] = {
     {"arj", "a", "OLDLOG.arj", "arj", "arj e -y OLDLOG.arj out/"},
 };
 
-std::ostream& operator<<(std::ostream& out, const Archiver& archiver) {
-  return out << archiver.program;
-}
+std::ostream& operator<<(std::ostream& out, const Archiver& archiver) { return out << archiver.program; }
 
 class RealArchiver : public ArchiveRun, public ::testing::WithParamInterface<Archiver> {};
 

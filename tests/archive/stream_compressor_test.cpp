@@ -73,12 +73,9 @@ TEST(StreamCompressor, MembersGoToOldlogTheLogTypeAndTheSuffix) {
     const char* compressed;
   };
   const Case cases[] = {
-      {"gzip", "2212126.BK", "OLDLOG.BK.gz"},
-      {"pigz", "0101127.FD", "OLDLOG.FD.gz"},
-      {"xz", "2212126.DB", "OLDLOG.DB.xz"},
-      {"zstd", "2212126.EZ", "OLDLOG.EZ.zst"},
-      {"bzip2", "2212126.TS", "OLDLOG.TS.bz2"},
-      {"lzip", "2212126.TI", "OLDLOG.TI.lz"},
+      {"gzip", "2212126.BK", "OLDLOG.BK.gz"},   {"pigz", "0101127.FD", "OLDLOG.FD.gz"},
+      {"xz", "2212126.DB", "OLDLOG.DB.xz"},     {"zstd", "2212126.EZ", "OLDLOG.EZ.zst"},
+      {"bzip2", "2212126.TS", "OLDLOG.TS.bz2"}, {"lzip", "2212126.TI", "OLDLOG.TI.lz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

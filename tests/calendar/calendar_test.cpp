@@ -8,9 +8,7 @@
 
 namespace logweed {
 
-void PrintTo(const CalDate& d, std::ostream* out) {
-  *out << d.day << '/' << d.month << '/' << d.year;
-}
+void PrintTo(const CalDate& d, std::ostream* out) { *out << d.day << '/' << d.month << '/' << d.year; }
 
 namespace {
 
@@ -54,7 +52,7 @@ std::int32_t jdn(chr::sys_days day) { return static_cast<std::int32_t>(day.time_
 class FailureBudget {
  public:
   bool spend() { return ++failures_ <= 10; }
-  int failures() const { return failures_; }
+  [[nodiscard]] int failures() const { return failures_; }
 
  private:
   int failures_ = 0;
@@ -80,8 +78,7 @@ TEST(DaySerialSweep, IsTheGregorianJulianDayNumberAndRisesByOneEveryDay) {
     const CalDate d = to_cal(day);
     const std::int32_t serial = day_serial(d);
     if ((serial != jdn(day) || serial - previous != 1) && budget.spend()) {
-      ADD_FAILURE() << text(d) << ": day_serial " << serial << ", JDN " << jdn(day) << ", day before "
-                    << previous;
+      ADD_FAILURE() << text(d) << ": day_serial " << serial << ", JDN " << jdn(day) << ", day before " << previous;
     }
     previous = serial;
   }
@@ -91,8 +88,8 @@ TEST(DaySerialSweep, IsTheGregorianJulianDayNumberAndRisesByOneEveryDay) {
 TEST(ShiftDateSweep, AgreesWithGregorianArithmetic) {
   // Zero, single days both ways, and steps over months, leap days, years,
   // centuries and the whole 16-bit range of the days to keep.
-  const int steps[] = {0,     1,      -1,    2,      -2,     14,      15,     31,    -31, 59, -60, 365, -366,
-                       1461, -1461, 10000, -10000, 36524, -36525, 32767, -32768};
+  const int steps[] = {0,   1,    -1,   2,     -2,    14,     15,    31,     -31,   59,    -60,
+                       365, -366, 1461, -1461, 10000, -10000, 36524, -36525, 32767, -32768};
   FailureBudget budget;
   for (chr::sys_days day = kWideFirst; day <= kWideLast; day += chr::days{1}) {
     const CalDate source = to_cal(day);
@@ -102,8 +99,8 @@ TEST(ShiftDateSweep, AgreesWithGregorianArithmetic) {
       const CalDate expected = to_cal(expected_day);
       const CalDate got = shift_date(source, n);
       if (!(got == expected) && budget.spend()) {
-        ADD_FAILURE() << "shift_date(" << text(source) << ", " << n << ") gave " << text(got)
-                      << ", expected " << text(expected);
+        ADD_FAILURE() << "shift_date(" << text(source) << ", " << n << ") gave " << text(got) << ", expected "
+                      << text(expected);
       }
     }
   }
@@ -111,7 +108,7 @@ TEST(ShiftDateSweep, AgreesWithGregorianArithmetic) {
 }
 
 TEST(ShiftDate, RoundTripsAcrossCenturies) {
-  const CalDate starts[] = {{1, 1, 1600},  {28, 2, 1700}, {1, 3, 1900},  {29, 2, 2000},
+  const CalDate starts[] = {{1, 1, 1600},  {28, 2, 1700}, {1, 3, 1900},   {29, 2, 2000},
                             {28, 2, 2100}, {1, 3, 2100},  {31, 12, 2199}, {29, 2, 2400}};
   for (const CalDate& start : starts) {
     for (const int n : {1, 7, 59, 366, 1461, 32767, 36524, 36525, 146097}) {
@@ -140,8 +137,7 @@ TEST(DaySerial, KnownDayNumbers) {
       {15, 10, 1582, 2299161},  // the first day of the Gregorian calendar
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(day_serial(c.day, c.month, c.year), c.serial)
-        << c.day << '/' << c.month << '/' << c.year;
+    EXPECT_EQ(day_serial(c.day, c.month, c.year), c.serial) << c.day << '/' << c.month << '/' << c.year;
   }
 }
 
@@ -152,12 +148,8 @@ TEST(ShiftDate, MovesAcrossMonthAndYearEnds) {
     CalDate expected;
   };
   const Case cases[] = {
-      {{1, 3, 2024}, 1, {29, 2, 2024}},
-      {{28, 2, 2023}, -1, {1, 3, 2023}},
-      {{31, 12, 1999}, -1, {1, 1, 2000}},
-      {{15, 3, 1994}, 14, {1, 3, 1994}},
-      {{15, 3, 1994}, 15, {28, 2, 1994}},
-      {{1, 3, 1900}, 1, {28, 2, 1900}},
+      {{1, 3, 2024}, 1, {29, 2, 2024}},  {{28, 2, 2023}, -1, {1, 3, 2023}},  {{31, 12, 1999}, -1, {1, 1, 2000}},
+      {{15, 3, 1994}, 14, {1, 3, 1994}}, {{15, 3, 1994}, 15, {28, 2, 1994}}, {{1, 3, 1900}, 1, {28, 2, 1900}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shift_date(c.source, c.n), c.expected) << text(c.source) << " n=" << c.n;
@@ -172,18 +164,10 @@ TEST(ShiftDate, KnowsTheCenturiesThatAreNoLeapYears) {
     CalDate expected;
   };
   const Case cases[] = {
-      {{1, 3, 2100}, 7, {22, 2, 2100}},
-      {{7, 3, 2100}, 7, {28, 2, 2100}},
-      {{1, 3, 2100}, 1, {28, 2, 2100}},
-      {{28, 2, 2100}, -1, {1, 3, 2100}},
-      {{1, 3, 2200}, 1, {28, 2, 2200}},
-      {{1, 3, 2300}, 1, {28, 2, 2300}},
-      {{1, 3, 2000}, 1, {29, 2, 2000}},
-      {{1, 3, 2400}, 1, {29, 2, 2400}},
-      {{1, 1, 2101}, 365, {1, 1, 2100}},
-      {{1, 1, 2001}, 366, {1, 1, 2000}},
-      {{1, 1, 2200}, 36524, {1, 1, 2100}},
-      {{1, 1, 2100}, 36525, {1, 1, 2000}},
+      {{1, 3, 2100}, 7, {22, 2, 2100}},  {{7, 3, 2100}, 7, {28, 2, 2100}},    {{1, 3, 2100}, 1, {28, 2, 2100}},
+      {{28, 2, 2100}, -1, {1, 3, 2100}}, {{1, 3, 2200}, 1, {28, 2, 2200}},    {{1, 3, 2300}, 1, {28, 2, 2300}},
+      {{1, 3, 2000}, 1, {29, 2, 2000}},  {{1, 3, 2400}, 1, {29, 2, 2400}},    {{1, 1, 2101}, 365, {1, 1, 2100}},
+      {{1, 1, 2001}, 366, {1, 1, 2000}}, {{1, 1, 2200}, 36524, {1, 1, 2100}}, {{1, 1, 2100}, 36525, {1, 1, 2000}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shift_date(c.source, c.n), c.expected) << text(c.source) << " n=" << c.n;
@@ -196,11 +180,10 @@ TEST(IsRealDate, GregorianLeapDaysAndMonthLengths) {
     bool real;
   };
   const Case cases[] = {
-      {29, 2, 2000, true},  {29, 2, 2024, true},  {29, 2, 2400, true},  {29, 2, 1600, true},
-      {29, 2, 1900, false}, {29, 2, 2100, false}, {29, 2, 2200, false}, {29, 2, 2300, false},
-      {29, 2, 2023, false}, {28, 2, 2100, true},  {30, 2, 2000, false}, {31, 4, 2026, false},
-      {30, 4, 2026, true},  {31, 12, 2026, true}, {32, 1, 2026, false}, {0, 1, 2026, false},
-      {1, 0, 2026, false},  {1, 13, 2026, false},
+      {29, 2, 2000, true},  {29, 2, 2024, true},  {29, 2, 2400, true},  {29, 2, 1600, true},  {29, 2, 1900, false},
+      {29, 2, 2100, false}, {29, 2, 2200, false}, {29, 2, 2300, false}, {29, 2, 2023, false}, {28, 2, 2100, true},
+      {30, 2, 2000, false}, {31, 4, 2026, false}, {30, 4, 2026, true},  {31, 12, 2026, true}, {32, 1, 2026, false},
+      {0, 1, 2026, false},  {1, 0, 2026, false},  {1, 13, 2026, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_real_date(c.day, c.month, c.year), c.real) << c.day << '/' << c.month << '/' << c.year;
@@ -215,15 +198,9 @@ TEST(ShiftDate, NormalisesDatesThatDoNotExist) {
     CalDate expected;
   };
   const Case cases[] = {
-      {{31, 2, 2023}, {3, 3, 2023}},
-      {{0, 3, 2023}, {28, 2, 2023}},
-      {{0, 1, 2024}, {31, 12, 2023}},
-      {{0, 3, 2024}, {29, 2, 2024}},
-      {{32, 12, 2023}, {1, 1, 2024}},
-      {{29, 2, 2100}, {1, 3, 2100}},
-      {{0, 3, 2100}, {28, 2, 2100}},
-      {{30, 2, 2000}, {1, 3, 2000}},
-      {{31, 4, 2026}, {1, 5, 2026}},
+      {{31, 2, 2023}, {3, 3, 2023}}, {{0, 3, 2023}, {28, 2, 2023}},  {{0, 1, 2024}, {31, 12, 2023}},
+      {{0, 3, 2024}, {29, 2, 2024}}, {{32, 12, 2023}, {1, 1, 2024}}, {{29, 2, 2100}, {1, 3, 2100}},
+      {{0, 3, 2100}, {28, 2, 2100}}, {{30, 2, 2000}, {1, 3, 2000}},  {{31, 4, 2026}, {1, 5, 2026}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shift_date(c.source, 0), c.expected) << text(c.source);
@@ -244,8 +221,8 @@ TEST(MonthNumber, ExactThreeLetterNamesOnly) {
     int expected;
   };
   const Case cases[] = {
-      {"Jan", 1}, {"Feb", 2}, {"Jun", 6}, {"Sep", 9}, {"Dec", 12},
-      {"JAN", 0}, {"jan", 0}, {"January", 0}, {"Ja", 0}, {"", 0}, {"Dec ", 0}, {" Dec", 0},
+      {"Jan", 1}, {"Feb", 2},     {"Jun", 6}, {"Sep", 9}, {"Dec", 12}, {"JAN", 0},
+      {"jan", 0}, {"January", 0}, {"Ja", 0},  {"", 0},    {"Dec ", 0}, {" Dec", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(month_number(c.name), c.expected) << '"' << c.name << '"';
@@ -260,7 +237,7 @@ TEST(FullYear, ReadsYearsAsTheMailersWroteThem) {
     int written, expected;
   };
   const Case cases[] = {
-      {93, 1993}, {100, 2000}, {126, 2026}, {0, 2000}, {5, 2005},  {79, 2079},
+      {93, 1993}, {100, 2000}, {126, 2026},  {0, 2000},    {5, 2005},    {79, 2079},
       {80, 1980}, {99, 1999},  {1993, 1993}, {2026, 2026}, {2000, 2000},
   };
   for (const Case& c : cases) {
@@ -275,12 +252,8 @@ TEST(ArchiveFileName, DayMonthYearSince1900AndTheTypeCode) {
     const char* expected;
   };
   const Case cases[] = {
-      {{7, 1, 1994}, "FD", "070194.FD"},
-      {{5, 3, 1994}, "DB", "050394.DB"},
-      {{5, 3, 2024}, "BK", "0503124.BK"},
-      {{1, 1, 2000}, "EZ", "0101100.EZ"},
-      {{31, 12, 1905}, "TI", "311205.TI"},
-      {{22, 12, 2026}, "RA", "2212126.RA"},
+      {{7, 1, 1994}, "FD", "070194.FD"},  {{5, 3, 1994}, "DB", "050394.DB"},   {{5, 3, 2024}, "BK", "0503124.BK"},
+      {{1, 1, 2000}, "EZ", "0101100.EZ"}, {{31, 12, 1905}, "TI", "311205.TI"}, {{22, 12, 2026}, "RA", "2212126.RA"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(archive_file_name(c.today, c.code), c.expected) << text(c.today) << ' ' << c.code;

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <optional>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/settings.h"
@@ -64,10 +65,8 @@ TEST(ConfigLookup, FindsTheFirstLineWithTheKeyWord) {
   const std::string long_comment = ";" + std::string(77, '-') + "NOMASK";  // NOMASK at column 79
   const std::string long_line = "EXPLODING " + std::string(68, 'x') + "COUNTER NO";
   const Case cases[] = {
-      {"ARCHIVER D:\\UTIL\\PACKER.EXE -a\n", "ARCHIVER", LookupMode::Value,
-       "D:\\UTIL\\PACKER.EXE -a"},
-      {"archiver d:\\util\\packer.exe -a\n", "ARCHIVER", LookupMode::Value,
-       "d:\\util\\packer.exe -a"},
+      {"ARCHIVER D:\\UTIL\\PACKER.EXE -a\n", "ARCHIVER", LookupMode::Value, "D:\\UTIL\\PACKER.EXE -a"},
+      {"archiver d:\\util\\packer.exe -a\n", "ARCHIVER", LookupMode::Value, "d:\\util\\packer.exe -a"},
       // Only the key word at the start goes; the path keeps its directory.
       {"ARCHIVER /opt/ARCHIVER/zip -q\n", "ARCHIVER", LookupMode::Value, "/opt/ARCHIVER/zip -q"},
       {"archiver /opt/archiver/zip -q\n", "ARCHIVER", LookupMode::Value, "/opt/archiver/zip -q"},
@@ -95,8 +94,7 @@ TEST(ConfigLookup, FindsTheFirstLineWithTheKeyWord) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(config_lookup(config_lines(c.text), c.key, c.mode), c.expected)
-        << c.key << (c.mode == LookupMode::Value ? " value" : " presence") << " in \""
-        << shown(c.text) << '"';
+        << c.key << (c.mode == LookupMode::Value ? " value" : " presence") << " in \"" << shown(c.text) << '"';
   }
 }
 
@@ -156,8 +154,8 @@ TEST(ParseYes, OnlyYesInAnyCase) {
     bool expected;
   };
   const Case cases[] = {
-      {"YES", true}, {"yes", true},  {"yEs", true},   {"NO", false},
-      {"YESS", false}, {"", false}, {"YES ", false}, {"Y", false},
+      {"YES", true},   {"yes", true}, {"yEs", true},   {"NO", false},
+      {"YESS", false}, {"", false},   {"YES ", false}, {"Y", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_yes(c.value), c.expected) << '"' << c.value << '"';
@@ -192,10 +190,8 @@ class ReadConfig : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     fs::permissions(dir_ / name, mode);
   }
-  void program(const std::string& name, fs::perms mode = fs::perms(0755)) {
-    write(name, "#!/bin/sh\nexit 0\n", mode);
-  }
-  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+  void program(const std::string& name, fs::perms mode = fs::perms(0755)) { write(name, "#!/bin/sh\nexit 0\n", mode); }
+  [[nodiscard]] std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
   test_support::Scratch scratch_;
   fs::path dir_;
@@ -228,37 +224,70 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
     const char* what;
     std::vector<std::string> path;  // PATH's entries
     std::function<void()> setup;
-    std::string archiver;          // the ARCHIVER value
-    std::string found;             // the path found, or empty
-    std::string detail;            // else the stop's detail
+    std::string archiver;  // the ARCHIVER value
+    std::string found;     // the path found, or empty
+    std::string detail;    // else the stop's detail
   };
   const std::string bin = at("bin"), bin2 = at("bin2");
   const Case cases[] = {
-      {"the first that may be executed", {"bin", "bin2"},
+      {"the first that may be executed",
+       {"bin", "bin2"},
        [&] {
          program("bin/packer", fs::perms(0644));
          program("bin2/packer");
        },
-       "packer -a", bin2 + "/packer", ""},
-      {"one in the current directory is not started by its name alone", {"bin"},
-       [&] { program("packer"); }, "packer",
-       "", "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
-      {"nor through an empty or a relative PATH entry", {"", ".", "bin/.."}, [&] { program("packer"); }, "packer",
-       "", "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
-      {"./ names the one in the current directory", {"bin"}, [&] { program("packer"); }, "./packer -q",
-       at("packer"), ""},
-      {"one that may not be executed", {"bin"}, [&] { program("bin/packer", fs::perms(0644)); }, "packer",
-       "", "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is not executable)"},
-      {"a directory", {"bin"}, [&] { fs::create_directories(at("bin/packer")); }, "packer",
-       "", "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is a directory)"},
-      {"a path to a directory", {"bin"}, [&] { fs::create_directories(at("tools/packer")); }, at("tools/packer"),
-       "", "ARCHIVER program \"" + at("tools/packer") + "\" is a directory"},
-      {"a path to a file that may not be executed", {"bin"}, [&] { program("tools/packer", fs::perms(0600)); },
-       "./tools/packer -x", "", "ARCHIVER program \"./tools/packer\" is not executable"},
-      {"a path to nothing, one of its name along PATH passed over", {"bin"},
-       [&] { program("bin/packer", fs::perms(0644)); }, "/nowhere/packer",
-       "", "ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH (" + bin +
-               "/packer is not executable)"},
+       "packer -a",
+       bin2 + "/packer",
+       ""},
+      {"one in the current directory is not started by its name alone",
+       {"bin"},
+       [&] { program("packer"); },
+       "packer",
+       "",
+       "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
+      {"nor through an empty or a relative PATH entry",
+       {"", ".", "bin/.."},
+       [&] { program("packer"); },
+       "packer",
+       "",
+       "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
+      {"./ names the one in the current directory",
+       {"bin"},
+       [&] { program("packer"); },
+       "./packer -q",
+       at("packer"),
+       ""},
+      {"one that may not be executed",
+       {"bin"},
+       [&] { program("bin/packer", fs::perms(0644)); },
+       "packer",
+       "",
+       "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is not executable)"},
+      {"a directory",
+       {"bin"},
+       [&] { fs::create_directories(at("bin/packer")); },
+       "packer",
+       "",
+       "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is a directory)"},
+      {"a path to a directory",
+       {"bin"},
+       [&] { fs::create_directories(at("tools/packer")); },
+       at("tools/packer"),
+       "",
+       "ARCHIVER program \"" + at("tools/packer") + "\" is a directory"},
+      {"a path to a file that may not be executed",
+       {"bin"},
+       [&] { program("tools/packer", fs::perms(0600)); },
+       "./tools/packer -x",
+       "",
+       "ARCHIVER program \"./tools/packer\" is not executable"},
+      {"a path to nothing, one of its name along PATH passed over",
+       {"bin"},
+       [&] { program("bin/packer", fs::perms(0644)); },
+       "/nowhere/packer",
+       "",
+       "ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH (" + bin +
+           "/packer is not executable)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,8 +352,7 @@ TEST_F(ReadConfig, EveryKeyInAnyCaseFirstLineCounting) {
 TEST_F(ReadConfig, SwitchesOffForAnythingButYes) {
   program("bin/packer");
   for (const char* value : {"NO", "YESS", "", "YES "}) {
-    write("LOGWEED.CFG", std::string("ARCHIVER packer\nCOUNTER ") + value + "\nEXPLODING " + value +
-                             "\nMEMORY lots\n");
+    write("LOGWEED.CFG", std::string("ARCHIVER packer\nCOUNTER ") + value + "\nEXPLODING " + value + "\nMEMORY lots\n");
     Settings fresh;
     read_config(fresh);
     EXPECT_FALSE(fresh.live_counter) << '"' << value << '"';

@@ -15,8 +15,7 @@ namespace logweed {
 namespace {
 
 // A DBRIDGE.PRM of `count` lines, each "line n" unless given.
-std::string prm(const std::map<int, std::string>& lines, int count = 45,
-                const char* line_end = "\n") {
+std::string prm(const std::map<int, std::string>& lines, int count = 45, const char* line_end = "\n") {
   std::string text;
   for (int n = 1; n <= count; ++n) {
     const auto given = lines.find(n);
@@ -41,28 +40,36 @@ TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
   const Case cases[] = {
       {"hundredths on", prm({{20, "3 0 14"}, {41, name}}), {14, true, "D:\\DB\\Mail.Log"}},
       {"hundredths off", prm({{20, "2 0 14"}, {41, name}}), {14, false, "D:\\DB\\Mail.Log"}},
-      {"tabs and trailing text", prm({{20, "\t3\t99\t21 more 5 6"}, {41, "/var/log/db.log"}}),
+      {"tabs and trailing text",
+       prm({{20, "\t3\t99\t21 more 5 6"}, {41, "/var/log/db.log"}}),
        {21, true, "/var/log/db.log"}},
-      {"CR LF line ends", prm({{20, "3 0 14"}, {41, name}}, 45, "\r\n"),
-       {14, true, "D:\\DB\\Mail.Log"}},
-      {"name after blank lines", prm({{20, "3 0 14"}, {41, ""}, {42, "   "}, {43, "mail.log x"}}),
+      {"CR LF line ends", prm({{20, "3 0 14"}, {41, name}}, 45, "\r\n"), {14, true, "D:\\DB\\Mail.Log"}},
+      {"name after blank lines",
+       prm({{20, "3 0 14"}, {41, ""}, {42, "   "}, {43, "mail.log x"}}),
        {14, true, "mail.log"}},
-      {"7-digit fields", prm({{20, "0000003" "0000000" "0000014"}, {41, "a.log"}}),
+      {"7-digit fields",
+       prm({{20,
+             "0000003"
+             "0000000"
+             "0000014"},
+            {41, "a.log"}}),
        {14, true, "a.log"}},
-      {"7-digit fields, signs", prm({{20, "-000002+000009 0000007"}, {41, "a.log"}}),
-       {7, false, "a.log"}},
+      {"7-digit fields, signs", prm({{20, "-000002+000009 0000007"}, {41, "a.log"}}), {7, false, "a.log"}},
       {"the most days", prm({{20, "3 0 32767"}, {41, "a.log"}}), {32767, true, "a.log"}},
       {"no days", prm({{20, "3 0 0000000"}, {41, "a.log"}}), {0, true, "a.log"}},
       {"third field cut at 7", prm({{20, "3 0 00000014"}, {41, "a.log"}}), {1, true, "a.log"}},
       // Whole lines: a long line among the ones read past moves nothing.
-      {"300 characters on line 5", prm({{5, std::string(300, 'x')}, {20, "3 0 14"}, {41, name}}),
+      {"300 characters on line 5",
+       prm({{5, std::string(300, 'x')}, {20, "3 0 14"}, {41, name}}),
        {14, true, "D:\\DB\\Mail.Log"}},
-      {"127 characters on line 19", prm({{19, std::string(127, '9')}, {20, "3 0 14"}, {41, name}}),
+      {"127 characters on line 19",
+       prm({{19, std::string(127, '9')}, {20, "3 0 14"}, {41, name}}),
        {14, true, "D:\\DB\\Mail.Log"}},
       {"300 characters ending line 20",
        prm({{20, "3 0 14 " + std::string(300, '7')}, {41, name}}),
        {14, true, "D:\\DB\\Mail.Log"}},
-      {"300 characters on line 40", prm({{20, "3 0 14"}, {40, std::string(300, 'y')}, {41, name}}),
+      {"300 characters on line 40",
+       prm({{20, "3 0 14"}, {40, std::string(300, 'y')}, {41, name}}),
        {14, true, "D:\\DB\\Mail.Log"}},
       {"ends before line 41", prm({{20, "3 0 14"}}, 40), {14, true, ""}},
       {"ends after line 20", prm({{20, "3 0 14"}}, 20), {14, true, ""}},
@@ -96,7 +103,12 @@ TEST(ParseDbridgePrm, DaysToKeepOutsideTheirRangeOrMissingAreAFault) {
       {"-1", prm({{20, "3 0 -1"}, {41, "a.log"}}), gives("-1")},
       {"a sign in a 7-digit field", prm({{20, "-000002+000009-000007"}, {41, "a.log"}}), gives("-000007")},
       {"a plus sign", prm({{20, "3 0 +14"}, {41, "a.log"}}), gives("+14")},
-      {"a leading-zero field past the range", prm({{20, "0000003" "0000000" "0065543"}, {41, "a.log"}}),
+      {"a leading-zero field past the range",
+       prm({{20,
+             "0000003"
+             "0000000"
+             "0065543"},
+            {41, "a.log"}}),
        gives("0065543")},
       {"two numbers", prm({{20, "3 0"}, {21, "x"}, {41, "a.log"}}), none},
       {"a word for the days", prm({{20, "3 0 fourteen"}, {41, "a.log"}}), none},
@@ -159,7 +171,8 @@ TEST_F(ReadDbridgePrm, DaysOutsideTheirRangeStopWithTheOpenErrorAndLeaveTheSetti
   const auto stop = read_dbridge_prm(settings);
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->number, ErrorNumber::DbridgePrmOpen);
-  EXPECT_EQ(stop->detail, "DBRIDGE.PRM in " + dir_.string() + ": line 20 gives \"65543\" days to keep; give 0 to 32767");
+  EXPECT_EQ(stop->detail,
+            "DBRIDGE.PRM in " + dir_.string() + ": line 20 gives \"65543\" days to keep; give 0 to 32767");
   EXPECT_EQ(settings.days_to_keep, 5);
   EXPECT_EQ(settings.log_file_name, "");
 }

@@ -10,10 +10,10 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Scratch;
 using logweed::test_support::crlf;
 using logweed::test_support::launch;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 
 // Whether the tool is found along the system's PATH, as a run finds it.
 bool installed(const std::string& tool) {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "support/error_lines.h"
 #include "support/launcher.h"
 #include "support/scratch.h"
 #include "support/site.h"
 #include "support/test_files.h"
-#include "support/error_lines.h"
 
 namespace logweed {
 
@@ -102,18 +102,17 @@ class Cli : public ::testing::Test {
     scratch_.write(name, text);
     fs::permissions(dir_ / name, mode);
   }
-  void program(const std::string& name, fs::perms mode = fs::perms(0755)) {
-    write(name, "#!/bin/sh\nexit 0\n", mode);
-  }
+  void program(const std::string& name, fs::perms mode = fs::perms(0755)) { write(name, "#!/bin/sh\nexit 0\n", mode); }
   // The archiver on PATH and a LOGWEED.CFG that names it.
   void configure() { test_support::configure_packer(scratch_, "work"); }
-  fs::path at(const std::string& name) const { return dir_ / name; }
+  [[nodiscard]] fs::path at(const std::string& name) const { return dir_ / name; }
 
   // Runs the program in dir/work with PATH = dir/bin:dir/bin2 and the
   // system directories, the clock at the tests' today (or today, when
   // given). A run by root drops to nobody when asked to, so that a file's
   // permissions can refuse it.
-  Result run(const std::vector<std::string>& args, bool unprivileged = false, const char* today = test_support::kToday) {
+  Result run(const std::vector<std::string>& args, bool unprivileged = false,
+             const char* today = test_support::kToday) {
     test_support::Launch l = test_support::launch(at("work").string(), args, today);
     l.path_dirs = {at("bin").string(), at("bin2").string()};
     if (unprivileged) {
@@ -125,7 +124,7 @@ class Cli : public ::testing::Test {
   }
 
   // The names left in the program's current directory.
-  std::vector<std::string> work_listing() const { return test_support::names_in(at("work").string()); }
+  [[nodiscard]] std::vector<std::string> work_listing() const { return test_support::names_in(at("work").string()); }
 
   // Lets nobody into the scratch directory, for a run that drops root.
   void open_to_others() {
@@ -238,18 +237,27 @@ TEST_F(Cli, ErrorStopsWriteTheirLineAndADetailLineToStandardErrorAlone) {
       {{"/a"}, 10, kWrongType + "logweed: \"/a\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
       {{"DBX"}, 10, kWrongType + "logweed: \"DBX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
       {{"d"}, 10, kWrongType + "logweed: \"d\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
-      {{"7", "my.log", "DBRIDGE"}, 10,
+      {{"7", "my.log", "DBRIDGE"},
+       10,
        kWrongType + "logweed: \"DBRIDGE\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
-      {{"FD"}, 10,
+      {{"FD"},
+       10,
        kOnlyDb + "logweed: \"FD\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE FD\n"},
-      {{"/a", "bk"}, 10,
+      {{"/a", "bk"},
+       10,
        kOnlyDb + "logweed: \"bk\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE BK\n"},
-      {{"-A", "EZ"}, 10,
+      {{"-A", "EZ"},
+       10,
        kOnlyDb + "logweed: \"EZ\" alone: only DB takes the days and the log from DBRIDGE.PRM; give DAYS LOGFILE EZ\n"},
-      {{"7", "missing.log", "fd"}, 1, kLogMissing + "logweed: missing.log in " + work + ": No such file or directory\n"},
-      {{"/a", "7", "missing.log", "bK"}, 1,
+      {{"7", "missing.log", "fd"},
+       1,
        kLogMissing + "logweed: missing.log in " + work + ": No such file or directory\n"},
-      {{"7", work + "/missing.log", "fd"}, 1, kLogMissing + "logweed: " + work + "/missing.log: No such file or directory\n"},
+      {{"/a", "7", "missing.log", "bK"},
+       1,
+       kLogMissing + "logweed: missing.log in " + work + ": No such file or directory\n"},
+      {{"7", work + "/missing.log", "fd"},
+       1,
+       kLogMissing + "logweed: " + work + "/missing.log: No such file or directory\n"},
       {{"7", "logdir", "TS"}, 1, kLogMissing + "logweed: logdir in " + work + ": is a directory, not a file\n"},
   };
   for (const Case& c : cases) {
@@ -292,8 +300,7 @@ TEST_F(Cli, ConfigurationFaults) {
   const std::string long_comment = ";" + std::string(77, '-') + "ARCHIVER packer -a";
   const std::string cfg = at("work/LOGWEED.CFG").string();
   // A wrong type code past a configuration that was read whole.
-  const std::string read_whole =
-      kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n";
+  const std::string read_whole = kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n";
   const std::string not_found = "logweed: ARCHIVER program \"nopacker\" not found along PATH\n";
   struct Case {
     const char* what;
@@ -302,11 +309,12 @@ TEST_F(Cli, ConfigurationFaults) {
     std::string err;
   };
   const Case cases[] = {
-      {"empty file", [&] { write("work/LOGWEED.CFG", ""); }, 7, kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
+      {"empty file", [&] { write("work/LOGWEED.CFG", ""); }, 7,
+       kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
       {"comment only", [&] { write("work/LOGWEED.CFG", ";ARCHIVER packer -a\n"); }, 7,
        kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
-      {"key behind column 78 of a comment", [&] { write("work/LOGWEED.CFG", long_comment + "\n"); },
-       7, kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
+      {"key behind column 78 of a comment", [&] { write("work/LOGWEED.CFG", long_comment + "\n"); }, 7,
+       kNoArchiver + "logweed: no ARCHIVER line in " + cfg + "\n"},
       {"no value", [&] { write("work/LOGWEED.CFG", "ARCHIVER\n"); }, 6,
        kNoArchiverProgram + "logweed: the ARCHIVER line of " + cfg + " names no program\n"},
       {"blanks for a value", [&] { write("work/LOGWEED.CFG", "ARCHIVER   \n"); }, 6,
@@ -318,10 +326,10 @@ TEST_F(Cli, ConfigurationFaults) {
          program("bin/packer", fs::perms(0644));
          write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
-       6, kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH (" + at("bin/packer").string() +
-              " is not executable)\n"},
-      {"program by a path that is not there",
-       [&] { write("work/LOGWEED.CFG", "ARCHIVER /nowhere/packer -a\n"); }, 6,
+       6,
+       kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH (" + at("bin/packer").string() +
+           " is not executable)\n"},
+      {"program by a path that is not there", [&] { write("work/LOGWEED.CFG", "ARCHIVER /nowhere/packer -a\n"); }, 6,
        kNoArchiverProgram + "logweed: ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH\n"},
       {"configuration is a directory", [&] { fs::create_directory(at("work/LOGWEED.CFG")); }, 5,
        kNoConfig + kNoConfigDetail},
@@ -351,7 +359,8 @@ TEST_F(Cli, ConfigurationFaults) {
          write("work/LOGWEED.CFG", "ARCHIVER " + at("tools/ARCHIVER/packer").string() + " -q\n");
        },
        10, read_whole},
-      {"lower-case key", [&] {
+      {"lower-case key",
+       [&] {
          program("bin/packer");
          write("work/LOGWEED.CFG", "  archiver packer  -ex\n");
        },
@@ -388,8 +397,7 @@ const std::string kOldDbridgeLog = "01/05/126 10:00 Begin\r\n01/06/126 10:00 End
 
 TEST_F(Cli, DbridgeFormTakesDaysAndLogNameFromDbridgePrm) {
   configure();
-  write("work/DBRIDGE.PRM",
-        prm({{7, std::string(300, '#')}, {20, "3 0 14"}, {41, "  logs/Mail.Log more text"}}));
+  write("work/DBRIDGE.PRM", prm({{7, std::string(300, '#')}, {20, "3 0 14"}, {41, "  logs/Mail.Log more text"}}));
   write("work/logs/Mail.Log", kOldDbridgeLog);
   const Result r = run({"/a", "db"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -417,13 +425,21 @@ TEST_F(Cli, DbridgePrmFaults) {
       {"no DBRIDGE.PRM", [] {}, 10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
       {"DBRIDGE.PRM is a directory", [&] { fs::create_directory(at("work/DBRIDGE.PRM")); }, 10,
        kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": is a directory, not a file\n"},
-      {"only a lower-case dbridge.prm", [&] { write("work/dbridge.prm", prm({{20, "3 0 14"}})); },
+      {"only a lower-case dbridge.prm",
+       [&] {
+         write("work/dbridge.prm", prm({{20, "3 0 14"}}));
+       },
        10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
-      {"file ends before line 41", [&] { write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}}, 40)); }, 1,
-       kLogMissing + "logweed: the log file name is empty\n"},
+      {"file ends before line 41",
+       [&] {
+         write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}}, 40));
+       },
+       1, kLogMissing + "logweed: the log file name is empty\n"},
       {"named log missing",
-       [&] { write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "nothere.log"}})); }, 1,
-       kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory\n"},
+       [&] {
+         write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "nothere.log"}}));
+       },
+       1, kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(at("work"));
@@ -455,8 +471,10 @@ TEST_F(Cli, DbridgePrmDaysToKeep) {
       {"3 0 40000", 10, "", kPrmOpen + prm_in + "line 20 gives \"40000\"" + range},
       {"3 0 -1", 10, "", kPrmOpen + prm_in + "line 20 gives \"-1\"" + range},
       {"3 0", 10, "", kPrmOpen + prm_in + "line 20 holds no days to keep (its third number); give 0 to 32767\n"},
-      {"0000003" "0000000" "0000007", 0,
-       "You are trying to trim your log from 12/15/126 when the last time it\nwas written to was 01/06/126.\n", ""},
+      {"0000003"
+       "0000000"
+       "0000007",
+       0, "You are trying to trim your log from 12/15/126 when the last time it\nwas written to was 01/06/126.\n", ""},
       // The whole log is kept, and the run says for how long.
       {"3 0 32767", 0, "", "", "Modes: Trim 32767 days"},
   };
@@ -523,8 +541,8 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
   write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
   const std::string log = "# 10 Dec 10:00:00 BINK old\r\n# 21 Dec 10:00:00 BINK kept\r\n";
   const std::string earlier = "# 09 Dec 10:00:00 BINK left by an earlier run of the day\r\n";
-  for (const char* days : {"fourteen", "7d", "-7", "+7", " 7", "7 ", "0x10", "99999", "32768", "1e3", "7.0", "",
-                           "\xd9\xa3", "-0"}) {
+  for (const char* days :
+       {"fourteen", "7d", "-7", "+7", " 7", "7 ", "0x10", "99999", "32768", "1e3", "7.0", "", "\xd9\xa3", "-0"}) {
     write("work/binkd.log", log);
     write("work/2212126.BK", earlier);
     fs::remove(at("ran.txt"));
@@ -547,7 +565,8 @@ TEST_F(Cli, DaysThatAreNoPlainNumberAreAWrongCommandLineAndTouchNothing) {
     EXPECT_TRUE(r.exit_code == 0 && r.err.empty()) << days << ": " << r.exit_code << " " << r.err;
     const int n = std::atoi(days);
     if (n >= 1) {
-      EXPECT_NE(slurp(at("work/binkd.log")).find(n == 1 ? "Modes: Trim 1 day\r\n" : "Modes: Trim " + std::to_string(n) + " days\r\n"),
+      EXPECT_NE(slurp(at("work/binkd.log"))
+                    .find(n == 1 ? "Modes: Trim 1 day\r\n" : "Modes: Trim " + std::to_string(n) + " days\r\n"),
                 std::string::npos)
           << days;
     }
@@ -575,12 +594,9 @@ TEST_F(Cli, TheSaveDateKnowsTheCenturiesThatAreNoLeapYears) {
     const char* log_date;   // of every line, before the save date
   };
   const Case cases[] = {
-      {"2100-03-01 12:00:00", "7", "02/22/200", "01/05/200"},
-      {"2100-03-07 12:00:00", "7", "02/28/200", "01/05/200"},
-      {"2100-03-01 12:00:00", "1", "02/28/200", "01/05/200"},
-      {"2200-03-01 12:00:00", "1", "02/28/300", "01/05/300"},
-      {"2000-03-01 12:00:00", "1", "02/29/100", "01/05/100"},
-      {"2100-03-31 12:00:00", "59", "01/31/200", "01/05/200"},
+      {"2100-03-01 12:00:00", "7", "02/22/200", "01/05/200"}, {"2100-03-07 12:00:00", "7", "02/28/200", "01/05/200"},
+      {"2100-03-01 12:00:00", "1", "02/28/200", "01/05/200"}, {"2200-03-01 12:00:00", "1", "02/28/300", "01/05/300"},
+      {"2000-03-01 12:00:00", "1", "02/29/100", "01/05/100"}, {"2100-03-31 12:00:00", "59", "01/31/200", "01/05/200"},
   };
   configure();
   for (const Case& c : cases) {
@@ -614,15 +630,34 @@ TEST_F(Cli, WhatARunWithoutATerminalWritesWhere) {
   const Case cases[] = {
       {"a quiet trim", "exit 0", {"7", "binkd.log", "BK"}, log, 0, "", ""},
       {"a quiet trim, archived", "exit 0", {"/a", "7", "binkd.log", "BK"}, log, 0, "", ""},
-      {"a trim whose archiver talks", "echo adding: 2212126.BK; echo warned >&2", {"/a", "7", "binkd.log", "BK"},
-       log, 0, "adding: 2212126.BK\n", "warned\n"},
-      {"a stop: the log ends before the save date", "exit 0", {"/a", "7", "binkd.log", "BK"}, old_log, 0,
-       "You are trying to trim your log from 15 Dec when the last time it\nwas written to was 10 Dec.\n", ""},
-      {"a stop: nothing written since the save date", "exit 0", {"/a", "0", "binkd.log", "BK"}, log, 0,
+      {"a trim whose archiver talks",
+       "echo adding: 2212126.BK; echo warned >&2",
+       {"/a", "7", "binkd.log", "BK"},
+       log,
+       0,
+       "adding: 2212126.BK\n",
+       "warned\n"},
+      {"a stop: the log ends before the save date",
+       "exit 0",
+       {"/a", "7", "binkd.log", "BK"},
+       old_log,
+       0,
+       "You are trying to trim your log from 15 Dec when the last time it\nwas written to was 10 Dec.\n",
+       ""},
+      {"a stop: nothing written since the save date",
+       "exit 0",
+       {"/a", "0", "binkd.log", "BK"},
+       log,
+       0,
        "Error: Sorry, but it appears that your log file has not been written to\n"
        "since 21 Dec.  Because of this I cannot do anything with your log file.\n",
        ""},
-      {"a failed archiver", "exit 3", {"/a", "7", "binkd.log", "BK"}, log, 11, "",
+      {"a failed archiver",
+       "exit 3",
+       {"/a", "7", "binkd.log", "BK"},
+       log,
+       11,
+       "",
        "LogWeed Shell Error: packer exited with code 3\n"},
   };
   for (const Case& c : cases) {
@@ -645,8 +680,8 @@ TEST_F(Cli, TheFreeMemoryFigureIsTheMachinesOwnBeyond32Bits) {
   const unsigned long long kib = std::strtoull(meminfo.c_str() + at_key + 13, nullptr, 10);
   constexpr unsigned long long kCeiling = 4294967295ull;
   if (kib * 1024 <= kCeiling + (1ull << 28))
-    GTEST_SKIP() << "this machine has " << kib * 1024 << " bytes available, too few to tell a figure above "
-                 << kCeiling << " from the 32-bit ceiling";
+    GTEST_SKIP() << "this machine has " << kib * 1024 << " bytes available, too few to tell a figure above " << kCeiling
+                 << " from the 32-bit ceiling";
   configure();
   write("work/binkd.log", "# 10 Dec 10:00:00 BINK old\r\n# 21 Dec 10:00:00 BINK kept\r\n");
   const Result r = run({"7", "binkd.log", "BK"});

@@ -23,12 +23,12 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::crlf;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 
 // Two BinkleyTerm lines for each day of December from..to.
 std::vector<std::string> days_of_lines(int from, int to) {
@@ -225,8 +225,9 @@ TEST(Compressors, AKillWhileTheCompressorRunsPacksEveryLineOnceLater) {
     ASSERT_EQ(run(launch(s.dir(), {"/a", "9", "binkd.log", "BK"}, "2026-12-22 11:00:00")).exit_code, 0);
     ASSERT_FALSE(s.read("OLDLOG.BK.gz").empty());
 
-    write_executable(s, "bin/gzip",
-                     std::string("#!/bin/sh\n") + c.packs + "\necho $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0.started\"; exec sleep 30\n");
+    write_executable(
+        s, "bin/gzip",
+        std::string("#!/bin/sh\n") + c.packs + "\necho $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0.started\"; exec sleep 30\n");
     s.write("LOGWEED.CFG", "ARCHIVER gzip\n");
     test_support::Running r(launch(s.dir(), {"/a", "7", "binkd.log", "BK"}, "2026-12-22 12:00:00"));
     while (!s.exists("bin/gzip.started") && !r.ended_within(std::chrono::milliseconds(2))) {

@@ -16,13 +16,13 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::configure_packer;
 using logweed::test_support::day_block;
 using logweed::test_support::exists;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::work_files_in;
 

@@ -15,10 +15,10 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Scratch;
 using logweed::test_support::configure_packer;
 using logweed::test_support::launch;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::text_lines;
 using logweed::test_support::tool;
 using Lines = std::vector<std::string>;
@@ -45,9 +45,9 @@ TEST(GeneratedLogs, EveryTypeKeepsExactlyTheRightLines) {
       SCOPED_TRACE(type + " " + form);
       Scratch s;
       configure_packer(s);
-      const auto made = run(tool(s.dir(), {LOGWEED_GENLOG, "--type", type, "--days", "40", "--end", "2026-12-20",
-                                            "--size", "120k", "--gaps", "12", "--long-lines", "2", "--seed",
-                                            std::to_string(seed++), form, "-o", s.path("the.log")}));
+      const auto made = run(tool(
+          s.dir(), {LOGWEED_GENLOG, "--type", type, "--days", "40", "--end", "2026-12-20", "--size", "120k", "--gaps",
+                    "12", "--long-lines", "2", "--seed", std::to_string(seed++), form, "-o", s.path("the.log")}));
       ASSERT_EQ(made.exit_code, 0);
       const Lines old = text_lines(s.read("the.log"));
       const auto r = run(launch(s.dir(), {"/a", "7", "the.log", type}));

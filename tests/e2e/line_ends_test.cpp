@@ -14,11 +14,11 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::configure_packer;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::without_memory_figures;
 using Lines = std::vector<std::string>;
 
@@ -51,18 +51,23 @@ const std::vector<LogCase>& log_cases() {
        {"----------  Tue 15 Dec 126, FrontDoor 2.26", "+ 00:01:00  First kept", "  08:00:00  DROPME line", "",
         "----------  Tue 22 Dec 126, FrontDoor 2.26", "+ 09:00:00  Last"},
        [](const std::string& modes, const std::string& saved, const std::string& masked) {
-         return Lines{"", "----------  Tue 22 Dec 126, LOGWEED v1.3; FrontDoor log trimming mode",
-                      "& 12:00:00  " + modes, "& 12:00:00  Memory: # bytes desired, # bytes available",
-                      "& 12:00:00  " + saved, "& 12:00:00  " + masked};
+         return Lines{"",
+                      "----------  Tue 22 Dec 126, LOGWEED v1.3; FrontDoor log trimming mode",
+                      "& 12:00:00  " + modes,
+                      "& 12:00:00  Memory: # bytes desired, # bytes available",
+                      "& 12:00:00  " + saved,
+                      "& 12:00:00  " + masked};
        }},
       {"BK",
        {"+ 13 Dec 10:00:00 BINK Old a", "  14 Dec 10:00:00 BINK Old b"},
-       {"+ 15 Dec 00:01:00 BINK First kept", ": 15 Dec 00:01:01 BINK DROPME line", "",
-        "- 22 Dec 09:00:00 BINK Last"},
+       {"+ 15 Dec 00:01:00 BINK First kept", ": 15 Dec 00:01:01 BINK DROPME line", "", "- 22 Dec 09:00:00 BINK Last"},
        [](const std::string& modes, const std::string& saved, const std::string& masked) {
-         return Lines{"", "# 22 Dec 12:00:00 LWEED Version 1.3; processing log file ...",
-                      "# 22 Dec 12:00:00 LWEED " + modes, "# 22 Dec 12:00:00 LWEED Memory: # bytes desired, # bytes available",
-                      "# 22 Dec 12:00:00 LWEED " + saved, "# 22 Dec 12:00:00 LWEED " + masked};
+         return Lines{"",
+                      "# 22 Dec 12:00:00 LWEED Version 1.3; processing log file ...",
+                      "# 22 Dec 12:00:00 LWEED " + modes,
+                      "# 22 Dec 12:00:00 LWEED Memory: # bytes desired, # bytes available",
+                      "# 22 Dec 12:00:00 LWEED " + saved,
+                      "# 22 Dec 12:00:00 LWEED " + masked};
        }},
   };
   return cases;

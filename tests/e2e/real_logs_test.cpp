@@ -12,10 +12,10 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Scratch;
 using logweed::test_support::configure_packer;
 using logweed::test_support::launch;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::text_lines;
 using Lines = std::vector<std::string>;
 
@@ -56,7 +56,8 @@ TEST(RealLogs, KeptAndArchivedAddUpToTheOldLog) {
   const RealLog logs[] = {
       {"TS/hpt-0.18-linux-1998.log", "TS", "1998-05-06 23:00:00", "10", "060598.TS", "----------  Mon 27 Apr 98"},
       {"TS/hpt-0.19-0.20-linux-1998.log", "FD", "1998-06-03 23:00:00", "14", "030698.FD", "----------  Wed 20 May 98"},
-      {"TS/tlog-0.0.7-linux-1998-crlf.log", "RA", "1998-02-17 23:00:00", "10", "170298.RA", "----------  Tue 17 Feb 98"},
+      {"TS/tlog-0.0.7-linux-1998-crlf.log", "RA", "1998-02-17 23:00:00", "10", "170298.RA",
+       "----------  Tue 17 Feb 98"},
       {"TS/tlog-0.0.7-os2-1998-2000-mixed-eol.log", "FM", "2000-04-13 23:00:00", "1", "1304100.FM",
        "----------  Wed 12 Apr 00"},
       {"TS/hpt-0.10-os2-1998.log", "TS", "1998-01-30 23:00:00", "1", "300198.TS", "----------  Fri 30 Jan 98"},

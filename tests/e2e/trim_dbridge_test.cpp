@@ -13,11 +13,11 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Scratch;
 using logweed::test_support::configure_packer;
 using logweed::test_support::crlf;
 using logweed::test_support::launch;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::without_memory_figures;
 
 const std::vector<std::string> kOld = {
@@ -37,10 +37,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 std::string entries(const std::string& modes, long long saved, int percent, const std::string& masked = "") {
-  std::string s = crlf({"12/22/126 12:00  LOGWEED v1.3; Trimming D'Bridge log", "12/22/126 12:00  " + modes,
-                        std::string("12/22/126 12:00  Memory: ") +
-                            (modes.find("archiving") != std::string::npos ? "# bytes desired, " : "") +
-                            "# bytes available"});
+  std::string s =
+      crlf({"12/22/126 12:00  LOGWEED v1.3; Trimming D'Bridge log", "12/22/126 12:00  " + modes,
+            std::string("12/22/126 12:00  Memory: ") +
+                (modes.find("archiving") != std::string::npos ? "# bytes desired, " : "") + "# bytes available"});
   s += crlf({saved == 0 ? "12/22/126 12:00  Log trimming did nothing."
                         : "12/22/126 12:00  Log trimming saved " + std::to_string(saved) + " bytes, " +
                               std::to_string(percent) + "%"});
@@ -188,8 +188,9 @@ TEST(TrimDbridge, StopsWhenTheLogEndsBeforeTheSaveDate) {
   const auto r = run(launch(s.dir(), {"/a", "7", "MAIL.LOG", "DB"}));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "You are trying to trim your log from 12/15/126 when the last time it\n"
-                       "was written to was 12/14/126.\n")
+  EXPECT_EQ(r.out,
+            "You are trying to trim your log from 12/15/126 when the last time it\n"
+            "was written to was 12/14/126.\n")
       << r.out;
   EXPECT_EQ(s.read("MAIL.LOG"), log);
   EXPECT_FALSE(s.exists("2212126.DB")) << "a stop leaves no archive file behind";
@@ -215,8 +216,9 @@ TEST(TrimDbridge, AnEmptyLogEndsBeforeEverySaveDateAndAnUndatedOneIsOfTheWrongTy
     s.write("MAIL.LOG", log);
     const auto r = run(launch(s.dir(), {"7", "MAIL.LOG", "DB"}));
     EXPECT_EQ(r.exit_code, 10);
-    EXPECT_EQ(r.err, "Error: The log type specified is wrong!\n"
-                     "logweed: MAIL.LOG: no line holds a date of the DB form, nor of any other type\n");
+    EXPECT_EQ(r.err,
+              "Error: The log type specified is wrong!\n"
+              "logweed: MAIL.LOG: no line holds a date of the DB form, nor of any other type\n");
     EXPECT_EQ(s.read("MAIL.LOG"), log);
   }
 }
@@ -228,8 +230,9 @@ TEST(TrimDbridge, StopsWhenNothingWasWrittenSinceTheSaveDate) {
   s.write("MAIL.LOG", log);
   const auto r = run(launch(s.dir(), {"0", "MAIL.LOG", "DB"}));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Error: Sorry, but it appears that your log file has not been written to\n"
-                       "since 12/22/126.  Because of this I cannot do anything with your log file.\n")
+  EXPECT_EQ(r.out,
+            "Error: Sorry, but it appears that your log file has not been written to\n"
+            "since 12/22/126.  Because of this I cannot do anything with your log file.\n")
       << r.out;
   EXPECT_EQ(s.read("MAIL.LOG"), log);
   EXPECT_TRUE(no_work_files(s).empty());
@@ -243,7 +246,7 @@ TEST(TrimDbridge, MasksDropKeptLinesAndAreCounted) {
   s.write("MAIL.LOG", log);
   ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   const std::vector<std::string> kept = {kKept[0], kKept[2]};
-  const long long masked = static_cast<long long>(kKept[1].size() + 1);
+  const long long masked = static_cast<long long>(kKept[1].size()) + 1;
   const long long saved = static_cast<long long>(log.size() - crlf(kept).size());
   EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             crlf(kept) +
@@ -265,7 +268,9 @@ TEST(TrimDbridge, LineEndsAndEndBytes) {
       {"end byte", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line\r\n\x1a",
        crlf_kept},
       {"end byte inside",
-       "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n\x1a" "12/22/126 09:00  Last line\r\n", crlf_kept},
+       "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n\x1a"
+       "12/22/126 09:00  Last line\r\n",
+       crlf_kept},
       {"no last line end", "12/14/126 23:59  Old\r\n12/15/126 00:01  First kept\r\n12/22/126 09:00  Last line",
        crlf_kept},
   };
@@ -349,7 +354,8 @@ TEST_F(MountedScratch, FullDiskStopsWithTheLogUnchanged) {
   ::mkdir(s.path("small/bin").c_str(), 0755);
   // Work in the small file system: the log fits, its copy does not.
   std::vector<std::string> lines = {"12/14/126 23:59  Old"};
-  for (int i = 0; i < 800; ++i) lines.push_back("12/15/126 00:01  A kept line of some length, number " + std::to_string(i));
+  for (int i = 0; i < 800; ++i)
+    lines.push_back("12/15/126 00:01  A kept line of some length, number " + std::to_string(i));
   const std::string log = crlf(lines);
   s.write("small/LOGWEED.CFG", "ARCHIVER /bin/true\n");
   s.write("small/MAIL.LOG", log);

@@ -10,12 +10,12 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::configure_packer;
 using logweed::test_support::crlf;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::without_memory_figures;
 using Lines = std::vector<std::string>;
 
@@ -53,8 +53,9 @@ std::string saved_text(const Lines& log, const Lines& kept) {
 // --- FrontDoor family.
 
 const Lines kFdOld = {"", "----------  Sun 13 Dec 126, FrontDoor 2.26", "+ 10:00:00  Old a", "  10:00:01  Old b"};
-const Lines kFdKept = {"----------  Tue 15 Dec 126, FrontDoor 2.26", "+ 00:01:00  First kept", ": 08:00:00  Second kept",
-                       "", "----------  Tue 22 Dec 126, FrontDoor 2.26", "+ 09:00:00  Last"};
+const Lines kFdKept = {
+    "----------  Tue 15 Dec 126, FrontDoor 2.26", "+ 00:01:00  First kept", ": 08:00:00  Second kept", "",
+    "----------  Tue 22 Dec 126, FrontDoor 2.26", "+ 09:00:00  Last"};
 
 Lines fd_entries(const std::string& name, const std::string& result) {
   return {"", "----------  Tue 22 Dec 126, LOGWEED v1.3; " + name + " log trimming mode",
@@ -101,8 +102,9 @@ TEST(TrimFrontdoor, StopTexts) {
   {
     const Trimmed r = trim(kFdOld, "FD");
     EXPECT_EQ(r.result.exit_code, 0);
-    EXPECT_EQ(r.result.out, "You are trying to trim your log from 15 Dec 2026 when the last time it\n"
-                                "was written to was 13 Dec 2026.\n")
+    EXPECT_EQ(r.result.out,
+              "You are trying to trim your log from 15 Dec 2026 when the last time it\n"
+              "was written to was 13 Dec 2026.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(kFdOld));
     EXPECT_EQ(r.archive, "") << "a stop leaves no archive file";
@@ -110,8 +112,9 @@ TEST(TrimFrontdoor, StopTexts) {
   {
     const Lines log = kFdOld + Lines{"----------  Mon 21 Dec 126, yesterday", "+ 10:00:00  x"};
     const Trimmed r = trim(log, "FD", "0");
-    EXPECT_EQ(r.result.out, "Error: Sorry, but it appears that your log file has not been written to\n"
-                                "since 22/12/126.  Because of this I cannot do anything with your log file.\n")
+    EXPECT_EQ(r.result.out,
+              "Error: Sorry, but it appears that your log file has not been written to\n"
+              "since 22/12/126.  Because of this I cannot do anything with your log file.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(log));
   }
@@ -151,7 +154,8 @@ TEST(TrimBinkley, RecalculatesAndKeepsBinkdLines) {
 TEST(TrimBinkley, ALogRunningOverTheYearEndLosesNothingToTheArchive) {
   // 8 January 2027, keeping 5 days: the save date is 3 January; the
   // December lines above it are older, not later, and go to the archive.
-  const Lines old = {"+ 28 Dec 10:00:00 BINK December", "+ 31 Dec 23:59:00 BINK Year end", "+ 02 Jan 00:00:01 BINK January"};
+  const Lines old = {"+ 28 Dec 10:00:00 BINK December", "+ 31 Dec 23:59:00 BINK Year end",
+                     "+ 02 Jan 00:00:01 BINK January"};
   const Lines kept = {"+ 03 Jan 10:00:00 BINK Kept", "+ 08 Jan 09:00:00 BINK Today"};
   const Trimmed r = trim(old + kept, "BK", "5", "2027-01-08 12:00:00", "0801127.BK");
   ASSERT_EQ(r.result.exit_code, 0);
@@ -170,15 +174,17 @@ TEST(TrimBinkley, LinesThatAreNotDatedBelongToTheLineAbove) {
 TEST(TrimBinkley, StopTextsNameTheLastLinesDate) {
   {
     const Trimmed r = trim(kBkOld, "BK");
-    EXPECT_EQ(r.result.out, "You are trying to trim your log from 15 Dec when the last time it\n"
-                                "was written to was 14 Dec.\n")
+    EXPECT_EQ(r.result.out,
+              "You are trying to trim your log from 15 Dec when the last time it\n"
+              "was written to was 14 Dec.\n")
         << r.result.out;
     EXPECT_EQ(r.log, crlf(kBkOld));
   }
   {
     const Trimmed r = trim(kBkOld, "BK", "0");
-    EXPECT_EQ(r.result.out, "Error: Sorry, but it appears that your log file has not been written to\n"
-                                "since 14 Dec.  Because of this I cannot do anything with your log file.\n")
+    EXPECT_EQ(r.result.out,
+              "Error: Sorry, but it appears that your log file has not been written to\n"
+              "since 14 Dec.  Because of this I cannot do anything with your log file.\n")
         << r.result.out;
   }
 }
@@ -233,8 +239,9 @@ TEST(TrimEzycom, HeaderFormsThatMatchAndThatDoNot) {
 
 TEST(TrimEzycom, StopTexts) {
   const Trimmed r = trim(kEzOld, "EZ");
-  EXPECT_EQ(r.result.out, "You are trying to trim your log from 15 Dec 2026 when the last time it\n"
-                              "was written to was 13 Dec 2026.\n")
+  EXPECT_EQ(r.result.out,
+            "You are trying to trim your log from 15 Dec 2026 when the last time it\n"
+            "was written to was 13 Dec 2026.\n")
       << r.result.out;
   const Trimmed n = trim(kEzOld, "EZ", "0");
   EXPECT_NE(n.result.out.find("\nsince 22/12/126.  Because of this I cannot do anything with your log file.\n"),

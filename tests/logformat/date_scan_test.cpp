@@ -43,11 +43,11 @@ TEST(DateScan, DbridgeReadsMonthDayYearAndKeepsWhatItDidNotReach) {
       {"06/07/93 14:03  text", 3, 7, 6, 93, "Sep"},
       {"01/15/100 00:01  LOGWEED", 3, 15, 1, 100, "Sep"},
       {" 1/ 5/ 26 x", 3, 5, 1, 26, "Sep"},
-      {"7 bytes received", 1, 9, 7, 99, "Sep"},         // a number, but no date: month only
-      {"12/05x", 2, 5, 12, 99, "Sep"},                   // year of the line before
-      {"123/01/93", 1, 9, 12, 99, "Sep"},                // two characters at most
+      {"7 bytes received", 1, 9, 7, 99, "Sep"},  // a number, but no date: month only
+      {"12/05x", 2, 5, 12, 99, "Sep"},           // year of the line before
+      {"123/01/93", 1, 9, 12, 99, "Sep"},        // two characters at most
       {"-1/02/93", 3, 2, -1, 93, "Sep"},
-      {"06 /07/93", 1, 9, 6, 99, "Sep"},                 // the slash must follow directly
+      {"06 /07/93", 1, 9, 6, 99, "Sep"},  // the slash must follow directly
       {"----------", 0, 9, 9, 99, "Sep"},
       {"   ", 0, 9, 9, 99, "Sep"},
       {"", 0, 9, 9, 99, "Sep"},
@@ -60,10 +60,10 @@ TEST(DateScan, FrontdoorReadsHeadersOnly) {
       {"----------  Mon 07 Jun 93, LOGWEED v1.3", 4, 7, 6, 93, "Jun"},
       {"----------  Fri  8 May 98, hpt v0.19", 4, 8, 5, 98, "May"},
       {"----------Sat 7 Jun 1993", 4, 7, 6, 1993, "Jun"},
-      {"----------  Mon 07 JUN 93", 4, 7, 0, 93, "JUN"},   // no month of that name
+      {"----------  Mon 07 JUN 93", 4, 7, 0, 93, "JUN"},  // no month of that name
       {"----------  Mon 07", 2, 7, 9, 99, "Sep"},
       {"----------  Mon", 1, 9, 9, 99, "Sep"},
-      {"-----------", 1, 9, 9, 99, "Sep"},                // an eleventh dash is a word
+      {"-----------", 1, 9, 9, 99, "Sep"},  // an eleventh dash is a word
       {"----------", 0, 9, 9, 99, "Sep"},
       {"---------- ", 0, 9, 9, 99, "Sep"},
       {"+ 14:03:27  Connect 2400", 0, 9, 9, 99, "Sep"},
@@ -81,7 +81,7 @@ TEST(DateScan, BinkleyPassesOverTwoCharactersThenDayAndMonth) {
       {"+ 7", 1, 7, 9, 99, "Sep"},
       {"x", 0, 9, 9, 99, "Sep"},
       {"", 0, 9, 9, 99, "Sep"},
-      {"+ 123 Jun", 1, 12, 9, 99, "Sep"},       // at most two digits; "3" is then the month word
+      {"+ 123 Jun", 1, 12, 9, 99, "Sep"},  // at most two digits; "3" is then the month word
   };
   for (const Case& c : cases) {
     if (std::string(c.line) == "+ 123 Jun") {

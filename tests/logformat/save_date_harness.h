@@ -20,13 +20,13 @@ namespace logweed::search_harness {
 
 // Everything a search decides.
 struct Outcome {
-  std::vector<ScannedDate> shown;       // the dates of the dated lines scanned, repeats dropped
-  std::optional<std::size_t> cut;       // where the cut line begins
+  std::vector<ScannedDate> shown;  // the dates of the dated lines scanned, repeats dropped
+  std::optional<std::size_t> cut;  // where the cut line begins
   CalDate found_save_date{};
   int recalculations = 0;
   bool any_dated = false;
   std::optional<SaveDateRule::Ending> ending;  // without a cut
-  ScannedDate last_date;                // the date the search ended with
+  ScannedDate last_date;                       // the date the search ended with
 };
 
 inline void note_shown(Outcome& out, const ScannedDate& date) {

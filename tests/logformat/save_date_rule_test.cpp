@@ -32,12 +32,8 @@ std::string dated_line(int family, const CalDate& d, const std::string& text) {
       std::snprintf(out, sizeof out, "----------  %s %02d %s %02d, %s", weekdays[day_serial(d) % 7], d.day, month,
                     d.year % 100, text.c_str());
       break;
-    case 2:
-      std::snprintf(out, sizeof out, "+ %02d %s 12:00:%02d BINK %s", d.day, month, d.day, text.c_str());
-      break;
-    default:
-      std::snprintf(out, sizeof out, "----------  %d-%s-%d %s", d.day, month, d.year, text.c_str());
-      break;
+    case 2: std::snprintf(out, sizeof out, "+ %02d %s 12:00:%02d BINK %s", d.day, month, d.day, text.c_str()); break;
+    default: std::snprintf(out, sizeof out, "----------  %d-%s-%d %s", d.day, month, d.year, text.c_str()); break;
   }
   return out;
 }
@@ -53,13 +49,21 @@ const LogFamily* const kFamilies[] = {&kDbridgeFamily, &kFrontdoorFamily, &kBink
 std::string random_log(std::mt19937& rng, int family, int keep, int last_back) {
   std::uniform_int_distribution<int> pct(0, 99);
   std::uniform_int_distribution<int> run_of(1, 40);
-  const std::string junk[] = {"", "   ", "----------", "7 bytes", "  12:00  Dialing 2:240/1", "\r", "\x1A", "12/05x",
-                              "----------  Wed", "----------  12-", "+ 31 Feb", "  * Sent FILE.ZIP"};
+  const std::string junk[] = {"",
+                              "   ",
+                              "----------",
+                              "7 bytes",
+                              "  12:00  Dialing 2:240/1",
+                              "\r",
+                              "\x1A",
+                              "12/05x",
+                              "----------  Wed",
+                              "----------  12-",
+                              "+ 31 Feb",
+                              "  * Sent FILE.ZIP"};
   std::string log;
   const bool crlf = pct(rng) < 50;
-  const auto end_line = [&] {
-    log += crlf || pct(rng) < 3 ? "\r\n" : "\n";
-  };
+  const auto end_line = [&] { log += crlf || pct(rng) < 3 ? "\r\n" : "\n"; };
   const int days = 2 + pct(rng) % 12;
   int back = std::max(keep, last_back) + days / 2 + 2;  // days before today
   for (int k = 0; k < days; ++k) {
@@ -78,7 +82,10 @@ std::string random_log(std::mt19937& rng, int family, int keep, int last_back) {
         std::string line = dated_line(family, date, "cut");
         log += line.substr(0, static_cast<std::size_t>(pct(rng)) % line.size());
       } else if (what < 14) {
-        log += dated_line(family, date, pct(rng) < 50 ? "a\rb" : "a\x1A" "b");
+        log += dated_line(family, date,
+                          pct(rng) < 50 ? "a\rb"
+                                        : "a\x1A"
+                                          "b");
       } else if (what < 15) {
         log += (pct(rng) < 50 ? "\r" : "\x1A") + dated_line(family, date, "led by a stray byte");
       } else {
@@ -108,9 +115,10 @@ TEST(SaveDateRule, TheFastFeedDecidesAsThePlainRule) {
     for (int split = 0; split < 3; ++split) {
       // Pieces of up to 400 bytes, or now and then of any length.
       std::uniform_int_distribution<std::size_t> reach(1, rng() % 4 == 0 ? log.size() + 1 : 400);
-      const Outcome got = search_harness::fast_search(*kFamilies[family], log, kToday, keep, [&] { return reach(rng); });
-      ASSERT_EQ(search_harness::disagreement(got, want), "")
-          << "family " << family << ", keep " << keep << ", log:\n" << log;
+      const Outcome got =
+          search_harness::fast_search(*kFamilies[family], log, kToday, keep, [&] { return reach(rng); });
+      ASSERT_EQ(search_harness::disagreement(got, want), "") << "family " << family << ", keep " << keep << ", log:\n"
+                                                             << log;
     }
   }
   // The logs lead to every end a search can have.
@@ -132,9 +140,17 @@ TEST(SaveDateRule, CutsAtTheFirstLineDatedFromTheSaveDateUpToToday) {
       {"undated lines belong to the date before", "--\n12/19/26 a\n x\n12/20/26 b\n", 2, 17, 0, {}},
       {"two days without lines: the day after them", "12/17/26 a\n12/21/26 b\n12/22/26 c\n", 4, 11, 3, {}},
       {"a stray line of the save date behind the recent days is no cut",
-       "12/17/26 a\n12/21/26 b\n12/22/26 c\n12/18/26 stray\n", 4, 11, 3, {}},
-      {"a clock that jumped back: the recent days stay", "12/19/26 a\n12/22/26 b\n12/19/26 c\n12/21/26 d\n", 2, 11,
-       2, {}},
+       "12/17/26 a\n12/21/26 b\n12/22/26 c\n12/18/26 stray\n",
+       4,
+       11,
+       3,
+       {}},
+      {"a clock that jumped back: the recent days stay",
+       "12/19/26 a\n12/22/26 b\n12/19/26 c\n12/21/26 d\n",
+       2,
+       11,
+       2,
+       {}},
       {"a line dated after today is no cut", "12/19/26 a\n12/25/26 ahead\n12/21/26 b\n", 2, 26, 1, {}},
       {"the log ends before the save date", "12/17/26 a\n12/18/26 b\n", 2, -1, 0, SearchEnd::Older},
       {"no line of today", "12/21/26 a\n", 0, -1, 0, SearchEnd::NotWritten},

@@ -18,8 +18,8 @@ struct Argv {
     for (const std::string& w : words) pointers.push_back(w.c_str());
     pointers.push_back(nullptr);
   }
-  int argc() const { return static_cast<int>(words.size()); }
-  const char* const* argv() const { return pointers.data(); }
+  [[nodiscard]] int argc() const { return static_cast<int>(words.size()); }
+  [[nodiscard]] const char* const* argv() const { return pointers.data(); }
 
   std::vector<std::string> words;
   std::vector<const char*> pointers;
@@ -184,10 +184,10 @@ TEST(SelectLogType, TwoLetterCodesInEitherCase) {
     std::optional<LogType> type;
   };
   const Case cases[] = {
-      {"DB", LogType::DB}, {"fd", LogType::FD}, {"Ra", LogType::RA}, {"tS", LogType::TS},
-      {"FM", LogType::FM}, {"ti", LogType::TI}, {"EZ", LogType::EZ}, {"bK", LogType::BK},
-      {"DBX", std::nullopt}, {"DBRIDGE", std::nullopt}, {"d", std::nullopt}, {"", std::nullopt},
-      {"XX", std::nullopt}, {"/a", std::nullopt}, {"DB ", std::nullopt}, {"D\xE9", std::nullopt},
+      {"DB", LogType::DB},   {"fd", LogType::FD},       {"Ra", LogType::RA},   {"tS", LogType::TS},
+      {"FM", LogType::FM},   {"ti", LogType::TI},       {"EZ", LogType::EZ},   {"bK", LogType::BK},
+      {"DBX", std::nullopt}, {"DBRIDGE", std::nullopt}, {"d", std::nullopt},   {"", std::nullopt},
+      {"XX", std::nullopt},  {"/a", std::nullopt},      {"DB ", std::nullopt}, {"D\xE9", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(select_log_type(c.code), c.type) << '"' << c.code << '"';

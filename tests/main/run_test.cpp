@@ -71,16 +71,22 @@ TEST_F(Run, EachRunReturnsItsExitCodeAndTheNextOneStartsAfresh) {
       {{"--version"}, 0, "LOGWEED 1.3\n", ""},
       {{"--help"}, 0, "LOGWEED v1.3 ", ""},
       {{}, 64, "", "\nlogweed: no arguments; give DAYS LOGFILE TYPE, or DB alone\n"},
-      {{"7", "LOG", "BK"}, 5, "",
+      {{"7", "LOG", "BK"},
+       5,
+       "",
        kNoConfig + "logweed: LOGWEED.CFG not found in the current directory or along PATH\n"},
   };
   const Case configured[] = {
       {{"14d", "LOG", "BK"}, 64, "", "\nlogweed: \"14d\" is no number of days; DAYS is 0 to 32767 in digits\n"},
       {{"XX"}, 10, "", kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
-      {{"7", "missing.log", "BK"}, 1, "",
+      {{"7", "missing.log", "BK"},
+       1,
+       "",
        kLogMissing + "logweed: missing.log in " + work + ": No such file or directory\n"},
       // Through the trim: a log of another type.
-      {{"/a", "7", "LOG", "BK"}, 10, "",
+      {{"/a", "7", "LOG", "BK"},
+       10,
+       "",
        kWrongType + "logweed: LOG: no line holds a date of the BK form; its lines read as DB\n"},
   };
   const auto check = [](const Case& c) {

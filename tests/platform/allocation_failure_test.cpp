@@ -167,15 +167,16 @@ TEST_F(AllocationFailure, ACopyBesideTheTargetIsRemovedWhenMemoryRunsOut) {
     new_file.write_raw(kLongText);
     platform::FileLock lock;
     ASSERT_TRUE(lock.acquire(new_file, 0));
-    const platform::ReplaceOutcome placed = platform::put_in_place({.new_file = new_file,
-                                                                    .new_name = s_.path("new"),
-                                                                    .target = *target,
-                                                                    .lock = lock,
-                                                                    .temp_counter = counter,
-                                                                    .new_slot = 0,
-                                                                    .beside_slot = 2,
-                                                                    .still_the_target = [&asked] { return asked++ == 0; },
-                                                                    .on_renamed = {}});
+    const platform::ReplaceOutcome placed =
+        platform::put_in_place({.new_file = new_file,
+                                .new_name = s_.path("new"),
+                                .target = *target,
+                                .lock = lock,
+                                .temp_counter = counter,
+                                .new_slot = 0,
+                                .beside_slot = 2,
+                                .still_the_target = [&asked] { return asked++ == 0; },
+                                .on_renamed = {}});
     EXPECT_EQ(placed.step, platform::ReplaceStep::Refused);
   });
   platform::system_calls = host;

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "platform/file_lock.h"
-#include "support/raw_lines.h"
 #include "platform/in_file.h"
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
 #include "platform/system_calls.h"
+#include "support/raw_lines.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
 
@@ -35,12 +35,12 @@ using logweed::test_support::spit;
 struct Faults {
   long long write_room = -1;  // bytes writes still take; -1 without end
   int write_error = ENOSPC;
-  bool interrupt = false;     // every read and write fails once with EINTR first
+  bool interrupt = false;  // every read and write fails once with EINTR first
   bool interrupted = false;
   int fsync_error = 0;
-  int rename_error = 0;       // for the first rename only
+  int rename_error = 0;  // for the first rename only
   int renames = 0;
-  bool discard = false;       // writes take everything and keep nothing
+  bool discard = false;  // writes take everything and keep nothing
   // The background fdatasync, run on its own thread: read once it is joined.
   int fdatasync_error = 0;
   int fdatasyncs = 0;
@@ -117,7 +117,8 @@ class FailingCalls : public ::testing::Test {
   void SetUp() override {
     g = Faults{};
     g_test_thread = ::pthread_self();
-    platform::system_calls = {fake_read, g_host.pread, fake_write, fake_fsync, fake_fdatasync, fake_rename, g_host.set_lease};
+    platform::system_calls = {fake_read,      g_host.pread, fake_write,      fake_fsync,
+                              fake_fdatasync, fake_rename,  g_host.set_lease};
     scratch_.emplace();
     dir_ = scratch_->dir();
   }
@@ -125,7 +126,7 @@ class FailingCalls : public ::testing::Test {
     platform::system_calls = g_host;
     scratch_.reset();
   }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  [[nodiscard]] std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   std::optional<test_support::Scratch> scratch_;  // made afresh by each SetUp
   std::string dir_;

@@ -58,8 +58,8 @@ class Attributes : public ::testing::Test {
     fd_ = platform::Fd(::open(new_path().c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(fd_.valid());
   }
-  std::string old_path() const { return s_.path("old"); }
-  std::string new_path() const { return s_.path("new"); }
+  [[nodiscard]] std::string old_path() const { return s_.path("old"); }
+  [[nodiscard]] std::string new_path() const { return s_.path("new"); }
   // Sets an attribute on the old file; false where the file system has none.
   bool set(const char* name, const std::string& value) {
     return ::lsetxattr(old_path().c_str(), name, value.data(), value.size(), 0) == 0;

@@ -84,7 +84,8 @@ TEST(OtherWritersOf, AnotherOwnerAGroupOtherThanRootsOrEveryoneUnlessSticky) {
 }
 
 // The access list's entry tags, and the id of an entry that names nobody.
-constexpr unsigned kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOthers = 0x20;
+constexpr unsigned kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kNamedGroup = 0x08, kMask = 0x10,
+                   kOthers = 0x20;
 constexpr unsigned kNone = 0xFFFFFFFF;
 
 // An access control list as the attribute holds it: version 2, then the
@@ -112,22 +113,30 @@ TEST(AclWritersIn, ANamedUserOrGroupOtherThanRootsThatTheMaskLetsWrite) {
     std::string name;
   };
   const Case cases[] = {
-      {"the base entries alone", {{kUserObj, 7, kNone}, {kGroupObj, 5, kNone}, {kOthers, 5, kNone}},
-       OtherWriters::Kind::None, ""},
+      {"the base entries alone",
+       {{kUserObj, 7, kNone}, {kGroupObj, 5, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::None,
+       ""},
       {"a named user who may write",
        {{kUserObj, 7, kNone}, {kNamedUser, 7, nobody}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
-       OtherWriters::Kind::Owner, platform::user_name(nobody)},
+       OtherWriters::Kind::Owner,
+       platform::user_name(nobody)},
       {"a named group that may write",
        {{kUserObj, 7, kNone}, {kGroupObj, 5, kNone}, {kNamedGroup, 3, nobody}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
-       OtherWriters::Kind::Group, platform::group_name(nobody)},
+       OtherWriters::Kind::Group,
+       platform::group_name(nobody)},
       {"a named user the mask keeps from writing",
        {{kUserObj, 7, kNone}, {kNamedUser, 7, nobody}, {kGroupObj, 5, kNone}, {kMask, 5, kNone}, {kOthers, 5, kNone}},
-       OtherWriters::Kind::None, ""},
+       OtherWriters::Kind::None,
+       ""},
       {"a named user who may only read",
        {{kUserObj, 7, kNone}, {kNamedUser, 5, nobody}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
-       OtherWriters::Kind::None, ""},
-      {"root named", {{kUserObj, 7, kNone}, {kNamedUser, 7, 0}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
-       OtherWriters::Kind::None, ""},
+       OtherWriters::Kind::None,
+       ""},
+      {"root named",
+       {{kUserObj, 7, kNone}, {kNamedUser, 7, 0}, {kGroupObj, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+       OtherWriters::Kind::None,
+       ""},
   };
   for (const Case& c : cases) {
     const OtherWriters w = platform::acl_writers_in(acl_bytes(c.entries));

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 
 #include "support/launcher.h"
 #include "support/scratch.h"
@@ -27,8 +28,8 @@ class OpenFile {
     EXPECT_TRUE(fd_.valid());
     ::lseek(fd_.get(), 5, SEEK_SET);
   }
-  const platform::Fd& fd() const { return fd_; }
-  std::string path() const { return scratch_.path("file"); }
+  [[nodiscard]] const platform::Fd& fd() const { return fd_; }
+  [[nodiscard]] std::string path() const { return scratch_.path("file"); }
 
  private:
   test_support::Scratch scratch_;
@@ -54,7 +55,7 @@ TEST(ReadPieces, EvenlySpacedPiecesFromTheFirstToTheLastByteWithoutMovingTheOffs
 
 TEST(CheckRegularFile, TellsWhyAPathIsNoRegularFile) {
   const test_support::Scratch scratch;
-  const std::string dir = scratch.dir();
+  const std::string& dir = scratch.dir();
   const OpenFile file("text");
   ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);

@@ -27,7 +27,7 @@ class Leases : public ::testing::Test {
   }
   // Another program opens the file for appending without waiting for the
   // lease to be let go; its open is refused while a break is pending.
-  int open_from_another_program() const {
+  [[nodiscard]] int open_from_another_program() const {
     const pid_t child = ::fork();
     if (child == 0) {
       const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK);

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "support/scratch.h"
@@ -66,8 +67,8 @@ bool is_running(pid_t pid) {
   std::string line;
   if (!std::getline(stat, line)) return false;
   const std::size_t after_name = line.rfind(") ");
-  return after_name != std::string::npos && line.size() > after_name + 2 &&
-         line[after_name + 2] != 'Z' && line[after_name + 2] != 'X';
+  return after_name != std::string::npos && line.size() > after_name + 2 && line[after_name + 2] != 'Z' &&
+         line[after_name + 2] != 'X';
 }
 
 class ProcessTest : public ::testing::Test {
@@ -142,8 +143,7 @@ TEST_F(ProcessTest, PtyOutputLargerThanAPipeBufferArrivesCompleteAndInOrder) {
 }
 
 TEST_F(ProcessTest, PtyIsTheChildsTerminalWithTheGivenSize) {
-  const Captured captured =
-      run(Way::OnPty, sh("test -t 1 && test -t 2 && stty size <&1 && echo err >&2"), {8, 78});
+  const Captured captured = run(Way::OnPty, sh("test -t 1 && test -t 2 && stty size <&1 && echo err >&2"), {8, 78});
   EXPECT_EQ(word_of(captured.result), 0);
   EXPECT_EQ(captured.output, "8 78\r\nerr\r\n");
 }
@@ -189,9 +189,7 @@ TEST_F(ScratchDir, ArgumentReachesTheChildUnchanged) {
   const std::filesystem::path file = dir_ / kShellBait;
   EXPECT_EQ(word_of(run(Way::Inheriting, {"/usr/bin/touch", file.string()}).result), 0);
   EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
-                          std::filesystem::directory_iterator{}),
-            1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator{}), 1);
 }
 
 TEST_F(ScratchDir, InheritingChildWritesAfterWhatWeBufferedOnStandardOutput) {
@@ -219,9 +217,9 @@ TEST_F(ScratchDir, AFailingSinkWaitsForTheChildBeforeTheFailureGoesOn) {
   const auto failing = [](std::string_view piece) {
     if (!piece.empty()) throw std::runtime_error("the screen failed");
   };
-  EXPECT_THROW(platform::run_program_on_pty(sh("echo started; sleep 0.3; echo yes > '" + done.string() + "'"), {},
-                                            failing),
-               std::runtime_error);
+  EXPECT_THROW(
+      platform::run_program_on_pty(sh("echo started; sleep 0.3; echo yes > '" + done.string() + "'"), {}, failing),
+      std::runtime_error);
   EXPECT_EQ(test_support::slurp(done), "yes\n") << "returned before the child ended";
   expect_no_children_left();
 }
@@ -287,8 +285,8 @@ TEST_F(ScratchDir, GivenStreamsAreTheChildsStandardInputAndOutput) {
       ::close(err);
       EXPECT_EQ(test_support::slurp(dir_ / "err"), "noted\n");
     } else {
-      ran.result = platform::run_program_on_pty(
-          argv, {}, [&ran](std::string_view piece) { ran.output.append(piece); }, {input, output});
+      ran.result = platform::run_program_on_pty(argv, {}, [&ran](std::string_view piece) { ran.output.append(piece); },
+                                                {input, output});
       EXPECT_EQ(ran.output, "noted\r\n");
     }
     EXPECT_EQ(word_of(ran.result), 0);

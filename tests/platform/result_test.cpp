@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 
 #include "platform/fd.h"
 
@@ -39,10 +40,11 @@ TEST(SystemError, AnswersTheQuestionsAskedOfIt) {
     bool missing, not_permitted, out_of_resources, busy;
   };
   const Case cases[] = {
-      {ENOENT, true, false, false, false},  {EACCES, false, true, false, false}, {EPERM, false, true, false, false},
-      {EROFS, false, true, false, false},   {EMFILE, false, false, true, false}, {ENFILE, false, false, true, false},
-      {ENOMEM, false, false, true, false},  {EWOULDBLOCK, false, false, false, true},
-      {EIO, false, false, false, false},    {0, false, false, false, false},
+      {ENOENT, true, false, false, false}, {EACCES, false, true, false, false},
+      {EPERM, false, true, false, false},  {EROFS, false, true, false, false},
+      {EMFILE, false, false, true, false}, {ENFILE, false, false, true, false},
+      {ENOMEM, false, false, true, false}, {EWOULDBLOCK, false, false, false, true},
+      {EIO, false, false, false, false},   {0, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -1,6 +1,8 @@
 // The stop signals: blocked for a scope and restored however it is left,
 // and the undo-at-stop file (truncated through its descriptor, or removed
 // when the program created it), run by a signal or by undo_now().
+#include "platform/signals.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/signals.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
 
@@ -88,7 +89,7 @@ class UndoAtStop : public ::testing::Test {
     ASSERT_TRUE(fd_.valid());
     ASSERT_EQ(::write(fd_.get(), added.data(), added.size()), static_cast<ssize_t>(added.size()));
   }
-  platform::UndoAtStop cut_back_to(std::uint64_t length) const {
+  [[nodiscard]] platform::UndoAtStop cut_back_to(std::uint64_t length) const {
     return {.file = fd_, .length = length, .path = path_, .created = false};
   }
 

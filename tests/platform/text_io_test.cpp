@@ -1,23 +1,23 @@
-#include "platform/fs.h"
-#include "platform/in_file.h"
-#include "platform/io_buffer.h"
-#include "text/line_form.h"
-#include "platform/out_file.h"
-#include "support/raw_lines.h"
-
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/fs.h"
+#include "platform/in_file.h"
+#include "platform/io_buffer.h"
+#include "platform/out_file.h"
+#include "support/raw_lines.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
+#include "text/line_form.h"
 
 namespace logweed {
 
@@ -63,7 +63,10 @@ TEST_F(TextIo, ReadsLinesInTextMode) {
       {"cr inside", "a\rb\r\r\n", {"ab\n"}},
       {"end byte", "a\r\n\x1a", {"a\n"}},
       {"end bytes", "a\r\n\x1a\x1a\x1a", {"a\n"}},
-      {"appended behind end byte", "a\r\n\x1a" "b\r\n", {"a\n", "b\n"}},
+      {"appended behind end byte",
+       "a\r\n\x1a"
+       "b\r\n",
+       {"a\n", "b\n"}},
       {"cr only", "a\rb\rc\r", {"abc"}},
       {"empty", "", {}},
   };
@@ -100,8 +103,8 @@ TEST_F(TextIo, ALineLongerThanTheBufferComesInPiecesThatMakeItWhole) {
 // A last line without LF ends at end of file whatever its length, also when
 // it fills the buffer exactly: what is appended later begins a line.
 TEST_F(TextIo, ALastLineEndsAtEndOfFileWhateverItsLength) {
-  for (const std::size_t length : {std::size_t{17}, platform::kIoBufferSize, platform::kIoBufferSize + 5,
-                                   2 * platform::kIoBufferSize}) {
+  for (const std::size_t length :
+       {std::size_t{17}, platform::kIoBufferSize, platform::kIoBufferSize + 5, 2 * platform::kIoBufferSize}) {
     SCOPED_TRACE(length);
     const std::string path = write("last", std::string(length, 'h'));
     platform::InFile in;
@@ -152,8 +155,8 @@ TEST_F(TextIo, WriterKeepsALogsLineAsItStandsLessItsEndBytes) {
   const std::string path = dir_ + "/out";
   platform::OutFile out;
   ASSERT_TRUE(out.open_truncate(path));
-  for (std::string_view line : {"crlf\r\n", "lf\n", "a\rcr inside\n", "\x1a" "sub\x1a in\x1a\r\n",
-                                "cr cr\r\r\n", "\x1a\x1a", "no end"})
+  for (std::string_view line :
+       {"crlf\r\n", "lf\n", "a\rcr inside\n", "\x1asub\x1a in\x1a\r\n", "cr cr\r\r\n", "\x1a\x1a", "no end"})
     out.write_line(line);
   EXPECT_EQ(out.bytes_written(), 43u);
   ASSERT_TRUE(out.close());
@@ -200,8 +203,7 @@ TEST_F(TextIo, TheLastLineEndIsTheLastLineThatHasOne) {
       search.look_at(piece);
       return !search.told();
     }));
-    EXPECT_EQ(search.result(), c.end)
-        << testing::PrintToString(c.text.substr(0, 40));
+    EXPECT_EQ(search.result(), c.end) << testing::PrintToString(c.text.substr(0, 40));
   }
 }
 

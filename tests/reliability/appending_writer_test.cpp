@@ -13,8 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,23 +26,23 @@ namespace logweed {
 namespace {
 
 using namespace std::chrono;
-using logweed::test_support::Result;
-using logweed::test_support::Running;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::copy_file;
 using logweed::test_support::day_block;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;
 
 enum class Style {
-  ReopenEachLine,    // opens the log by name (O_APPEND) for every line, as most mailers do
-  KeepOpen,          // opens it once and keeps appending to that descriptor
-  TwoWritesEachLine, // reopens for every line and writes it in two pieces
+  ReopenEachLine,     // opens the log by name (O_APPEND) for every line, as most mailers do
+  KeepOpen,           // opens it once and keeps appending to that descriptor
+  TwoWritesEachLine,  // reopens for every line and writes it in two pieces
 };
 
 std::string writer_line(const std::string& type, int n) {
@@ -72,8 +72,10 @@ class Writer {
       : path_(std::move(path)), type_(std::move(type)), style_(style), pause_(pause) {}
   ~Writer() { stop_after(0); }
 
-  void start() { thread_ = std::thread([this] { loop(); }); }
-  int written() const { return written_.load(); }
+  void start() {
+    thread_ = std::thread([this] { loop(); });
+  }
+  [[nodiscard]] int written() const { return written_.load(); }
   // Lines that may have reached the old log after it was replaced.
   std::vector<int> late() {
     const std::lock_guard<std::mutex> lock(late_mutex_);
@@ -171,9 +173,10 @@ Found writer_lines_in(const std::string& log, const std::string& type) {
   }
   for (std::size_t i = 0; i < numbers.size() && i < want.size(); ++i) {
     if (numbers[i] != want[i])
-      return ::testing::AssertionFailure() << "line " << i + 1 << " is line " << numbers[i] << " of the writer, not "
-                                           << want[i] << " (" << (numbers[i] > want[i] ? "lines lost before it" : "doubled")
-                                           << "; " << late.size() << " went to the old log after the replacement)";
+      return ::testing::AssertionFailure()
+             << "line " << i + 1 << " is line " << numbers[i] << " of the writer, not " << want[i] << " ("
+             << (numbers[i] > want[i] ? "lines lost before it" : "doubled") << "; " << late.size()
+             << " went to the old log after the replacement)";
   }
   if (numbers.size() != want.size())
     return ::testing::AssertionFailure() << numbers.size() << " of the " << want.size()
@@ -183,9 +186,9 @@ Found writer_lines_in(const std::string& log, const std::string& type) {
 
 struct Race {
   Found found;
-  int written = 0;           // by the writer in all
-  int written_during = 0;    // before the program ended
-  std::vector<int> late;     // appended to the old log after the replacement
+  int written = 0;         // by the writer in all
+  int written_during = 0;  // before the program ended
+  std::vector<int> late;   // appended to the old log after the replacement
 };
 
 // Trims a copy of the big BK log while a writer appends to it: from before
@@ -258,15 +261,19 @@ void ten_runs_lose_no_line(Style style) {
     if (sorted[i] == sorted[i - 1]) doubled.push_back(sorted[i]);
   }
   EXPECT_TRUE(missing.empty()) << missing.size() << " of " << written << " lines lost, e.g. "
-                               << ::testing::PrintToString(std::vector<int>(missing.begin(), missing.begin() + std::min<std::size_t>(missing.size(), 20)));
+                               << ::testing::PrintToString(std::vector<int>(
+                                      missing.begin(),
+                                      missing.begin() +
+                                          static_cast<std::ptrdiff_t>(std::min<std::size_t>(missing.size(), 20))));
   EXPECT_TRUE(doubled.empty()) << doubled.size() << " lines twice";
-  std::printf("[ no pauses ] %d lines written through ten runs, %zu of them around a rename\n", written,
-              late.size());
+  std::printf("[ no pauses ] %d lines written through ten runs, %zu of them around a rename\n", written, late.size());
   ::testing::Test::RecordProperty("written", written);
   ::testing::Test::RecordProperty("late", static_cast<int>(late.size()));
 }
 
-TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) { ten_runs_lose_no_line(Style::ReopenEachLine); }
+TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
+  ten_runs_lose_no_line(Style::ReopenEachLine);
+}
 
 // The same writer writing each line in two pieces, 0.3 ms apart: under the
 // leases no line is lost, doubled or cut, the ones carried over included.

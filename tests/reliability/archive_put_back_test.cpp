@@ -18,19 +18,19 @@ namespace logweed {
 namespace {
 
 using namespace std::chrono;
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Running;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::copy_file;
 using logweed::test_support::day_block;
 using logweed::test_support::exists;
 using logweed::test_support::fingerprint;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
 using logweed::test_support::names_in;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;
@@ -62,9 +62,13 @@ TEST(ArchivePutBack, AFailedArchiverThenAStopThenAGoodRunDoubleNoLine) {
     std::vector<std::string> stop, good;
   };
   const Case cases[] = {
-      {"stop: the save date reaches today", days_of("BK", 10, 21, "idle"), {"/a", "0", "IDLE", "BK"},
+      {"stop: the save date reaches today",
+       days_of("BK", 10, 21, "idle"),
+       {"/a", "0", "IDLE", "BK"},
        {"/a", "7", "IDLE", "BK"}},
-      {"stop: the log ends before the save date", days_of("BK", 1, 10, "idle"), {"/a", "7", "IDLE", "BK"},
+      {"stop: the log ends before the save date",
+       days_of("BK", 1, 10, "idle"),
+       {"/a", "7", "IDLE", "BK"},
        {"/a", "16", "IDLE", "BK"}},
   };
   for (const Case& c : cases) {
@@ -90,8 +94,8 @@ TEST(ArchivePutBack, AFailedArchiverThenAStopThenAGoodRunDoubleNoLine) {
     std::vector<std::string> lines = text_lines(log);
     const std::vector<std::string> idle_lines = text_lines(c.idle);
     lines.insert(lines.end(), idle_lines.begin(), idle_lines.end());
-    EXPECT_TRUE(rel::each_line_once(lines, {slurp(s.path("LOG")), slurp(s.path("IDLE")),
-                                            slurp(s.path(archive_name("BK")))}));
+    EXPECT_TRUE(
+        rel::each_line_once(lines, {slurp(s.path("LOG")), slurp(s.path("IDLE")), slurp(s.path(archive_name("BK")))}));
   }
 }
 

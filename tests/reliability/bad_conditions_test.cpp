@@ -22,24 +22,26 @@ namespace {
 
 using namespace test_support::error_lines;
 
-using logweed::test_support::Identity;
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::copy_of_program;
 using logweed::test_support::day_block;
+using logweed::test_support::Identity;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
 using logweed::test_support::mask_memory_figures;
 using logweed::test_support::names_in;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::unprivileged_user;
 using logweed::test_support::work_files_in;
 
 // An error stop's two lines: the error, then what it concerns and why.
-std::string stop_lines(const std::string& error, const std::string& detail) { return error + ("logweed: " + detail + "\n"); }
+std::string stop_lines(const std::string& error, const std::string& detail) {
+  return error + ("logweed: " + detail + "\n");
+}
 
 std::string real_path(const std::string& path) {
   char* p = ::realpath(path.c_str(), nullptr);
@@ -167,8 +169,8 @@ TEST_F(AsAnotherUser, AnArchiveFileItMayNotWriteStopsWithTheLogAsItWas) {
   spit(s_.path("work/" + archive_name("BK")), "root's\r\n");
   const Result o = run_in("work", {"/a", "7", "LOG", "BK"});
   EXPECT_EQ(o.exit_code, 4) << o.describe();
-  EXPECT_EQ(o.err, stop_lines(kArchiveOpen, archive_name("BK") + " in " + real_path(s_.path("work")) +
-                                                ": Permission denied"));
+  EXPECT_EQ(o.err,
+            stop_lines(kArchiveOpen, archive_name("BK") + " in " + real_path(s_.path("work")) + ": Permission denied"));
   EXPECT_EQ(slurp(s_.path("work/LOG")), log);
   EXPECT_EQ(slurp(s_.path("work/" + archive_name("BK"))), "root's\r\n");
   EXPECT_TRUE(work_files_in(s_.path("work")).empty());
@@ -188,8 +190,7 @@ TEST(ArchiveName, TakenByADirectoryStopsWithErrorThreeAndTheLogAsItWas) {
     spit(dir + "/inside", "kept");
     const Result o = run(launch(s.dir(), {"/a", "7", "LOG", type}));
     EXPECT_EQ(o.exit_code, 4) << o.describe();
-    EXPECT_EQ(o.err, stop_lines(kArchiveOpen, archive_name(type) + " in " + real_path(s.dir()) +
-                                                  ": Is a directory"));
+    EXPECT_EQ(o.err, stop_lines(kArchiveOpen, archive_name(type) + " in " + real_path(s.dir()) + ": Is a directory"));
     EXPECT_EQ(slurp(s.path("LOG")), log);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"inside"});
     EXPECT_EQ(slurp(dir + "/inside"), "kept");
@@ -213,8 +214,8 @@ TEST_F(OwnFileSystems, AReadOnlyCurrentDirectoryStopsBeforeTouchingTheLog) {
   const std::string log = sample_log();
   spit(s_.path("logs/LOG"), log);
   ASSERT_TRUE(s_.remount_read_only("work"));
-  for (const auto& args : {std::vector<std::string>{"/a", "7", "../logs/LOG", "BK"},
-                           std::vector<std::string>{"7", "../logs/LOG", "BK"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"/a", "7", "../logs/LOG", "BK"}, std::vector<std::string>{"7", "../logs/LOG", "BK"}}) {
     SCOPED_TRACE(args[0]);
     Launch l = launch(s_.path("work"), args);
     l.path_dirs = {s_.path("bin")};
@@ -327,8 +328,8 @@ TEST_F(OwnFileSystems, AFullLogFileSystemWhileTheNewLogIsCopiedBesideItLeavesThe
   const Trimmed want = rel::trim_plainly(log, "BK");
   Sweep sweep;
   for (std::size_t kib = log.size() / 1024 + 8; kib <= (log.size() + want.log.size()) / 1024 + 24; kib += 4) {
-    SCOPED_TRACE(std::to_string(kib) + " KiB for a log of " + std::to_string(log.size()) +
-                 " bytes and a new log of " + std::to_string(want.log.size()));
+    SCOPED_TRACE(std::to_string(kib) + " KiB for a log of " + std::to_string(log.size()) + " bytes and a new log of " +
+                 std::to_string(want.log.size()));
     if (!s_.mount_tmpfs("logs", "size=" + std::to_string(kib) + "k")) GTEST_SKIP() << kNoMount;
     spit(s_.path("logs/LOG"), log);
     const Result o = run(launch(s_.dir(), {"/a", "7", "logs/LOG", "BK"}));
@@ -384,8 +385,7 @@ TEST(FailingCalls, AFullOrFailingDiskStopsWithTheFileAndItsReasonAndTheLogAsItWa
   const FailingCall cases[] = {
       {"the new log fills the disk", "write ENOSPC TMP1.$$$ 20000", "TMP1.$$$ in DIR: No space left on device"},
       {"the new log, no room at all", "write ENOSPC TMP1.$$$ 0", "TMP1.$$$ in DIR: No space left on device"},
-      {"the archive fills the disk", "write ENOSPC " + archive + " 9000",
-       archive + " in DIR: No space left on device"},
+      {"the archive fills the disk", "write ENOSPC " + archive + " 9000", archive + " in DIR: No space left on device"},
       {"the entries find no room", "write ENOSPC TMP2.$$$ 0", "TMP2.$$$ in DIR: No space left on device"},
       {"the new log's fsync fails", "fsync EIO TMP1.$$$", "TMP1.$$$ in DIR: Input/output error"},
       {"the archive's fsync fails", "fsync EIO " + archive, archive + " in DIR: Input/output error"},

@@ -14,14 +14,14 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::dated_line;
 using logweed::test_support::day_block;
 using logweed::test_support::entry_line_count;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;
@@ -83,8 +83,7 @@ TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
       ASSERT_EQ(::pwrite(fd, "\n", 1, static_cast<off_t>(at)), 1);
     ASSERT_EQ(::pwrite(fd, "\n", 1, static_cast<off_t>(kHole)), 1);
     ++bare_line_feeds;
-    ASSERT_EQ(::pwrite(fd, kept.data(), kept.size(), static_cast<off_t>(kHole + 1)),
-              static_cast<ssize_t>(kept.size()));
+    ASSERT_EQ(::pwrite(fd, kept.data(), kept.size(), static_cast<off_t>(kHole + 1)), static_cast<ssize_t>(kept.size()));
     ::close(fd);
   }
   struct stat st {};
@@ -117,8 +116,8 @@ TEST(BigInput, ALogOver4GiBIsMeasuredAndReportedWith64BitCounts) {
   const std::string now = slurp(log);
   ASSERT_EQ(now.compare(0, kept.size(), kept), 0) << "the kept days open the new log";
   const std::uint64_t saved = size - kept.size();
-  const std::string want = "Log trimming saved " + std::to_string(saved) + " bytes, " +
-                           std::to_string(saved * 100 / size) + "%";
+  const std::string want =
+      "Log trimming saved " + std::to_string(saved) + " bytes, " + std::to_string(saved * 100 / size) + "%";
   EXPECT_NE(now.find(want), std::string::npos) << want << "\n" << now.substr(kept.size());
   EXPECT_TRUE(work_files_in(s.dir()).empty());
 }

@@ -16,12 +16,12 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::day_block;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;

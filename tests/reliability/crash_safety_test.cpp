@@ -7,9 +7,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -20,19 +20,19 @@ namespace logweed {
 namespace {
 
 using namespace std::chrono;
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Running;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::copy_file;
 using logweed::test_support::day_block;
 using logweed::test_support::exists;
 using logweed::test_support::fingerprint;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
 using logweed::test_support::mask_memory_figures;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;
@@ -42,10 +42,10 @@ constexpr int kKillsPerLog = 16;
 
 struct Reference {
   std::uint64_t old_log = 0;
-  std::uint64_t new_log = 0;      // after one uninterrupted run
-  std::uint64_t twice = 0;        // after a second run over that
-  std::uint64_t archive = 0;      // the archive of the first run
-  microseconds duration{0};       // of an uninterrupted run
+  std::uint64_t new_log = 0;  // after one uninterrupted run
+  std::uint64_t twice = 0;    // after a second run over that
+  std::uint64_t archive = 0;  // the archive of the first run
+  microseconds duration{0};   // of an uninterrupted run
 };
 
 Launch trim(const Scratch& s, const std::string& type) { return launch(s.dir(), {"/a", "100", "LOG", type}); }
@@ -134,8 +134,8 @@ TEST_P(KillAnywhere, LeavesTheOldLogOrTheCompleteNewOneAndTheNextRunFinishesTheJ
     EXPECT_EQ(work_files_in(s.dir()), leftovers);
     EXPECT_EQ(sizes_of(s, leftovers), leftover_sizes);
   }
-  std::printf("[ %s ] %d kills, %d while running: %d left the old log, %d the new one\n", type.c_str(),
-              kKillsPerLog, killed_while_running, left_old, left_new);
+  std::printf("[ %s ] %d kills, %d while running: %d left the old log, %d the new one\n", type.c_str(), kKillsPerLog,
+              killed_while_running, left_old, left_new);
   RecordProperty("kills", kKillsPerLog);
   RecordProperty("killed_while_running", killed_while_running);
   RecordProperty("left_old", left_old);
@@ -269,7 +269,8 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsReachesItAndIsWaitedFor) {
       spit(s.path("LOG"), log);
       Launch l = launch(s.dir(), {"/a", "7", "LOG", "BK"});
       l.terminal = terminal;
-      l.env = {{"STUB_PID_FILE", s.path("stub.pid")}, {"STUB_SLEEP_MS", "4000"}, {"STUB_DONE_FILE", s.path("stub.done")}};
+      l.env = {
+          {"STUB_PID_FILE", s.path("stub.pid")}, {"STUB_SLEEP_MS", "4000"}, {"STUB_DONE_FILE", s.path("stub.done")}};
       Running r(l);
       while (!exists(s.path("stub.pid")) && !r.ended_within(milliseconds(2))) {
       }
@@ -284,8 +285,7 @@ TEST(StopSignals, ASignalWhileTheArchiverRunsReachesItAndIsWaitedFor) {
       EXPECT_FALSE(exists(s.path("stub.done"))) << "the archiver was not stopped: it finished its work";
       EXPECT_TRUE(work_files_in(s.dir()).empty());
       // The log was replaced before the archiver started: its lines stay archived.
-      EXPECT_TRUE(rel::each_line_once(text_lines(log),
-                                      {slurp(s.path("LOG")), slurp(s.path(archive_name("BK")))}));
+      EXPECT_TRUE(rel::each_line_once(text_lines(log), {slurp(s.path("LOG")), slurp(s.path(archive_name("BK")))}));
       if (state != '\0' && state != 'Z') ::kill(stub, SIGKILL);
     }
   }
@@ -303,7 +303,9 @@ TEST(NextRun, KeepsTheLinesOfAnArchiveThatNoArchiverTook) {
   };
   const Case cases[] = {
       {"the archiver failed", {"STUB_EXIT", "3"}, 11},
-      {"the run was killed before the archiver finished", {"STUB_SIGNAL_PARENT", std::to_string(SIGKILL)}, 128 + SIGKILL},
+      {"the run was killed before the archiver finished",
+       {"STUB_SIGNAL_PARENT", std::to_string(SIGKILL)},
+       128 + SIGKILL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -46,14 +46,13 @@
 
 namespace logweed {
 
-
 namespace {
 
 struct Fault {
   std::string call;
   int error = 0;
   std::string name;
-  long long bytes = -1;  // what a full disk still takes
+  long long bytes = -1;      // what a full disk still takes
   bool interrupted = false;  // the last call was failed with EINTR
 };
 
@@ -275,7 +274,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 
 int main(int argc, char** argv) {
   using namespace logweed;

@@ -13,15 +13,15 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::body_line;
 using logweed::test_support::day_block;
 using logweed::test_support::entry_line_count;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;
@@ -128,7 +128,7 @@ std::string only_line_ends(const std::string&) { return "\r\n\n\r\n\r\r\n\x1A"; 
 struct Case {
   const char* name;
   std::string (*make)(const std::string& type);
-  bool trims;  // a run must trim it (the 15 December opener is the first kept line)
+  bool trims;            // a run must trim it (the 15 December opener is the first kept line)
   bool undated = false;  // it may hold no date of its type's form: the type is then wrong
 };
 
@@ -198,8 +198,7 @@ TEST_P(HostileLog, EndsInACorrectTrimOrAStopAndLosesNoLine) {
 // scan read out of them.
 TEST_P(HostileLog, TheStatusScreenShowsTheirDatesWithoutHarm) {
   for (const Case& c : kCases) {
-    if (c.make == garbage_between_dated_lines || c.make == with_absurd_dates)
-      check_case(c, GetParam(), true);
+    if (c.make == garbage_between_dated_lines || c.make == with_absurd_dates) check_case(c, GetParam(), true);
   }
 }
 

@@ -45,7 +45,8 @@ bool is_program_entry(const std::string& line) {
   return false;
 }
 
-::testing::AssertionResult each_line_once(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+::testing::AssertionResult each_line_once(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& texts) {
   std::map<std::string, std::pair<long, long>> seen;  // wanted, found
   for (const std::string& line : lines) ++seen[line].first;
   for (const std::string& text : texts) {
@@ -125,8 +126,8 @@ bool has_open(pid_t pid, const std::string& path) {
   return false;
 }
 
-::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,
-                                           std::string_view new_log, std::size_t entry_lines) {
+::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive, std::string_view new_log,
+                                           std::size_t entry_lines) {
   const std::vector<std::string> old_lines = test_support::text_lines(old_log);
   std::vector<std::string> now = test_support::text_lines(archive);
   const std::size_t archived = now.size();
@@ -140,13 +141,13 @@ bool has_open(pid_t pid, const std::string& path) {
   for (std::size_t i = 0; i < n; ++i) {
     if (old_lines[i] != now[i])
       return ::testing::AssertionFailure()
-             << "line " << i + 1 << " differs (" << (i < archived ? "archive" : "new log") << ")\n  old: "
-             << printable(old_lines[i]) << "\n  now: " << printable(now[i]);
+             << "line " << i + 1 << " differs (" << (i < archived ? "archive" : "new log")
+             << ")\n  old: " << printable(old_lines[i]) << "\n  now: " << printable(now[i]);
   }
   if (old_lines.size() != now.size())
     return ::testing::AssertionFailure() << "the old log has " << old_lines.size()
-                                         << " lines, archive and new log together " << now.size() << " ("
-                                         << archived << " archived)";
+                                         << " lines, archive and new log together " << now.size() << " (" << archived
+                                         << " archived)";
   return ::testing::AssertionSuccess();
 }
 

@@ -39,8 +39,8 @@ bool has_open(pid_t pid, const std::string& path);
 
 // Nothing lost: the old log's lines are the archive's lines followed by the
 // new log's lines less the program's entries at its end (entry_lines of them).
-::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive,
-                                           std::string_view new_log, std::size_t entry_lines);
+::testing::AssertionResult lines_conserved(std::string_view old_log, std::string_view archive, std::string_view new_log,
+                                           std::size_t entry_lines);
 
 // A line of the program's own entries (or the empty line before them).
 bool is_program_entry(const std::string& line);

@@ -20,15 +20,15 @@ namespace logweed {
 namespace {
 
 using namespace std::chrono;
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Running;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::day_block;
 using logweed::test_support::exists;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::work_files_in;
@@ -41,7 +41,8 @@ void rotate(const Scratch& s, Rotation how) {
   if (how == Rotation::Rename) {
     ASSERT_EQ(::rename(s.path("LOG").c_str(), s.path("LOG.1").c_str()), 0);
   }
-  const int fd = ::open(s.path("LOG").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (how == Rotation::Truncate ? O_TRUNC : O_EXCL), 0644);
+  const int fd = ::open(s.path("LOG").c_str(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC | (how == Rotation::Truncate ? O_TRUNC : O_EXCL), 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, kFresh.data(), kFresh.size()), static_cast<ssize_t>(kFresh.size()));
   ::close(fd);
@@ -91,8 +92,8 @@ std::string small_log() {
 
 TEST(Rotation, ALogRotatedDuringTheRunIsNeverOverwritten) {
   const Stage stages[] = {{"during the search", false, "100", during_the_search},
-                         {"during the copy", false, "100", during_the_copy},
-                         {"during the flash pause", true, "7", during_the_flash}};
+                          {"during the copy", false, "100", during_the_copy},
+                          {"during the flash pause", true, "7", during_the_flash}};
   for (const Stage& stage : stages) {
     std::string old_log;
     if (stage.terminal) {

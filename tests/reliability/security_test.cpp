@@ -17,19 +17,19 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Running;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::copy_file;
 using logweed::test_support::day_block;
 using logweed::test_support::exists;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
 using logweed::test_support::mask_memory_figures;
 using logweed::test_support::names_in;
+using logweed::test_support::Result;
 using logweed::test_support::run;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::work_files_in;
@@ -86,8 +86,7 @@ TEST(WorkFiles, AreCreatedWithMode0600WhateverTheUmask) {
   // The new log while it is written (its name is the first one free).
   bool seen = false;
   struct stat st {};
-  while (!seen && !r.ended_within(std::chrono::microseconds(100)))
-    seen = ::lstat(s.path("TMP1.$$$").c_str(), &st) == 0;
+  while (!seen && !r.ended_within(std::chrono::microseconds(100))) seen = ::lstat(s.path("TMP1.$$$").c_str(), &st) == 0;
   const Result o = r.finish();
   ASSERT_EQ(o.exit_code, 0) << o.describe();
   ASSERT_TRUE(seen) << "the run ended before its new log was seen";
@@ -95,7 +94,8 @@ TEST(WorkFiles, AreCreatedWithMode0600WhateverTheUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(st.st_uid, ::geteuid());
   // The entries file, still there while the archiver runs.
-  EXPECT_EQ(lines_of(s.path("work-files.txt")), std::vector<std::string>{"TMP2.$$$ 600 " + std::to_string(::geteuid())});
+  EXPECT_EQ(lines_of(s.path("work-files.txt")),
+            std::vector<std::string>{"TMP2.$$$ 600 " + std::to_string(::geteuid())});
   // The new log took the log's permission bits at the replacement.
   ASSERT_EQ(::stat(s.path("LOG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -231,9 +231,8 @@ TEST(Archiver, IsStartedWithoutAShellWhateverTheLogIsCalled) {
   const std::string log = sample_log();
   const std::string want = plain_result(log);
   const char* const names[] = {
-      "my log.log",         "it's \"quoted\".log", "a;touch pwned;.log", "$(touch pwned).log",
-      "`touch pwned`.log",  "-a.log",              "-x --help",          "a|touch pwned&&b>pwned2",
-      "new\nline.log",      "*?[].log",
+      "my log.log", "it's \"quoted\".log", "a;touch pwned;.log",      "$(touch pwned).log", "`touch pwned`.log",
+      "-a.log",     "-x --help",           "a|touch pwned&&b>pwned2", "new\nline.log",      "*?[].log",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);

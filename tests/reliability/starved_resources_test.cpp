@@ -25,17 +25,17 @@ namespace {
 using namespace test_support::error_lines;
 
 using namespace std::chrono;
+using logweed::test_support::archive_name;
+using logweed::test_support::day_block;
 using logweed::test_support::Launch;
+using logweed::test_support::launch;
+using logweed::test_support::mask_memory_figures;
 using logweed::test_support::ResourceLimit;
 using logweed::test_support::Result;
+using logweed::test_support::run;
 using logweed::test_support::Running;
 using logweed::test_support::Scratch;
 using logweed::test_support::Sink;
-using logweed::test_support::archive_name;
-using logweed::test_support::day_block;
-using logweed::test_support::launch;
-using logweed::test_support::mask_memory_figures;
-using logweed::test_support::run;
 using logweed::test_support::work_files_in;
 
 const char* const kAfterReplacement =

@@ -20,15 +20,15 @@ namespace logweed {
 namespace {
 
 using namespace std::chrono;
-using logweed::test_support::Launch;
-using logweed::test_support::Result;
-using logweed::test_support::Running;
-using logweed::test_support::Scratch;
 using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::dated_line;
 using logweed::test_support::day_block;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
+using logweed::test_support::Result;
+using logweed::test_support::Running;
+using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::text_lines;
@@ -88,8 +88,8 @@ TEST(TakingTurns, RunsOnTwoLogsSharingTheArchiveFileLoseAndDoubleNoLine) {
     spit(s.path("binkd.log"), one);
     spit(s.path("other.log"), two);
     run_together({launch(s.dir(), {"/a", "7", "binkd.log", "BK"}), launch(s.dir(), {"/a", "7", "other.log", "BK"})});
-    EXPECT_TRUE(rel::each_line_once(lines, {slurp(s.path("binkd.log")), slurp(s.path("other.log")),
-                                            slurp(s.path(archive_name("BK")))}));
+    EXPECT_TRUE(rel::each_line_once(
+        lines, {slurp(s.path("binkd.log")), slurp(s.path("other.log")), slurp(s.path(archive_name("BK")))}));
   }
 }
 

@@ -37,13 +37,13 @@ using namespace test_support::error_lines;
 
 namespace fs = std::filesystem;
 
+using logweed::test_support::archive_name;
+using logweed::test_support::day_block;
 using logweed::test_support::Identity;
 using logweed::test_support::Launch;
 using logweed::test_support::Result;
 using logweed::test_support::Running;
 using logweed::test_support::Scratch;
-using logweed::test_support::archive_name;
-using logweed::test_support::day_block;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
 using logweed::test_support::work_files_in;
@@ -91,12 +91,12 @@ class Site {
     spit(s.path("logs/LOGWEED.CFG"), "ARCHIVER packer\r\n");
     spit(s.path("logs/binkd.log"), sample_log());
   }
-  std::string at(const std::string& name) const { return s.path(name); }
+  [[nodiscard]] std::string at(const std::string& name) const { return s.path(name); }
   void own(const std::string& name, unsigned uid, unsigned gid) const {
     ASSERT_EQ(::lchown(at(name).c_str(), uid, gid), 0) << name;
   }
   void mode(const std::string& name, mode_t m) const { ASSERT_EQ(::chmod(at(name).c_str(), m), 0) << name; }
-  Launch launch(const std::vector<std::string>& args, const std::string& dir = "logs") const {
+  [[nodiscard]] Launch launch(const std::vector<std::string>& args, const std::string& dir = "logs") const {
     Launch l = test_support::launch(at(dir), args);
     l.path_dirs = {at("bin")};
     l.umask_value = 0;  // no mode a run sets may come from the umask
@@ -155,8 +155,8 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
   const std::string arch = archive_name("BK");
   const std::vector<std::string> trim = {"/a", "7", "binkd.log", "BK"};
   const std::vector<Refusal> cases = {
-      {"a log directory of the mailer's user",
-       [](Site& s, const Identity& u) { s.own("logs", u.uid, u.gid); }, trim, kUntrusted, 13,
+      {"a log directory of the mailer's user", [](Site& s, const Identity& u) { s.own("logs", u.uid, u.gid); }, trim,
+       kUntrusted, 13,
        [](const Site& s, const Identity&) { return s.at("logs") + ": writable by nobody; run logweed as nobody"; }},
       {"a log directory the mailer's group may write",
        [](Site& s, const Identity& u) {
@@ -170,7 +170,8 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
        }},
       {"a log directory of root's whose access list lets the mailer's user write",
        [](Site& s, const Identity&) {
-         const Result acl = test_support::run(test_support::tool(s.at(""), {"setfacl", "-m", "u:nobody:rwx", s.at("logs")}));
+         const Result acl =
+             test_support::run(test_support::tool(s.at(""), {"setfacl", "-m", "u:nobody:rwx", s.at("logs")}));
          ASSERT_EQ(acl.exit_code, 0) << acl.describe();
        },
        trim, kUntrusted, 13,
@@ -184,7 +185,9 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          spit(s.at("work/LOGWEED.CFG"), "ARCHIVER packer\r\n");
          s.own("logs", u.uid, u.gid);
        },
-       {"/a", "7", "../logs/binkd.log", "BK"}, kUntrusted, 13,
+       {"/a", "7", "../logs/binkd.log", "BK"},
+       kUntrusted,
+       13,
        [](const Site& s, const Identity&) { return s.at("logs") + ": writable by nobody; run logweed as nobody"; },
        "work"},
       {"a log through a link to the mailer's directory",
@@ -225,7 +228,9 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          spit(s.at("logs/LOGWEED.MSK"), "entry\r\n");
          s.mode("logs/LOGWEED.MSK", 0620);
        },
-       {"7", "binkd.log", "BK"}, kUntrusted, 13,
+       {"7", "binkd.log", "BK"},
+       kUntrusted,
+       13,
        [](const Site& s, const Identity&) { return "LOGWEED.MSK in " + s.at("logs") + ": writable by its group"; }},
       {"a DBRIDGE.PRM planted by another user",
        [](Site& s, const Identity& u) {
@@ -234,7 +239,9 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          spit(s.at("logs/DBRIDGE.PRM"), prm);
          s.own("logs/DBRIDGE.PRM", u.uid, u.gid);
        },
-       {"/a", "DB"}, kUntrusted, 13,
+       {"/a", "DB"},
+       kUntrusted,
+       13,
        [](const Site& s, const Identity& u) {
          return "DBRIDGE.PRM in " + s.at("logs") + ": owned by uid " + uid_text(u);
        }},
@@ -244,8 +251,13 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          return "ARCHIVER program " + s.at("bin/packer") + ": owned by uid " + uid_text(u);
        }},
       {"an archiver its group may write, used without /a too",
-       [](Site& s, const Identity&) { s.mode("bin/packer", 0775); }, {"7", "binkd.log", "BK"}, kUntrusted, 13,
-       [](const Site& s, const Identity&) { return "ARCHIVER program " + s.at("bin/packer") + ": writable by its group"; }},
+       [](Site& s, const Identity&) { s.mode("bin/packer", 0775); },
+       {"7", "binkd.log", "BK"},
+       kUntrusted,
+       13,
+       [](const Site& s, const Identity&) {
+         return "ARCHIVER program " + s.at("bin/packer") + ": writable by its group";
+       }},
       {"root's archiver in a directory of another user's, who could swap it before it starts",
        [](Site& s, const Identity& u) {
          ::mkdir(s.at("tools").c_str(), 0755);
@@ -348,8 +360,7 @@ TEST_F(AsRoot, RootsOwnFilesAndAStickyDirectoryStillTrim) {
       {"root's files in root's directory", [](Site&) {}},
       {"a sticky directory every user may write", [](Site& s) { s.mode("logs", 01777); }},
       {"a directory root's group may write", [](Site& s) { s.mode("logs", 0775); }},
-      {"root's LOGWEED.CFG along PATH",
-       [](Site& s) { fs::rename(s.at("logs/LOGWEED.CFG"), s.at("bin/LOGWEED.CFG")); }},
+      {"root's LOGWEED.CFG along PATH", [](Site& s) { fs::rename(s.at("logs/LOGWEED.CFG"), s.at("bin/LOGWEED.CFG")); }},
       {"root's link to the log, and root's archive file of the day",
        [](Site& s) {
          ::mkdir(s.at("data").c_str(), 0755);
@@ -465,7 +476,8 @@ TEST_F(AsRoot, TheNewLogKeepsTheAccessListAndTheUserAttributes) {
     const char* what;
     bool other_file_system;  // the log on a tmpfs of its own: the new log is copied beside it
   };
-  for (const Case c : {Case{"the log beside the current directory", false}, Case{"the log on another file system", true}}) {
+  for (const Case c :
+       {Case{"the log beside the current directory", false}, Case{"the log on another file system", true}}) {
     SCOPED_TRACE(c.what);
     Site site;
     std::string log = "binkd.log";
@@ -477,8 +489,8 @@ TEST_F(AsRoot, TheNewLogKeepsTheAccessListAndTheUserAttributes) {
     const std::string path = site.at("logs/" + log);
     site.own("logs/" + log, user_->uid, user_->gid);
     site.mode("logs/" + log, 0640);
-    const Result acl = test_support::run(
-        test_support::tool(site.at("logs"), {"setfacl", "-m", "u:root:rw,g:root:r,g::r", path}));
+    const Result acl =
+        test_support::run(test_support::tool(site.at("logs"), {"setfacl", "-m", "u:root:rw,g:root:r,g::r", path}));
     if (acl.err.find("not supported") != std::string::npos) GTEST_SKIP() << "no access lists on " << path;
     ASSERT_EQ(acl.exit_code, 0) << acl.describe();
     const Result attr = test_support::run(
@@ -523,7 +535,8 @@ TEST_F(AsNobody, RefusesALogWhoseOwnerAndGroupItCouldNotKeepAndOthersFiles) {
          nobodys_directory(s, u);
          s.mode("logs/binkd.log", 0666);
        },
-       trim, kLogOpen, 2, [](const Site&, const Identity&) { return "binkd.log: owned by root:root; run logweed as root"; }},
+       trim, kLogOpen, 2,
+       [](const Site&, const Identity&) { return "binkd.log: owned by root:root; run logweed as root"; }},
       {"another user's log in a directory of their group",
        [](Site& s, const Identity& u) {
          s.own("logs", 0, u.gid);
@@ -541,7 +554,9 @@ TEST_F(AsNobody, RefusesALogWhoseOwnerAndGroupItCouldNotKeepAndOthersFiles) {
          s.own("logs/binkd.log", u.uid, 0);
          s.mode("logs/binkd.log", 0640);
        },
-       {"--dry-run", "/a", "7", "binkd.log", "BK"}, kLogOpen, 2,
+       {"--dry-run", "/a", "7", "binkd.log", "BK"},
+       kLogOpen,
+       2,
        [](const Site&, const Identity&) {
          return "binkd.log: owned by nobody:root and this run is not in group root; run logweed as root, or as nobody "
                 "in group root";

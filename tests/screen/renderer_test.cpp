@@ -20,13 +20,12 @@ TEST(Cp437, MapsTheScreenCharactersToTheirUnicodeLooks) {
     char32_t unicode;
   };
   const Case cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'},
-      {0x80, U'Ç'}, {0x9B, U'¢'}, {0xA8, U'¿'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'},
-      {0xB3, U'│'}, {0xB4, U'┤'}, {0xB5, U'╡'}, {0xB6, U'╢'}, {0xB9, U'╣'}, {0xBA, U'║'},
-      {0xBB, U'╗'}, {0xBC, U'╝'}, {0xBF, U'┐'}, {0xC0, U'└'}, {0xC3, U'├'}, {0xC4, U'─'},
-      {0xC5, U'┼'}, {0xC6, U'╞'}, {0xC7, U'╟'}, {0xC8, U'╚'}, {0xC9, U'╔'}, {0xCC, U'╠'},
-      {0xCD, U'═'}, {0xCE, U'╬'}, {0xD9, U'┘'}, {0xDA, U'┌'}, {0xDB, U'█'}, {0xDF, U'▀'},
-      {0xE1, U'ß'}, {0xE3, U'π'}, {0xF1, U'±'}, {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'},
+      {0x9B, U'¢'}, {0xA8, U'¿'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xB3, U'│'}, {0xB4, U'┤'},
+      {0xB5, U'╡'}, {0xB6, U'╢'}, {0xB9, U'╣'}, {0xBA, U'║'}, {0xBB, U'╗'}, {0xBC, U'╝'}, {0xBF, U'┐'},
+      {0xC0, U'└'}, {0xC3, U'├'}, {0xC4, U'─'}, {0xC5, U'┼'}, {0xC6, U'╞'}, {0xC7, U'╟'}, {0xC8, U'╚'},
+      {0xC9, U'╔'}, {0xCC, U'╠'}, {0xCD, U'═'}, {0xCE, U'╬'}, {0xD9, U'┘'}, {0xDA, U'┌'}, {0xDB, U'█'},
+      {0xDF, U'▀'}, {0xE1, U'ß'}, {0xE3, U'π'}, {0xF1, U'±'}, {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<std::uint32_t>(cp437_to_unicode(c.ch)), static_cast<std::uint32_t>(c.unicode))
@@ -57,20 +56,51 @@ TEST(Cp437, OutsideUtf8BoxLinesAndShadesUseTheVt100LineDrawingSet) {
   };
   const Case cases[] = {
       // single lines, the frame of the Statistics window
-      {0xDA, {'l', true}}, {0xBF, {'k', true}}, {0xC0, {'m', true}}, {0xD9, {'j', true}},
-      {0xC4, {'q', true}}, {0xB3, {'x', true}}, {0xC3, {'t', true}}, {0xB4, {'u', true}},
-      {0xC2, {'w', true}}, {0xC1, {'v', true}}, {0xC5, {'n', true}},
+      {0xDA, {'l', true}},
+      {0xBF, {'k', true}},
+      {0xC0, {'m', true}},
+      {0xD9, {'j', true}},
+      {0xC4, {'q', true}},
+      {0xB3, {'x', true}},
+      {0xC3, {'t', true}},
+      {0xB4, {'u', true}},
+      {0xC2, {'w', true}},
+      {0xC1, {'v', true}},
+      {0xC5, {'n', true}},
       // double lines, the title window, as single ones
-      {0xC9, {'l', true}}, {0xBB, {'k', true}}, {0xC8, {'m', true}}, {0xBC, {'j', true}},
-      {0xCD, {'q', true}}, {0xBA, {'x', true}}, {0xCC, {'t', true}}, {0xB9, {'u', true}},
-      {0xC6, {'t', true}}, {0xB6, {'u', true}}, {0xCE, {'n', true}},
+      {0xC9, {'l', true}},
+      {0xBB, {'k', true}},
+      {0xC8, {'m', true}},
+      {0xBC, {'j', true}},
+      {0xCD, {'q', true}},
+      {0xBA, {'x', true}},
+      {0xCC, {'t', true}},
+      {0xB9, {'u', true}},
+      {0xC6, {'t', true}},
+      {0xB6, {'u', true}},
+      {0xCE, {'n', true}},
       // the shades of the background, symbols the set has
-      {0xB0, {'a', true}}, {0xB1, {'a', true}}, {0xB2, {'a', true}}, {0xF8, {'f', true}},
-      {0xF1, {'g', true}}, {0xE3, {'{', true}}, {0x9C, {'}', true}}, {0x04, {'`', true}},
+      {0xB0, {'a', true}},
+      {0xB1, {'a', true}},
+      {0xB2, {'a', true}},
+      {0xF8, {'f', true}},
+      {0xF1, {'g', true}},
+      {0xE3, {'{', true}},
+      {0x9C, {'}', true}},
+      {0x04, {'`', true}},
       // ASCII as it is; the rest as plain stand-ins
-      {' ', {' ', false}}, {'A', {'A', false}}, {'~', {'~', false}}, {0x00, {' ', false}},
-      {0x82, {'e', false}}, {0x80, {'C', false}}, {0x9A, {'U', false}}, {0xA4, {'n', false}},
-      {0xDB, {'#', false}}, {0xDF, {'#', false}}, {0x18, {'^', false}}, {0x1A, {'>', false}},
+      {' ', {' ', false}},
+      {'A', {'A', false}},
+      {'~', {'~', false}},
+      {0x00, {' ', false}},
+      {0x82, {'e', false}},
+      {0x80, {'C', false}},
+      {0x9A, {'U', false}},
+      {0xA4, {'n', false}},
+      {0xDB, {'#', false}},
+      {0xDF, {'#', false}},
+      {0x18, {'^', false}},
+      {0x1A, {'>', false}},
       {0xFF, {' ', false}},
   };
   for (const Case& c : cases) {
@@ -98,9 +128,8 @@ TEST(ScreenOrigin, CentresTheScreenOnALargerTerminalAndKeepsTheTopLeftOnASmaller
     ScreenOrigin origin;
   };
   const Case cases[] = {
-      {25, 80, {0, 0}},  {43, 132, {9, 26}}, {30, 100, {2, 10}}, {26, 81, {0, 0}},
-      {27, 83, {1, 1}},  {50, 80, {12, 0}},  {20, 132, {0, 26}}, {24, 70, {0, 0}},
-      {60, 41, {17, 0}},
+      {25, 80, {0, 0}},  {43, 132, {9, 26}}, {30, 100, {2, 10}}, {26, 81, {0, 0}},  {27, 83, {1, 1}},
+      {50, 80, {12, 0}}, {20, 132, {0, 26}}, {24, 70, {0, 0}},   {60, 41, {17, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(screen_origin(c.term_rows, c.term_cols, 25, 80), c.origin) << c.term_rows << " x " << c.term_cols;

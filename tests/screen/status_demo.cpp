@@ -74,23 +74,35 @@ void parse_arguments(int argc, char** argv, DemoRun& run, DemoOptions& demo) {
     if (!arg.starts_with("--") || eq == std::string_view::npos) usage(arg);
     const std::string_view key = arg.substr(2, eq - 2);
     const std::string value(arg.substr(eq + 1));
-    if (key == "type") run.log_type = parse_type(value);
-    else if (key == "days") run.days_to_keep = static_cast<std::int16_t>(std::atoi(value.c_str()));
-    else if (key == "name") run.log_display_name = value;
-    else if (key == "size") run.starting_size = std::atoll(value.c_str());
-    else if (key == "today") run.today = parse_date(value);
-    else if (key == "save") run.save_date = parse_date(value);
+    if (key == "type")
+      run.log_type = parse_type(value);
+    else if (key == "days")
+      run.days_to_keep = static_cast<std::int16_t>(std::atoi(value.c_str()));
+    else if (key == "name")
+      run.log_display_name = value;
+    else if (key == "size")
+      run.starting_size = std::atoll(value.c_str());
+    else if (key == "today")
+      run.today = parse_date(value);
+    else if (key == "save")
+      run.save_date = parse_date(value);
     else if (key == "archiver") {
       run.archiving = true;
       run.archiver_value = value;
-    }
-    else if (key == "masking") run.masking = parse_masking(value);
-    else if (key == "exploding") run.exploding = value == "yes";
-    else if (key == "recalc") demo.recalc = value;
-    else if (key == "search") demo.search = value;
-    else if (key == "status") demo.status = value;
-    else if (key == "hold-until") demo.hold_until = value;
-    else usage(arg);
+    } else if (key == "masking")
+      run.masking = parse_masking(value);
+    else if (key == "exploding")
+      run.exploding = value == "yes";
+    else if (key == "recalc")
+      demo.recalc = value;
+    else if (key == "search")
+      demo.search = value;
+    else if (key == "status")
+      demo.status = value;
+    else if (key == "hold-until")
+      demo.hold_until = value;
+    else
+      usage(arg);
   }
 }
 

@@ -1,4 +1,6 @@
 // The status display as a grid of cell texts and colours, for sample runs.
+#include "screen/status_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "core/counters.h"
 #include "core/settings.h"
 #include "screen/status_display.h"
-#include "screen/status_screen.h"
 #include "screen/toolkit.h"
 #include "screen_probe.h"
 
@@ -43,7 +44,9 @@ class StatusScreen : public testing::Test {
   }
   void draw() { draw_status_screen(run.tk, run, run.masking, run.starting_size); }
   // Text at a window position of the Statistics window.
-  std::string field_text(int r, int k, int n) const { return text_at(run.tk.screen, srow(r), scol(k), n); }
+  [[nodiscard]] std::string field_text(int r, int k, int n) const {
+    return text_at(run.tk.screen, srow(r), scol(k), n);
+  }
 
   ScreenRun run;
 };
@@ -76,45 +79,45 @@ TEST_F(StatusScreen, PaintsTheTitleWindowOverTheShadedBackground) {
   const int left = (80 - length - 4) / 2;
   const int right = left + length + 3;
   expect_cells(screen, {
-                       {0, 0, "\xB0\xB0\xB0", 0x0F},
-                       {24, 0, std::string(80, '\xB0'), 0x0F},
-                       {10, 0, std::string(80, '\xB0'), 0x0F},
-                       {0, left, "\xC9\xCD", 0x1E},
-                       {0, right, "\xBB", 0x1E},
-                       {3, left, "\xBA", 0x1E},
-                       {6, left, "\xC8", 0x1E},
-                       {6, right, "\xBC", 0x1E},
-                       {1, left + 1, " ", 0x1A},
-                       {1, left + 2, std::string(banner_text()), 0x1B},
-                       {1, right - 1, " ", 0x1A},
-                       {2, left + 1, std::string(static_cast<std::size_t>(length + 2), ' '), 0x1A},
-                       {4, left + 1 + (length + 2) / 2 - 19, "The one-and-only universal log trimmer", 0x1C},
-                       // The drop shadow, characters kept.
-                       {1, right + 1, "\xB0\xB0", 0x08},
-                       {7, right + 1, "\xB0\xB0", 0x08},
-                       {7, left + 2, std::string(static_cast<std::size_t>(length + 2), '\xB0'), 0x08},
-                       {0, right + 1, "\xB0", 0x0F},
-                       {7, left + 1, "\xB0", 0x0F},
-                   });
+                           {0, 0, "\xB0\xB0\xB0", 0x0F},
+                           {24, 0, std::string(80, '\xB0'), 0x0F},
+                           {10, 0, std::string(80, '\xB0'), 0x0F},
+                           {0, left, "\xC9\xCD", 0x1E},
+                           {0, right, "\xBB", 0x1E},
+                           {3, left, "\xBA", 0x1E},
+                           {6, left, "\xC8", 0x1E},
+                           {6, right, "\xBC", 0x1E},
+                           {1, left + 1, " ", 0x1A},
+                           {1, left + 2, std::string(banner_text()), 0x1B},
+                           {1, right - 1, " ", 0x1A},
+                           {2, left + 1, std::string(static_cast<std::size_t>(length + 2), ' '), 0x1A},
+                           {4, left + 1 + (length + 2) / 2 - 19, "The one-and-only universal log trimmer", 0x1C},
+                           // The drop shadow, characters kept.
+                           {1, right + 1, "\xB0\xB0", 0x08},
+                           {7, right + 1, "\xB0\xB0", 0x08},
+                           {7, left + 2, std::string(static_cast<std::size_t>(length + 2), '\xB0'), 0x08},
+                           {0, right + 1, "\xB0", 0x0F},
+                           {7, left + 1, "\xB0", 0x0F},
+                       });
 }
 
 TEST_F(StatusScreen, PaintsTheStatisticsWindowFrame) {
   draw();
   const Screen& screen = run.tk.screen;
   expect_cells(screen, {
-                       {11, 0, "\xDA\xC4\xC4", 0x1E},
-                       {11, 3, " DESQview: Not Installed ", 0x1D},
-                       {11, 28, "\xC4", 0x1E},
-                       {11, 35, "Statistics", 0x1B},
-                       {11, 64, " Masking: Off ", 0x1D},
-                       {11, 78, "\xC4\xBF", 0x1E},
-                       {12, 0, "\xB3", 0x1E},
-                       {12, 79, "\xB3", 0x1E},
-                       {17, 0, "\xC3" + std::string(34, '\xC4'), 0x1E},
-                       {17, 35, "Activity", 0x1B},
-                       {17, 43, std::string(36, '\xC4') + "\xB4", 0x1E},
-                       {22, 0, "\xC0" + std::string(78, '\xC4') + "\xD9", 0x1E},
-                   });
+                           {11, 0, "\xDA\xC4\xC4", 0x1E},
+                           {11, 3, " DESQview: Not Installed ", 0x1D},
+                           {11, 28, "\xC4", 0x1E},
+                           {11, 35, "Statistics", 0x1B},
+                           {11, 64, " Masking: Off ", 0x1D},
+                           {11, 78, "\xC4\xBF", 0x1E},
+                           {12, 0, "\xB3", 0x1E},
+                           {12, 79, "\xB3", 0x1E},
+                           {17, 0, "\xC3" + std::string(34, '\xC4'), 0x1E},
+                           {17, 35, "Activity", 0x1B},
+                           {17, 43, std::string(36, '\xC4') + "\xB4", 0x1E},
+                           {22, 0, "\xC0" + std::string(78, '\xC4') + "\xD9", 0x1E},
+                       });
   EXPECT_TRUE(attrs_are(screen, 18, 1, 78, 0x1E)) << "the interior is cleared in 0x1E";
   // Painting leaves the Statistics window current, writing in 0x1F.
   ASSERT_EQ(screen.windows.size(), 1u);
@@ -125,34 +128,34 @@ TEST_F(StatusScreen, PaintsTheStatisticsWindowFrame) {
 TEST_F(StatusScreen, PaintsEveryLabelAndValue) {
   draw();
   expect_cells(run.tk.screen, {
-                               {srow(0), scol(1), "Log Filename: ", 0x1E},
-                               {srow(1), scol(1), "Current Date: ", 0x1E},
-                               {srow(2), scol(4), "Save Date: ", 0x1E},
-                               {srow(3), scol(1), "Days to save: ", 0x1E},
-                               {srow(4), scol(2), "Recalc Date: ", 0x1E},
-                               {srow(0), scol(50), "Log type: ", 0x1E},
-                               {srow(1), scol(50), "Log size: ", 0x1E},
-                               {srow(2), scol(46), "Trimmed size: ", 0x1E},
-                               {srow(3), scol(54), "Gain: ", 0x1E},
-                               {srow(4), scol(49), "Archiving: ", 0x1E},
-                               {srow(7), scol(1), "Search: ", 0x1E},
-                               {srow(7), scol(49), "Recalc(s): ", 0x1E},
-                               {srow(9), scol(1), "Status: ", 0x1E},
-                               {srow(0), scol(15), "FD.LOG", 0x1F},
-                               {srow(1), scol(15), "15/06/93", 0x1F},
-                               {srow(2), scol(15), "08/06/93", 0x1F},
-                               {srow(3), scol(15), "7", 0x1F},
-                               {srow(4), scol(15), "08/06/93", 0x1F},
-                               {srow(0), scol(60), "FrontDoor", 0x1F},
-                               {srow(1), scol(60), "123456 bytes", 0x1F},
-                               {srow(2), scol(60), "Working ...", 0x9F},
-                               {srow(3), scol(60), "Working ...", 0x9F},
-                               {srow(4), scol(60), "Off", 0x1F},
-                               {srow(7), scol(60), "0", 0x1F},
-                               // Search and Status start empty.
-                               {srow(7), scol(8), std::string(41, ' '), 0x1E},
-                               {srow(9), scol(8), std::string(70, ' '), 0x1E},
-                           });
+                                  {srow(0), scol(1), "Log Filename: ", 0x1E},
+                                  {srow(1), scol(1), "Current Date: ", 0x1E},
+                                  {srow(2), scol(4), "Save Date: ", 0x1E},
+                                  {srow(3), scol(1), "Days to save: ", 0x1E},
+                                  {srow(4), scol(2), "Recalc Date: ", 0x1E},
+                                  {srow(0), scol(50), "Log type: ", 0x1E},
+                                  {srow(1), scol(50), "Log size: ", 0x1E},
+                                  {srow(2), scol(46), "Trimmed size: ", 0x1E},
+                                  {srow(3), scol(54), "Gain: ", 0x1E},
+                                  {srow(4), scol(49), "Archiving: ", 0x1E},
+                                  {srow(7), scol(1), "Search: ", 0x1E},
+                                  {srow(7), scol(49), "Recalc(s): ", 0x1E},
+                                  {srow(9), scol(1), "Status: ", 0x1E},
+                                  {srow(0), scol(15), "FD.LOG", 0x1F},
+                                  {srow(1), scol(15), "15/06/93", 0x1F},
+                                  {srow(2), scol(15), "08/06/93", 0x1F},
+                                  {srow(3), scol(15), "7", 0x1F},
+                                  {srow(4), scol(15), "08/06/93", 0x1F},
+                                  {srow(0), scol(60), "FrontDoor", 0x1F},
+                                  {srow(1), scol(60), "123456 bytes", 0x1F},
+                                  {srow(2), scol(60), "Working ...", 0x9F},
+                                  {srow(3), scol(60), "Working ...", 0x9F},
+                                  {srow(4), scol(60), "Off", 0x1F},
+                                  {srow(7), scol(60), "0", 0x1F},
+                                  // Search and Status start empty.
+                                  {srow(7), scol(8), std::string(41, ' '), 0x1E},
+                                  {srow(9), scol(8), std::string(70, ' '), 0x1E},
+                              });
 }
 
 TEST_F(StatusScreen, GrowingWindowsEndInTheSamePicture) {
@@ -253,15 +256,15 @@ TEST_F(StatusScreen, WiderAndTallerScreensKeepTheStatisticsWindowInPlace) {
   const Screen& screen = run.tk.screen;
   const int left = (132 - static_cast<int>(banner_text().size()) - 4) / 2;
   expect_cells(screen, {
-                       {49, 0, std::string(132, '\xB0'), 0x0F},
-                       {0, left, "\xC9", 0x1E},
-                       {11, 0, "\xDA", 0x1E},
-                       {11, 79, "\xBF", 0x1E},
-                       {11, 80, "\xB0", 0x0F},
-                       {22, 79, "\xD9", 0x1E},
-                       {22, 80, "\xB0", 0x0F},
-                       {23, 0, "\xB0", 0x0F},
-                   });
+                           {49, 0, std::string(132, '\xB0'), 0x0F},
+                           {0, left, "\xC9", 0x1E},
+                           {11, 0, "\xDA", 0x1E},
+                           {11, 79, "\xBF", 0x1E},
+                           {11, 80, "\xB0", 0x0F},
+                           {22, 79, "\xD9", 0x1E},
+                           {22, 80, "\xB0", 0x0F},
+                           {23, 0, "\xB0", 0x0F},
+                       });
 }
 
 class StatusFields : public StatusScreen {
@@ -278,10 +281,9 @@ TEST_F(StatusFields, PutFieldWritesAtTheFieldsValuePosition) {
     int r, k;
   };
   const Case cases[] = {
-      {Field::LogFilename, 0, 15}, {Field::CurrentDate, 1, 15}, {Field::SaveDate, 2, 15},
-      {Field::DaysToSave, 3, 15},  {Field::RecalcDate, 4, 15},  {Field::LogType, 0, 60},
-      {Field::LogSize, 1, 60},     {Field::TrimmedSize, 2, 60}, {Field::Gain, 3, 60},
-      {Field::Archiving, 4, 60},   {Field::Search, 7, 9},       {Field::Recalcs, 7, 60},
+      {Field::LogFilename, 0, 15}, {Field::CurrentDate, 1, 15}, {Field::SaveDate, 2, 15}, {Field::DaysToSave, 3, 15},
+      {Field::RecalcDate, 4, 15},  {Field::LogType, 0, 60},     {Field::LogSize, 1, 60},  {Field::TrimmedSize, 2, 60},
+      {Field::Gain, 3, 60},        {Field::Archiving, 4, 60},   {Field::Search, 7, 9},    {Field::Recalcs, 7, 60},
       {Field::Status, 9, 9},
   };
   for (const Case& c : cases) {

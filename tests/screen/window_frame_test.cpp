@@ -36,8 +36,9 @@ TEST_F(WindowFrame, OpenDrawsTheBorderClearsTheInteriorAndKeepsTheRest) {
     SCOPED_TRACE(c.box);
     SetUp();
     window_open(screen, 2, 10, 6, 30, c.box, 0x1E, 0x17);
-    EXPECT_EQ(text_at(screen, 2, 10, 1) + text_at(screen, 2, 30, 1) + text_at(screen, 6, 10, 1) + text_at(screen, 6, 30, 1),
-              c.corners);
+    EXPECT_EQ(
+        text_at(screen, 2, 10, 1) + text_at(screen, 2, 30, 1) + text_at(screen, 6, 10, 1) + text_at(screen, 6, 30, 1),
+        c.corners);
     EXPECT_EQ(screen_cell(screen, 2, 20).ch, c.horizontal);
     EXPECT_EQ(screen_cell(screen, 6, 11).ch, c.horizontal);
     EXPECT_EQ(screen_cell(screen, 4, 10).ch, c.vertical);
@@ -82,7 +83,9 @@ TEST_F(WindowFrame, GrowingHoldsEachStepForTwentyMilliseconds) {
   ASSERT_EQ(held.size(), 19u);
   for (std::size_t i = 0; i < held.size(); ++i) {
     const int step = static_cast<int>(i) + 1;
-    const auto at = [&cells = held[i].cells](int row, int col) { return cells[static_cast<std::size_t>(row * 80 + col)]; };
+    const auto at = [&cells = held[i].cells](int row, int col) {
+      return cells[static_cast<std::size_t>(row) * 80 + static_cast<std::size_t>(col)];
+    };
     EXPECT_EQ(held[i].ms, 20) << "step " << step;
     const int top = std::max(11, 16 - step), left = std::max(0, 39 - 2 * step);
     const int bottom = std::min(22, 16 + step), right = std::min(79, 39 + 2 * step);

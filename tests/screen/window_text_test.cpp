@@ -21,8 +21,10 @@ class WindowText : public testing::Test {
     screen = Screen();
     window_open(screen, 5, 10, 9, 21, 0, 0x1E, 0x1F);
   }
-  std::string row_text(int row) const { return text_at(screen, 6 + row, 11, 10); }
-  std::pair<int, int> cursor() const { return {screen.windows.back().cur_row, screen.windows.back().cur_col}; }
+  [[nodiscard]] std::string row_text(int row) const { return text_at(screen, 6 + row, 11, 10); }
+  [[nodiscard]] std::pair<int, int> cursor() const {
+    return {screen.windows.back().cur_row, screen.windows.back().cur_col};
+  }
 
   Screen screen;
 };
@@ -139,12 +141,9 @@ TEST_F(WindowText, WriteUntilStopsAtTheLastColumnAndOnItsRow) {
     std::string row0;  // over a row of '?'
   };
   const Case cases[] = {
-      {"abcdefgh", 2, 5, "??abcd????"},
-      {"ab", 2, 5, "??ab??????"},
-      {"a\tbcdef", 0, 9, "a       bc"},
-      {"\tX", 4, 6, "????   ???"},  // a tab's blanks only as far as the room goes
-      {"ab\ncd", 0, 9, "ab????????"},
-      {"0123456789ABC", 0, 20, "0123456789"},  // never wraps
+      {"abcdefgh", 2, 5, "??abcd????"}, {"ab", 2, 5, "??ab??????"},
+      {"a\tbcdef", 0, 9, "a       bc"}, {"\tX", 4, 6, "????   ???"},  // a tab's blanks only as far as the room goes
+      {"ab\ncd", 0, 9, "ab????????"},   {"0123456789ABC", 0, 20, "0123456789"},  // never wraps
   };
   for (const Case& c : cases) {
     SetUp();

@@ -15,7 +15,10 @@ namespace {
 
 TEST(Masks, EveryLineThatBeginsPrintableIsOneMaskAsWritten) {
   const std::string long_line(60, 'x');
-  const auto masks = text::parse_masks("Connect\r\n\r\nBBS \n\tTab first\n\x7f" "del\n" + long_line + "\n last");
+  const auto masks = text::parse_masks(
+      "Connect\r\n\r\nBBS \n\tTab first\n\x7f"
+      "del\n" +
+      long_line + "\n last");
   const std::vector<std::string> want = {"Connect", "BBS ", long_line, " last"};
   EXPECT_EQ(masks, want);
 }
@@ -26,9 +29,15 @@ TEST(Masks, MatchesAnywhereWithCaseCounting) {
     const char* line;
     bool hit;
   } cases[] = {
-      {"+ 07 Jun Connect 2400", true},   {"+ 07 Jun CONNECT 2400", false}, {"Welcome to BBS online", true},
-      {"Welcome to BBS, online", false}, {"ends in BBS", false},           {"a lone x here", true},
-      {"zab", true},                     {"a b", false},                   {"", false},
+      {"+ 07 Jun Connect 2400", true},
+      {"+ 07 Jun CONNECT 2400", false},
+      {"Welcome to BBS online", true},
+      {"Welcome to BBS, online", false},
+      {"ends in BBS", false},
+      {"a lone x here", true},
+      {"zab", true},
+      {"a b", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(m.matches(c.line), c.hit) << c.line;
 }

@@ -1,7 +1,3 @@
-#include "text/alike_lines.h"
-#include "text/line_form.h"
-#include "text/line_walker.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +6,9 @@
 #include <vector>
 
 #include "support/reference_text.h"
+#include "text/alike_lines.h"
+#include "text/line_form.h"
+#include "text/line_walker.h"
 
 namespace logweed {
 
@@ -23,7 +22,9 @@ TEST(TextForm, PlainLinesAreRecognised) {
   EXPECT_FALSE(text::is_plain_line("a\rbc\r\n"));
   EXPECT_FALSE(text::is_plain_line("a\rbc\n"));
   EXPECT_FALSE(text::is_plain_line("abc\r\r\n"));
-  EXPECT_FALSE(text::is_plain_line("a\x1a" "bc\r\n"));
+  EXPECT_FALSE(
+      text::is_plain_line("a\x1a"
+                          "bc\r\n"));
   EXPECT_FALSE(text::is_plain_line("abc\x1a\n"));
   EXPECT_FALSE(text::is_plain_line("abc"));
   EXPECT_FALSE(text::is_plain_line("abc\r"));
@@ -149,7 +150,8 @@ TEST(TextForm, TheNextLineLedByAByteSkipsOnlyLinesThatBeginOtherwise) {
         const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : text.size();
         std::string scratch;
         bool has_lf = false;
-        const std::string_view body = text::line_body(std::string_view(text).substr(starts[k], next - starts[k]), scratch, has_lf);
+        const std::string_view body =
+            text::line_body(std::string_view(text).substr(starts[k], next - starts[k]), scratch, has_lf);
         ASSERT_FALSE(body.starts_with('-')) << "round " << round << ": skipped line " << k;
       }
       if (k == starts.size()) {

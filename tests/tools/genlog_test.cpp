@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "genlog_options.h"
 #include "log_generator.h"
-#include "calendar/calendar.h"
+#include "logformat/date_scan.h"
+#include "logformat/log_family.h"
 #include "support/launcher.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
-#include "logformat/date_scan.h"
-#include "logformat/log_family.h"
 
 namespace logweed {
 
@@ -103,7 +103,8 @@ std::string print(const Options& o) {
 }
 
 CalDate cal(const Date& d) {
-  return CalDate{static_cast<std::int16_t>(d.day), static_cast<std::int16_t>(d.month), static_cast<std::int16_t>(d.year)};
+  return CalDate{static_cast<std::int16_t>(d.day), static_cast<std::int16_t>(d.month),
+                 static_cast<std::int16_t>(d.year)};
 }
 
 // Reads the log line by line with the family's scanner, carrying the scanned
@@ -221,8 +222,10 @@ TEST(Genlog, MarksAndTagsAreThoseOfEachForm) {
     std::string marks;  // every mark the form's lines may start with
     std::string tag;    // what follows the time, where the form has one
   };
-  const Case cases[] = {{LogKind::BK, "+:#*!~= ", " BINK "}, {LogKind::TI, " ", " TICK "},
-                        {LogKind::FD, "+: ", ""},           {LogKind::EZ, ">", ""}};
+  const Case cases[] = {{LogKind::BK, "+:#*!~= ", " BINK "},
+                        {LogKind::TI, " ", " TICK "},
+                        {LogKind::FD, "+: ", ""},
+                        {LogKind::EZ, ">", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(genlog::kind_code(c.kind));
     std::string seen;
@@ -375,10 +378,10 @@ TEST(Genlog, TheSameSeedGivesTheSameBytesInPiecesOfAnySize) {
 
 TEST(GenlogOptions, ReadsTheCommandLineOfTheTestsAndBenchmarks) {
   const Date today{2026, 12, 25};
-  const genlog::ParseResult r = genlog::parse_options(
-      {"--type", "FD", "--days", "40", "--end", "2026-12-20", "--size", "120k", "--gaps", "12", "--long-lines", "2.5",
-       "--seed", "7", "--mixed", "--ctrlz", "-o", "out.log"},
-      today);
+  const genlog::ParseResult r =
+      genlog::parse_options({"--type", "FD", "--days", "40", "--end", "2026-12-20", "--size", "120k", "--gaps", "12",
+                             "--long-lines", "2.5", "--seed", "7", "--mixed", "--ctrlz", "-o", "out.log"},
+                            today);
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.kind, LogKind::FD);
   EXPECT_EQ(r.options.days, 40);
@@ -463,8 +466,9 @@ TEST(GenlogProgram, WritesTheGeneratorsBytes) {
   const std::string want = generate(o);
   const test_support::Scratch scratch;
   const std::string file = scratch.path("genlog-program.log");
-  const std::vector<std::string> args = {"--type", "TS", "--days", "30", "--end", "2026-12-22", "--size", "3M",
-                                         "--gaps", "5", "--seed", "11", "--long-lines", "3", "--lf", "--ctrlz"};
+  const std::vector<std::string> args = {"--type",       "TS", "--days", "30",     "--end",  "2026-12-22",
+                                         "--size",       "3M", "--gaps", "5",      "--seed", "11",
+                                         "--long-lines", "3",  "--lf",   "--ctrlz"};
   const auto genlog = [&](std::vector<std::string> more) {
     std::vector<std::string> argv = {LOGWEED_GENLOG};
     argv.insert(argv.end(), more.begin(), more.end());

@@ -48,8 +48,8 @@ TEST(StopOn, AFailedResultIsTheErrorStopWithTheFileAndTheReason) {
 
 TEST(StopOn, AResultThatSucceededGivesItsValue) {
   EXPECT_EQ(stop_on(platform::Result<int>(7), ErrorNumber::LogOpen, "LOG"), 7);
-  const std::unique_ptr<int> moved = stop_on(platform::Result<std::unique_ptr<int>>(std::make_unique<int>(3)),
-                                             ErrorNumber::LogOpen, "LOG");
+  const std::unique_ptr<int> moved =
+      stop_on(platform::Result<std::unique_ptr<int>>(std::make_unique<int>(3)), ErrorNumber::LogOpen, "LOG");
   EXPECT_EQ(*moved, 3);
   EXPECT_NO_THROW(stop_on(platform::Status(), ErrorNumber::LogOpen, "LOG"));
 }

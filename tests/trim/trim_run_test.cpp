@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,8 +17,8 @@
 
 #include "calendar/calendar.h"
 #include "core/errors.h"
-#include "platform/system_calls.h"
 #include "platform/io_buffer.h"
+#include "platform/system_calls.h"
 #include "screen/run_display.h"
 #include "support/sample_logs.h"
 #include "support/scratch.h"
@@ -117,10 +117,10 @@ TEST_F(TrimRun, TellsItsDisplayWhatHappensInOrderAndRunsTheArchiverLast) {
   // The trimmed size is the kept part's, before the entries go behind it.
   const std::int64_t trimmed = static_cast<std::int64_t>(kept.size());
   EXPECT_EQ(display.events,
-            (std::vector<std::string>{"begin 2 " + std::to_string(size), "searching", "recalculated 2 17/12/126",
-                                      "found Found at 17 Dec               |17/12/126",
-                                      "trimmed " + std::to_string(trimmed) + " blanks " + std::to_string(size - trimmed),
-                                      "closed"}));
+            (std::vector<std::string>{
+                "begin 2 " + std::to_string(size), "searching", "recalculated 2 17/12/126",
+                "found Found at 17 Dec               |17/12/126",
+                "trimmed " + std::to_string(trimmed) + " blanks " + std::to_string(size - trimmed), "closed"}));
   // The Search field followed the dated lines up to the cut.
   ASSERT_FALSE(display.dates.empty());
   EXPECT_EQ(display.dates.back(), "Working on ... 17 Dec              ");

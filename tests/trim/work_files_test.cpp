@@ -1,19 +1,20 @@
 // The run's files (the work files, the day's archive and the kept copy),
 // each tested alone in a scratch directory that is the current directory.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "archive/undo_record.h"
 #include "core/errors.h"
+#include "platform/file_identity.h"
+#include "platform/io_buffer.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
-#include "platform/file_identity.h"
-#include "archive/undo_record.h"
 #include "trim/day_archive.h"
-#include "platform/io_buffer.h"
 #include "trim/kept_copy.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
@@ -34,7 +35,7 @@ class RunFiles : public ::testing::Test {
     fs::current_path(dir_);
   }
   void TearDown() override { fs::current_path(old_cwd_); }
-  std::vector<std::string> listing() const { return scratch_.listing(); }
+  [[nodiscard]] std::vector<std::string> listing() const { return scratch_.listing(); }
 
   test_support::Scratch scratch_;
   const std::string dir_ = scratch_.dir();
@@ -227,8 +228,8 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
   const std::string filler(platform::kIoBufferSize * 2 + 100, 'x');
   // The mask straddles the end of the first piece of the second line.
   const std::string straddling = std::string(platform::kIoBufferSize - 40, 'y') + "DROP" + filler;
-  const std::string log = "short kept\n" + filler + " kept\r\n" + straddling + "\n" + filler + "DR\rOP\n" +
-                          "last " + filler;
+  const std::string log =
+      "short kept\n" + filler + " kept\r\n" + straddling + "\n" + filler + "DR\rOP\n" + "last " + filler;
   spit("LOG", log);
   platform::InFile in;
   ASSERT_TRUE(in.open("LOG"));
@@ -243,8 +244,7 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
   EXPECT_TRUE(slurp(kept.new_log().name()) == "short kept\n" + filler + " kept\r\n" + "last " + filler + "\r\n");
   EXPECT_EQ(kept.counts().lines_kept, 3);
   EXPECT_EQ(kept.counts().lines_masked, 2);
-  EXPECT_EQ(kept.counts().bytes_masked,
-            static_cast<std::int64_t>(straddling.size() + 1 + filler.size() + 4 + 1));
+  EXPECT_EQ(kept.counts().bytes_masked, static_cast<std::int64_t>(straddling.size() + 1 + filler.size() + 4 + 1));
 }
 
 // A last line without a line end that is exactly one or more read buffers
