@@ -48,7 +48,7 @@ struct SystemError {
 [[nodiscard]] SystemError refusal_of(std::string_view op, std::string path, std::string why);
 
 // A value, or what failed: a SystemError unless a layer above describes
-// its failures otherwise (the archiver's shell error text).
+// its failures otherwise (a text of its own).
 template <class T, class E = SystemError>
 class [[nodiscard]] Result {
   static_assert(!std::is_same_v<T, E>, "a value and a failure of one type could not be told apart");
