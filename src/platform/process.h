@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,16 @@ struct ChildStreams {
   ChildStreams(const Fd& in, const Fd& out) : input(&in), output(&out) {}
   const Fd* input = nullptr;
   const Fd* output = nullptr;
+};
+
+// How the child is set apart from the program, beyond its streams. The
+// fields are applied in the child before it runs its program; each left at
+// its default keeps the program's own. (Both run_program forms take one.)
+struct ChildSetup {
+  const Fd* directory = nullptr;        // its working directory
+  std::optional<unsigned> umask;        // its file mode creation mask
+  bool own_session = false;             // setsid: its own session and process group, no controlling terminal
+  std::optional<std::vector<std::string>> environment;  // its whole environment, "NAME=value"
 };
 
 // Runs argv[0] (a path; no PATH search) with the program's standard streams
