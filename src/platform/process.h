@@ -70,7 +70,8 @@ struct ChildSetup {
 // ENOEXEC (a script without "#!") is run as /bin/sh FILE ARGS..., as execvp
 // does. While the child runs, a stop signal is forwarded to it and the
 // program waits for it to exit (see track_child).
-[[nodiscard]] Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams = {});
+[[nodiscard]] Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams = {},
+                                           const ChildSetup& setup = {});
 
 // Receives the child's output as it arrives; an empty chunk means the
 // child has been quiet for a moment (a good time to render the output).
@@ -88,7 +89,8 @@ struct PtySize {
 // standard input and standard output (then only standard error goes to the
 // pty).
 [[nodiscard]] Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                                                  const OutputSink& sink, ChildStreams streams = {});
+                                                  const OutputSink& sink, ChildStreams streams = {},
+                                                  const ChildSetup& setup = {});
 
 // The interpreter named by the file's "#!" line, parsed as the kernel does
 // (up to a space, tab or LF; a CR before the LF is part of the name); empty

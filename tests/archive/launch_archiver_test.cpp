@@ -270,14 +270,17 @@ TEST_F(CompressorRun, ANewCompressedArchiveTakesTheArchiveFilesPermissionBitsWha
     ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
   }
-  // An existing one keeps its own.
-  ::chmod("OLDLOG.BK.gz", 0604);
-  test_support::spit(kArchiveName, kArchiveText);
-  ::chmod(kArchiveName.c_str(), 0600);
-  ASSERT_EQ(launch().exit_code, 0);
-  struct stat st {};
-  ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  // An existing one is narrowed to them, never widened.
+  for (const auto& [before, after] : {std::pair{0604u, 0600u}, std::pair{0400u, 0400u}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "found " << before);
+    ::chmod("OLDLOG.BK.gz", before);
+    test_support::spit(kArchiveName, kArchiveText);
+    ::chmod(kArchiveName.c_str(), 0600);
+    ASSERT_EQ(launch().exit_code, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, after);
+  }
 }
 
 TEST_F(CompressorRun, AFailedCompressorLeavesTheCompressedArchiveAndTheArchiveFileAsTheyWere) {

@@ -5,6 +5,8 @@
 // with nothing left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,8 @@
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
 #include "platform/small_files.h"
+#include "platform/directory.h"
+#include "platform/found_file.h"
 #include "platform/system_calls.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
@@ -119,7 +123,13 @@ TEST_F(AllocationFailure, ReadingAFileLeavesNoDescriptorOpen) {
       {"a trusted file",
        [this] { EXPECT_EQ(platform::read_trusted_file(s_.path("LOGWEED.CFG"))->size(), kLongText.size()); }},
       {"a small file of the program's own",
-       [this] { EXPECT_TRUE(platform::read_own_small_file(s_.path(".undo"), 1024)); }},
+       [this] {
+         const auto dir = platform::Directory::open(s_.dir());
+         ASSERT_TRUE(dir);
+         platform::FoundFileRules rules;
+         rules.owners = {platform::running_user()};
+         EXPECT_TRUE(platform::read_small_found_file(*dir, ".undo", 1024, rules));
+       }},
       {"the log, for its lines",
        [this] {
          platform::InFile in;
@@ -139,9 +149,11 @@ TEST_F(AllocationFailure, AWorkFileBesideATargetIsMadeWholeOrNotAtAll) {
   std::uint16_t counter = 0;
   const std::string target = s_.path(deep + "/log");
   const int made = fail_each_allocation(s_.path(deep), [&target, &counter] {
-    platform::Result<platform::TempFile> file = platform::make_temp_file_beside(target, counter);
+    const auto dir = platform::Directory::open(platform::directory_of(target));
+    ASSERT_TRUE(dir);
+    platform::Result<platform::TempFile> file = platform::make_temp_file(*dir, counter);
     ASSERT_TRUE(file) << file.error().reason();
-    EXPECT_TRUE(platform::remove_file(file->name));
+    EXPECT_TRUE(dir->remove(file->name));
   });
   EXPECT_GT(made, 0);
 }
@@ -150,7 +162,7 @@ TEST_F(AllocationFailure, AWorkFileBesideATargetIsMadeWholeOrNotAtAll) {
 // target; out of memory on the way, the copy goes and the target stays.
 TEST_F(AllocationFailure, ACopyBesideTheTargetIsRemovedWhenMemoryRunsOut) {
   const platform::SystemCalls host = platform::host_calls();
-  platform::system_calls.rename = [](const char*, const char*) {
+  platform::system_calls.rename = [](int, const char*, int, const char*) {
     errno = EXDEV;
     return -1;
   };
@@ -162,14 +174,21 @@ TEST_F(AllocationFailure, ACopyBesideTheTargetIsRemovedWhenMemoryRunsOut) {
   const int failures = fail_each_allocation(s_.dir(), [&] {
     // The target changes once the copy is made: the copy must go.
     int asked = 0;
+    const auto dir = platform::Directory::open(s_.dir());
+    ASSERT_TRUE(dir);
     platform::OutFile new_file;
-    ASSERT_TRUE(new_file.open_truncate(s_.path("new"), 0600));
+    auto opened = platform::open_fd(s_.path("new"), O_RDWR | O_TRUNC);
+    ASSERT_TRUE(opened);
+    new_file.adopt(std::move(*opened));
     new_file.write_raw(kLongText);
     platform::FileLock lock;
     ASSERT_TRUE(lock.acquire(new_file, 0));
     const platform::ReplaceOutcome placed =
         platform::put_in_place({.new_file = new_file,
-                                .new_name = s_.path("new"),
+                                .new_directory = *dir,
+                                .new_name = "new",
+                                .target_directory = *dir,
+                                .target_name = "old",
                                 .target = *target,
                                 .lock = lock,
                                 .temp_counter = counter,
