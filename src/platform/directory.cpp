@@ -98,6 +98,12 @@ Result<FileStat> stat_of(const Fd& file) {
   return from_stat(st);
 }
 
+Result<FileStat> stat_of(const std::string& path, bool follow) {
+  struct stat st {};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return last_error("stat", path);
+  return from_stat(st);
+}
+
 Result<Directory> Directory::open(const std::string& path, std::string shown) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return last_error("open", path);

@@ -32,6 +32,8 @@ struct FileStat {
   [[nodiscard]] bool same_file(const FileStat& other) const { return dev == other.dev && ino == other.ino; }
 };
 [[nodiscard]] Result<FileStat> stat_of(const Fd& file);
+// The same by path; a symbolic link itself unless follow is set.
+[[nodiscard]] Result<FileStat> stat_of(const std::string& path, bool follow);
 
 // How a file in a directory is opened.
 enum class Access { Read, Append, ReadAppend, ReadWrite };

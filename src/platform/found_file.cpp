@@ -55,6 +55,8 @@ Result<FoundFile> open_found_file(const Directory& dir, const std::string& name,
                                   const FoundFileRules& rules) {
   const Result<FileStat> looked = dir.look_at(name);
   if (!looked) return looked.error();
+  // A directory is never the run's file, and no one's to plant.
+  if (looked->directory()) return error_of(EISDIR, "open", name);
   if (const std::string fault = found_file_fault(*looked, rules); !fault.empty()) return refused(name, fault, *looked);
   Result<Fd> opened = dir.open_file(name, access, true);
   if (!opened) {

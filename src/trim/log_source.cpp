@@ -2,6 +2,7 @@
 
 #include "core/error_detail.h"
 #include "core/errors.h"
+#include "platform/clock.h"
 #include "platform/file_identity.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
@@ -58,6 +59,20 @@ void refuse_more_links(const std::string& name, const platform::FileStat& log) {
                                             " links; a run as root trims a log of one link only");
 }
 
+// Opens the log without blocking: a FIFO put there since the look would
+// hang the open. A lease another run holds on the log while it carries
+// lines over (its new log is this run's log) makes such an open fail with
+// EWOULDBLOCK instead of waiting; it is let go within moments, and the
+// kernel's lease-break time ends it at the latest.
+platform::Result<platform::Fd> open_without_blocking(const platform::Directory& dir, const std::string& entry) {
+  constexpr int kLeaseWaitMs = 60 * 1000;
+  for (int waited = 0;; ++waited) {
+    platform::Result<platform::Fd> opened = dir.open_file(entry, platform::Access::Read, true);
+    if (opened || !opened.error().busy() || waited >= kLeaseWaitMs) return opened;
+    platform::sleep_ms(1);
+  }
+}
+
 // How often a log that changes between being named and being opened is
 // looked for again before the run gives up.
 constexpr int kOpenTries = 10;
@@ -74,15 +89,20 @@ void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::st
 
 void LogSource::open_in_its_directory() {
   for (int tries = 0;; ++tries) {
-    const platform::ReplaceTarget target = stop_on(platform::resolve_target(name_), ErrorNumber::LogOpen, name_);
-    const std::size_t slash = target.path.rfind('/');
-    entry_ = target.path.substr(slash + 1);
-    directory_ = stop_on(platform::Directory::open(slash == 0 ? "/" : target.path.substr(0, slash)),
-                         ErrorNumber::LogOpen, name_);
-    target_path_ = target.path;
-    // Without blocking: a FIFO put there since the look would hang the open.
-    platform::Fd opened = stop_on(directory_.open_file(entry_, platform::Access::Read, true), ErrorNumber::LogOpen,
-                                  name_);
+    // A symbolic link is replaced at its target, so the target's directory
+    // is the log's; otherwise the name's own, reached as the name is (a
+    // current directory removed meanwhile still has its parent).
+    const auto named = platform::stat_of(name_, false);
+    const bool link = named && named->symbolic_link();
+    const auto target = platform::resolve_target(name_);
+    if (link && !target) stop_on(target.error(), ErrorNumber::LogOpen, name_);
+    const std::string& path = link ? target->path : name_;
+    const std::size_t slash = path.rfind('/');
+    entry_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    directory_ = stop_on(platform::Directory::open(directory), ErrorNumber::LogOpen, name_);
+    target_path_ = target ? target->path : platform::absolute_path(name_);
+    platform::Fd opened = stop_on(open_without_blocking(directory_, entry_), ErrorNumber::LogOpen, name_);
     const platform::FileStat facts = stop_on(platform::stat_of(opened), ErrorNumber::LogOpen, name_);
     // Still the file the name leads to: nothing re-pointed on the way.
     if (facts.regular() && platform::names_file(name_, true, opened)) {

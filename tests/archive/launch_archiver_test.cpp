@@ -334,14 +334,16 @@ TEST_F(CompressorRun, AnArchiveFileThatCannotBeRemovedTakesItsMemberBack) {
 
 TEST_F(CompressorRun, ACompressedArchiveThatIsNoRegularFileIsRefusedBeforeTheCompressorRuns) {
   compressor("touch ran; cat");
+  const std::string me = platform::user_name(platform::running_user());
   struct Case {
     const char* what;
     std::function<void()> make;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
-      {"symbolic link", [] { std::filesystem::create_symlink("elsewhere", "OLDLOG.BK.gz"); }, "it is a symbolic link"},
-      {"FIFO", [] { ::mkfifo("OLDLOG.BK.gz", 0600); }, "it is not a regular file"},
+      {"symbolic link", [] { std::filesystem::create_symlink("elsewhere", "OLDLOG.BK.gz"); },
+       "it is a symbolic link, not followed; owned by " + me},
+      {"FIFO", [] { ::mkfifo("OLDLOG.BK.gz", 0600); }, "it is a FIFO, not a file; owned by " + me},
       {"directory", [] { std::filesystem::create_directory("OLDLOG.BK.gz"); }, "Is a directory"},
   };
   for (const Case& c : cases) {
@@ -349,7 +351,7 @@ TEST_F(CompressorRun, ACompressedArchiveThatIsNoRegularFileIsRefusedBeforeTheCom
     c.make();
     const auto output = launch();
     EXPECT_EQ(output.exit_code, kArchiverFailedExit);
-    EXPECT_EQ(output.err, std::string("LogWeed Shell Error: cannot open OLDLOG.BK.gz: ") + c.reason + "\n");
+    EXPECT_EQ(output.err, "LogWeed Shell Error: cannot open OLDLOG.BK.gz: " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists("ran"));
     EXPECT_FALSE(std::filesystem::exists("elsewhere"));
     EXPECT_EQ(read_file(kArchiveName), kArchiveText);

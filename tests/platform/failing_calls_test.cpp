@@ -313,7 +313,7 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     int allowed;
     platform::ReplaceStep step;
     int error;
-    std::string path;  // relative to the directory; "" for the directory
+    std::string path;  // the name in the directory, as the caller gave it
   };
   const Case cases[] = {
       {"refused at once", 0, 0, -1, 0, platform::ReplaceStep::Refused, 0, "old"},
@@ -333,7 +333,7 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     const platform::ReplaceOutcome o = replace();
     EXPECT_EQ(o.step, c.step);
     EXPECT_EQ(o.error.code, c.error);
-    EXPECT_EQ(o.error.path, path(c.path));
+    EXPECT_EQ(o.error.path, c.path == "new" ? c.path : path(c.path));
     EXPECT_FALSE(o.copied_beside);
     EXPECT_EQ(slurp(path("old")), "old\n");
     EXPECT_EQ(mode_of("old"), 0640u);

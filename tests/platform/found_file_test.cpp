@@ -68,8 +68,6 @@ TEST(FoundFile, IsUsedOnlyWhenARegularFileThatMeetsTheRules) {
        none, "is a symbolic link, not followed; owned by " + me},
       {"a FIFO nobody reads", [](const test_support::Scratch& s) { ASSERT_EQ(::mkfifo(s.path("f").c_str(), 0666), 0); },
        none, "is a FIFO, not a file; owned by " + me},
-      {"a directory", [](const test_support::Scratch& s) { ASSERT_EQ(::mkdir(s.path("f").c_str(), 0700), 0); }, none,
-       "is a directory, not a file; owned by " + me},
       {"a second name of a file the run uses",
        [](const test_support::Scratch& s) {
          spit(s.path("log"), "x");

@@ -173,8 +173,9 @@ TEST_F(RunFiles, ARecordThatIsNoFileOfTheProgramsOwnIsRefused) {
     archive.open("2212126.DB", log, here());
     FAIL() << "no stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.number, ErrorNumber::ArchiveOpen);
+    EXPECT_EQ(stop.number, ErrorNumber::Untrusted);
     EXPECT_NE(stop.detail.find("2212126.DB.undo"), std::string::npos) << stop.detail;
+    EXPECT_NE(stop.detail.find(": is a symbolic link, not followed; owned by "), std::string::npos) << stop.detail;
   }
   EXPECT_EQ(slurp("2212126.DB"), "earlier\r\n");
   EXPECT_EQ(slurp("LOG"), "12/20/26 a\r\n");
