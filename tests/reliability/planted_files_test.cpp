@@ -352,6 +352,35 @@ TEST_F(Planted, RunsAsTheLogsOwnerUseNothingAnotherMemberPlantedOrSwapped) {
   for (const Attack& a : attacks) judge_attack(a, *owner_);
 }
 
+// A stop signal while a name-based archiver works in the run's own
+// directory: the day's file and the archive go back where they were, and
+// the directory goes.
+TEST_F(Planted, AStopWhileTheArchiverWorksInTheRunsOwnDirectoryLeavesNoneOfIt) {
+  for (const auto& [place, runner] :
+       {std::pair{Place::Sticky, Runner::RootOnRootsLog}, std::pair{Place::GroupShared, Runner::Owner}}) {
+    SCOPED_TRACE(place == Place::Sticky ? "sticky, root on root's log" : "group-shared, the log's owner");
+    Site site(place, runner, "packer", *owner_);
+    rel::install_archiver(site.s.path("bin"), "packer", true);
+    spit(site.at("OLDLOG.zip"), "an earlier archive\n");
+    ::chmod(site.at("OLDLOG.zip").c_str(), 0640);
+    spit(site.s.path("seen"), "");
+    if (runner == Runner::Owner) {
+      site.own("logs/OLDLOG.zip", owner_->uid, owner_->gid);
+      site.own("seen", owner_->uid, owner_->gid);
+    }
+    Launch l = site.launch("");
+    l.env = {{"STUB_SIGNAL_PARENT", "15"}, {"STUB_WORK_FILES", site.s.path("seen")}};
+    const Result o = rel::run_to_end(l);
+    EXPECT_EQ(o.exit_code, 128 + 15) << o.describe();
+    EXPECT_EQ(slurp(site.at(kDay)), archived_lines()) << "the day's file back in place";
+    EXPECT_EQ(slurp(site.at("OLDLOG.zip")), "an earlier archive\n");
+    EXPECT_TRUE(test_support::work_files_in(site.logs_).empty());
+    // The archiver was started in a directory of the run's own, with the
+    // day's file beside it and no work file.
+    EXPECT_EQ(slurp(site.s.path("seen")), "") << "it worked where the run's work files are";
+  }
+}
+
 }  // namespace
 
 }  // namespace logweed
