@@ -34,8 +34,7 @@ platform::Status PrivateWorkplace::move_back(const std::string& name) {
 }
 
 std::string PrivateWorkplace::set_up(std::uint16_t& counter, const std::string& day_name, const platform::Fd& day_file,
-                                     const std::vector<std::string>& archives,
-                                     const platform::FoundFileRules& rules) {
+                                     const std::vector<std::string>& archives, const platform::FoundFileRules& rules) {
   {
     // Made and registered with stop signals held: a stop in between would
     // leave it behind.

@@ -17,9 +17,9 @@ namespace logweed::platform {
 namespace {
 
 FileStat from_stat(const struct stat& st) {
-  return FileStat{static_cast<std::uint64_t>(st.st_dev),   static_cast<std::uint64_t>(st.st_ino),
-                  static_cast<std::uint64_t>(st.st_size),  static_cast<std::uint64_t>(st.st_nlink),
-                  static_cast<unsigned>(st.st_mode),       static_cast<unsigned>(st.st_uid),
+  return FileStat{static_cast<std::uint64_t>(st.st_dev),  static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_nlink),
+                  static_cast<unsigned>(st.st_mode),      static_cast<unsigned>(st.st_uid),
                   static_cast<unsigned>(st.st_gid)};
 }
 
@@ -104,10 +104,10 @@ Result<FileStat> stat_of(const std::string& path, bool follow) {
   return from_stat(st);
 }
 
-Result<Directory> Directory::open(const std::string& path, std::string shown) {
+Result<Directory> Directory::open(const std::string& path, const std::string& shown) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return last_error("open", path);
-  return Directory(std::move(fd), shown.empty() ? path : std::move(shown));
+  return Directory(std::move(fd), shown.empty() ? path : shown);
 }
 
 Result<Directory> Directory::duplicate() const {
@@ -167,8 +167,7 @@ Status Directory::rename(const std::string& from, const Directory& to, const std
 
 Status Directory::move_without_replacing(const std::string& from, const Directory& to,
                                          const std::string& to_name) const {
-  if (rename_no_replace(fd_.get(), from.c_str(), to.fd_.get(), to_name.c_str()) != 0)
-    return last_error("rename", from);
+  if (rename_no_replace(fd_.get(), from.c_str(), to.fd_.get(), to_name.c_str()) != 0) return last_error("rename", from);
   return {};
 }
 

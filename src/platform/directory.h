@@ -44,7 +44,7 @@ class Directory {
 
   // Opens the directory at path (links on the way followed, as a shell
   // would); shown is how messages name it.
-  [[nodiscard]] static Result<Directory> open(const std::string& path, std::string shown = {});
+  [[nodiscard]] static Result<Directory> open(const std::string& path, const std::string& shown = {});
 
   [[nodiscard]] bool valid() const { return fd_.valid(); }
   // The directory's path when it was opened, for messages.

@@ -76,7 +76,9 @@ struct KernelEntry {
   char name[1];
 };
 
-bool is_dot_entry(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
 
 // Removes the directory name in parent and all in it, never following a
 // link. Async-signal-safe: system calls and the stack only.

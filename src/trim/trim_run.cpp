@@ -167,12 +167,10 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
     if (!archive) return Trimmed{};
     // The archiver runs with the locks held; the day's file is removed only
     // after a stream compressor has durably written its lines.
-    const DayFileHandOver day{here,
-                              archive->file(),
-                              archive_rules(log, *archive),
-                              archive_like(log),
-                              names.counter,
-                              [&archive] { return archive->remove_packed(); }};
+    const DayFileHandOver day{
+        here, archive->file(), archive_rules(log, *archive), archive_like(log), names.counter, [&archive] {
+          return archive->remove_packed();
+        }};
     const bool archived = run_archiver(day);
     return Trimmed{archived ? ArchiverResult::Succeeded : ArchiverResult::Failed};
   } catch (ErrorStop& stop) {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "archive/launch_archiver.h"
+#include "core/settings.h"
 #include "platform/directory.h"
 #include "platform/file_trust.h"
-#include "core/settings.h"
 #include "platform/fs.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
   rules.owners = {platform::running_user()};
   rules.narrow_to = 0600;
   std::uint16_t counter = 0;
-  const DayFileHandOver hand_over{*here, day_file, rules, {0600, platform::running_user(), 0}, counter,
-                                  [&run] { return platform::remove_file(run.archive_name); }};
+  const DayFileHandOver hand_over{*here,   day_file,
+                                  rules,   {0600, platform::running_user(), 0},
+                                  counter, [&run] { return platform::remove_file(run.archive_name); }};
   const int code = launch_archiver(screen, run, hand_over);
 
   std::getchar();

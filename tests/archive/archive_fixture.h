@@ -106,12 +106,8 @@ class ArchiveRun : public ::testing::Test {
     rules.owners = {platform::running_user()};
     rules.narrow_to = mode;
     if (facts) rules.taken.push_back({*facts, "the day's archive file"});
-    return DayFileHandOver{here_,
-                           day_file_,
-                           rules,
-                           {mode, facts ? facts->uid : 0, facts ? facts->gid : 0},
-                           counter_,
-                           remove_archive_file_};
+    return DayFileHandOver{here_,    day_file_,           rules, {mode, facts ? facts->uid : 0, facts ? facts->gid : 0},
+                           counter_, remove_archive_file_};
   }
 
   test_support::Scratch scratch_;

@@ -5,9 +5,8 @@
 // with nothing left behind.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/file_trust.h"
+#include "platform/found_file.h"
 #include "platform/fs.h"
 #include "platform/in_file.h"
 #include "platform/memory.h"
 #include "platform/out_file.h"
 #include "platform/replace_file.h"
 #include "platform/small_files.h"
-#include "platform/directory.h"
-#include "platform/found_file.h"
 #include "platform/system_calls.h"
 #include "support/scratch.h"
 #include "support/test_files.h"

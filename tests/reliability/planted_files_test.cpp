@@ -234,10 +234,7 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
   const std::string untrusted = kUntrusted;
   const std::vector<Attack> attacks = {
       {"a dangling OLDLOG.zip of another user's: root's zip would create where it leads", Place::Sticky,
-       Runner::RootOnRootsLog, "zip -q",
-       [](Site& s) {
-         plant_link("OLDLOG.zip", s.s.path("made-by-zip"), 65534)(s);
-       },
+       Runner::RootOnRootsLog, "zip -q", [](Site& s) { plant_link("OLDLOG.zip", s.s.path("made-by-zip"), 65534)(s); },
        "", 13, untrusted + "logweed: OLDLOG.zip in {here}: is a symbolic link, not followed; owned by nobody\n", "",
        false,
        [](Site& s) {
@@ -270,8 +267,7 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
        "", false},
       {"the log a hard link of a root file", Place::OwnersOwn, Runner::RootOnRootsLog, "gzip",
        [](Site& s) { ASSERT_EQ(::link(s.at("binkd.log").c_str(), s.s.path("passwd-like").c_str()), 0); }, "", 2,
-       kLogOpen + "logweed: binkd.log in {here}: has 2 links; a run as root trims a log of one link only\n", "",
-       false},
+       kLogOpen + "logweed: binkd.log in {here}: has 2 links; a run as root trims a log of one link only\n", "", false},
       {"the day's file swapped for a link to root's secret before gzip", Place::Sticky, Runner::RootOnRootsLog, "gzip",
        [](Site&) {}, swap_day_file_for("../secret"), 0, "", "OLDLOG.BK.gz", true,
        [](Site& s) {
@@ -281,8 +277,8 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
        }},
       {"the day's file swapped for a FIFO before xz: no open that waits", Place::Sticky, Runner::RootOnRootsLog, "xz",
        [](Site&) {}, swap_day_file_for("FIFO"), 0, "", "OLDLOG.BK.xz"},
-      {"the day's file swapped for a link to root's secret before zip", Place::Sticky, Runner::RootOnRootsLog,
-       "zip -q", [](Site&) {}, swap_day_file_for("../secret"), 11,
+      {"the day's file swapped for a link to root's secret before zip", Place::Sticky, Runner::RootOnRootsLog, "zip -q",
+       [](Site&) {}, swap_day_file_for("../secret"), 11,
        "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false,
        [](Site& s) {
          EXPECT_FALSE(test_support::exists(s.at("OLDLOG.zip")));
@@ -291,8 +287,7 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
          EXPECT_TRUE(S_ISLNK(left->mode)) << "the swapped-in link put back where it was";
        }},
       {"names planted while zip runs: it works in a directory of the run's own", Place::Sticky, Runner::RootOnRootsLog,
-       "zip -q", [](Site&) {},
-       "spawn RUN zip ln -s ../secret OLDLOG.zip && touch planted-meanwhile", 0, "",
+       "zip -q", [](Site&) {}, "spawn RUN zip ln -s ../secret OLDLOG.zip && touch planted-meanwhile", 0, "",
        "OLDLOG.zip", true,
        [](Site& s) {
          EXPECT_TRUE(test_support::exists(s.at("planted-meanwhile")));
@@ -307,15 +302,16 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
        }},
       {"root's own 0666 OLDLOG.7z is narrowed and stays so", Place::Sticky, Runner::RootOnRootsLog, "7z a",
        [](Site& s) {
-         ASSERT_EQ(test_support::run(test_support::tool(s.logs_, {"/bin/sh", "-c", "echo x > seed && 7z a OLDLOG.7z "
-                                                                                  "seed >/dev/null && rm seed"}))
+         ASSERT_EQ(test_support::run(test_support::tool(s.logs_, {"/bin/sh", "-c",
+                                                                  "echo x > seed && 7z a OLDLOG.7z "
+                                                                  "seed >/dev/null && rm seed"}))
                        .exit_code,
                    0);
          ::chmod(s.at("OLDLOG.7z").c_str(), 0666);
        },
        "", 0, "", "OLDLOG.7z"},
-      {"a new OLDLOG.zip made no wider than the log", Place::Sticky, Runner::RootOnRootsLog, "zip -q", [](Site&) {},
-       "", 0, "", "OLDLOG.zip"},
+      {"a new OLDLOG.zip made no wider than the log", Place::Sticky, Runner::RootOnRootsLog, "zip -q", [](Site&) {}, "",
+       0, "", "OLDLOG.zip"},
   };
   for (const Attack& a : attacks) judge_attack(a, *owner_);
 }
@@ -335,8 +331,8 @@ TEST_F(Planted, RunsAsTheLogsOwnerUseNothingAnotherMemberPlantedOrSwapped) {
       {"the same with 7z in a sticky 1775 directory", Place::Sticky, Runner::Owner, "7z a", [](Site&) {},
        swap_day_file_for("../private"), 11,
        "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false},
-      {"the same with gzip: it reads the run's own descriptor", Place::GroupShared, Runner::Owner, "gzip",
-       [](Site&) {}, swap_day_file_for("../private"), 0, "", "OLDLOG.BK.gz"},
+      {"the same with gzip: it reads the run's own descriptor", Place::GroupShared, Runner::Owner, "gzip", [](Site&) {},
+       swap_day_file_for("../private"), 0, "", "OLDLOG.BK.gz"},
       {"the owner's own 0666 OLDLOG.BK.xz is narrowed to the log's bits", Place::GroupShared, Runner::Owner, "xz",
        [](Site& s) {
          ASSERT_EQ(test_support::run(test_support::tool(s.logs_, {"/bin/sh", "-c", "printf '' | xz -c > OLDLOG.BK.xz"}))
