@@ -1,7 +1,6 @@
 #include "archive/compressed_archive.h"
 
 #include "archive/undo_record.h"
-#include "platform/appended_file.h"
 #include "platform/file_identity.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
@@ -32,19 +31,22 @@ CompressedArchive::~CompressedArchive() {
   undo_.drop();
 }
 
-PackStatus CompressedArchive::open(const std::string& name, const platform::ReplaceTarget& like,
-                                   const std::string& source, const platform::InFile& source_file) {
+PackStatus CompressedArchive::open(const platform::Directory& dir, const std::string& name,
+                                   const platform::NewFileLike& like, const platform::FoundFileRules& rules,
+                                   const std::string& source, const platform::Fd& source_file) {
+  dir_ = &dir;
   name_ = name;
-  undo_ = UndoRecordFile(name_);
+  undo_ = UndoRecordFile(dir, name_, rules);
   for (;;) {
-    platform::Result<platform::AppendedFile> opened = platform::open_appended_file(name_, like);
+    platform::Result<platform::MadeOrFound> opened =
+        platform::make_or_open_found(dir, name_, platform::Access::Append, like, rules);
     if (!opened) return "cannot open " + name_ + ": " + open_reason(opened.error());
-    out_.adopt(std::move(opened->fd));  // out_ owns it: closed on a retry or at the end
+    out_.adopt(std::move(opened->file.fd));  // out_ owns it: closed on a retry or at the end
     const platform::Status locked = lock_.acquire(out_, kLockWaitMs);
     if (!locked && locked.error().busy()) return name_ + ": another run has held its lock for 10 minutes";
     if (!locked) return "cannot lock " + name_ + ": " + locked.error().reason();
     // The previous holder may have removed it (a failed run that created it).
-    if (!platform::names_file(name_, false, out_)) {
+    if (!dir.names(name_, out_)) {
       lock_.release();
       continue;
     }
@@ -60,7 +62,7 @@ PackStatus CompressedArchive::open(const std::string& name, const platform::Repl
   if (PackStatus recorded = write_record(source, source_file); !recorded) return recorded;
   // Through the lock's descriptor, which stays open until the end, while
   // out_ is closed once the member is complete.
-  platform::set_undo_at_stop({lock_, base_, name_, created_});
+  platform::set_undo_at_stop({lock_, base_, name_, created_, &dir.fd()});
   tracked_ = true;
   return {};
 }
@@ -83,7 +85,7 @@ PackStatus CompressedArchive::put_back_by_record() {
   return {};
 }
 
-PackStatus CompressedArchive::write_record(const std::string& source, const platform::InFile& source_file) {
+PackStatus CompressedArchive::write_record(const std::string& source, const platform::Fd& source_file) {
   const platform::Result<platform::FileIdentity> id = platform::identity_of(source_file);
   if (!id) return "cannot look at " + source + ": " + id.error().reason();
   if (const platform::Status written = undo_.write({base_, id->dev, id->ino, source}); !written)
@@ -102,7 +104,7 @@ PackStatus CompressedArchive::keep_member(const std::string& compressor, const s
   if (!written) return "cannot write " + name_ + " to disk: " + written.error().reason();
   // A new directory entry is durable only once its directory is synced;
   // where the file system cannot, the entry still holds.
-  if (created_) platform::sync_directory_of(name_).ignore();
+  if (created_) dir_->sync().ignore();
   {
     const platform::HeldStopSignals held;
     if (const platform::Status removed = remove_source(); !removed)
@@ -112,7 +114,7 @@ PackStatus CompressedArchive::keep_member(const std::string& compressor, const s
   }
   // The day's file gone for good before the record that would cut the
   // member back goes too.
-  platform::sync_directory_of(source).ignore();
+  dir_->sync().ignore();
   undo_.drop();
   return {};
 }

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "archive/undo_record.h"
+#include "platform/directory.h"
 #include "platform/file_lock.h"
-#include "platform/in_file.h"
+#include "platform/found_file.h"
 #include "platform/out_file.h"
-#include "platform/replace_file.h"
 #include "platform/result.h"
 
 namespace logweed {
@@ -31,12 +31,14 @@ class CompressedArchive {
   CompressedArchive& operator=(const CompressedArchive&) = delete;
   ~CompressedArchive();
 
-  // Opens name for appending, creating it with like's permission bits,
-  // owner and group if missing, and takes its lock. An undo record that an
-  // ended run left is acted on, and a new one written for the member packed
-  // from source (the day's file, open as source_file).
-  [[nodiscard]] PackStatus open(const std::string& name, const platform::ReplaceTarget& like, const std::string& source,
-                                const platform::InFile& source_file);
+  // Opens name in dir for appending, creating it with like's permission
+  // bits, owner and group if missing; one found there must pass rules (and
+  // is narrowed to them). Takes its lock. An undo record that an ended run
+  // left is acted on, and a new one written for the member packed from
+  // source (the day's file, open as source_file).
+  [[nodiscard]] PackStatus open(const platform::Directory& dir, const std::string& name,
+                                const platform::NewFileLike& like, const platform::FoundFileRules& rules,
+                                const std::string& source, const platform::Fd& source_file);
 
   const std::string& name() const { return name_; }
   // The open file, for the compressor's standard output.
@@ -51,8 +53,9 @@ class CompressedArchive {
 
  private:
   PackStatus put_back_by_record();
-  PackStatus write_record(const std::string& source, const platform::InFile& source_file);
+  PackStatus write_record(const std::string& source, const platform::Fd& source_file);
 
+  const platform::Directory* dir_ = nullptr;
   std::string name_;
   UndoRecordFile undo_;
   platform::OutFile out_;

@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "archive/compressed_archive.h"
+#include "archive/found_archives.h"
+#include "archive/private_workplace.h"
 #include "archive/stream_compressor.h"
 #include "core/settings.h"
-#include "platform/appended_file.h"
 #include "platform/fs.h"
-#include "platform/in_file.h"
 #include "platform/memory.h"
-#include "platform/replace_file.h"
 #include "platform/terminal.h"
 #include "screen/toolkit.h"
 #include "text/compose.h"
@@ -45,7 +44,7 @@ std::string_view base_name(std::string_view path) {
 // interrupt and drew it in the window; here the child writes to a pty of the
 // window's interior size, and we copy its output into the window.
 platform::Result<platform::ChildEnd> run_in_window(Toolkit& tk, const std::vector<std::string>& args,
-                                                   platform::ChildStreams streams) {
+                                                   platform::ChildStreams streams, const platform::ChildSetup& setup) {
   screen_refresh(tk, true);
   const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen.screen_cols - 2};
   platform::Result<platform::ChildEnd> result = platform::run_program_on_pty(
@@ -58,7 +57,7 @@ platform::Result<platform::ChildEnd> run_in_window(Toolkit& tk, const std::vecto
           screen_refresh(tk);
         }
       },
-      streams);
+      streams, setup);
   place_cursor(tk.screen, 23, 0);
   screen_refresh(tk, true);
   return result;
@@ -78,45 +77,73 @@ void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
 enum class Way { Window, Swapped, Plain };
 
 platform::Result<platform::ChildEnd> run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
-                                               platform::ChildStreams streams) {
-  if (way == Way::Window) return run_in_window(tk, args, streams);
+                                               platform::ChildStreams streams, const platform::ChildSetup& setup) {
+  if (way == Way::Window) return run_in_window(tk, args, streams, setup);
   // Swapped: the child owns the terminal. Without a terminal (cron, a pipe)
   // the archiver's output passes through unchanged.
-  return platform::run_program(args, streams);
+  return platform::run_program(args, streams, setup);
+}
+
+// What the archiver makes is no wider than the log: its umask takes away
+// every bit the log lacks.
+platform::ChildSetup setup_for(const DayFileHandOver& day) {
+  platform::ChildSetup setup;
+  setup.umask = 0777 & ~(day.found.narrow_to ? *day.found.narrow_to : 0600u);
+  return setup;
 }
 
 // Runs the compressor with the day's archive file as input, appending one
 // member to the compressed archive; once that is durable the day's file is
 // deleted. Returns the error text, or an empty string.
 std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
-                           const RemoveArchiveFile& remove_archive_file) {
+                           const DayFileHandOver& day) {
   const std::string prefix = "LogWeed Shell Error: ";
-  platform::InFile input;
-  if (const platform::Status opened = input.open(settings.archive_name); !opened)
-    return prefix + "cannot open " + settings.archive_name + ": " + opened.error().reason();
-  // A new compressed archive gets no wider permissions than the day's file
-  // or the log its lines came from, and the log's owner and group.
-  platform::Result<platform::ReplaceTarget> like = platform::facts_of(input);
-  if (!like) return prefix + "cannot look at " + settings.archive_name + ": " + like.error().reason();
-  // A log that cannot be resolved leaves the day's file's facts alone.
-  if (const auto log = platform::resolve_target(settings.log_file_name)) {
-    like->mode &= log->mode;
-    like->uid = log->uid;
-    like->gid = log->gid;
-  }
+  // Its input is the run's own descriptor of the day's file, from the start:
+  // whatever has been put under the name since is not read.
+  if (const platform::Status rewound = platform::seek_to_start(day.day_file); !rewound)
+    return prefix + "cannot read " + settings.archive_name + ": " + rewound.error().reason();
   CompressedArchive packed;
-  if (const PackStatus opened =
-          packed.open(compressed_archive_name(settings.archive_name, compressor), *like, settings.archive_name, input);
+  if (const PackStatus opened = packed.open(day.here, compressed_archive_name(settings.archive_name, compressor),
+                                            day.made, day.found, settings.archive_name, day.day_file);
       !opened)
     return prefix + opened.error();
-  const platform::Result<platform::ChildEnd> result = run_child(
-      tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input, packed.file()});
+  const platform::Result<platform::ChildEnd> result =
+      run_child(tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options),
+                {day.day_file, packed.file()}, setup_for(day));
   if (!result || !result->succeeded()) return shell_error_text(settings.archiver_path, result);
   if (const PackStatus kept =
-          packed.keep_member(std::string(compressor.program), settings.archive_name, remove_archive_file);
+          packed.keep_member(std::string(compressor.program), settings.archive_name, day.remove_archive_file);
       !kept)
     return prefix + kept.error();
   return {};
+}
+
+// A name-based archiver opens OLDLOG.* and the day's file by name: where
+// others may plant names in the current directory, it works in a directory
+// of the run's own; elsewhere in the current directory. What it leaves is
+// checked either way.
+std::string run_name_based(Toolkit& tk, Way way, const Settings& settings, const DayFileHandOver& day) {
+  const std::string prefix = "LogWeed Shell Error: ";
+  const platform::FoundFileRules made = made_archive_rules(day.found);
+  platform::ChildSetup setup = setup_for(day);
+  const std::vector<std::string> args =
+      archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name);
+  if (!others_may_plant_in(day.here)) {
+    const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup);
+    if (std::string error = shell_error_text(settings.archiver_path, result); !error.empty()) return error;
+    const std::string fault = fault_in_made_archives(day.here, made);
+    return fault.empty() ? fault : prefix + fault;
+  }
+  PrivateWorkplace workplace(day.here);
+  if (const std::string fault = workplace.set_up(day.temp_counter, settings.archive_name, day.day_file,
+                                                 archives_found(settings, day.here), day.found);
+      !fault.empty())
+    return prefix + fault;
+  setup.directory = &workplace.directory().fd();
+  const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup);
+  const std::string fault = workplace.bring_back(settings.archive_name, day.day_file, made);
+  if (std::string error = shell_error_text(settings.archiver_path, result); !error.empty()) return error;
+  return fault.empty() ? fault : prefix + fault;
 }
 
 // Writes the shell error where DOS did, at row 4, column 20 of the window;
@@ -207,7 +234,7 @@ std::string archiver_command_text(const Settings& settings) {
   return cmd;
 }
 
-int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file) {
+int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver& day) {
   if (!settings.archiving) return 0;
   // Measure once, so the figure that picks the path is the one reported.
   const std::uint64_t available = platform::free_memory();
@@ -218,11 +245,9 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
 
   std::string error;
   if (const auto compressor = stream_compressor_of(settings.archiver_path)) {
-    error = run_compressor(tk, way, settings, *compressor, remove_archive_file);
+    error = run_compressor(tk, way, settings, *compressor, day);
   } else {
-    const platform::Result<platform::ChildEnd> result = run_child(
-        tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name), {});
-    error = shell_error_text(settings.archiver_path, result);
+    error = run_name_based(tk, way, settings, day);
   }
   if (way == Way::Swapped) {
     std::fputs("\n\n", stdout);

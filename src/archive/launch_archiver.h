@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory.h"
+#include "platform/fd.h"
+#include "platform/found_file.h"
 #include "platform/process.h"
 #include "platform/result.h"
 
@@ -24,13 +27,31 @@ inline constexpr int kArchiverFailedExit = 11;
 // Deletes the day's archive file after a stream compressor has packed it.
 using RemoveArchiveFile = std::function<platform::Status()>;
 
+// What the trim hands the archiver: where it works, the day's file, and
+// what the archives it finds or makes must be.
+struct DayFileHandOver {
+  const platform::Directory& here;  // the current directory: the day's file and the archives
+  const platform::Fd& day_file;     // the day's file, open for reading: never reopened by name
+  // What an archive found or made must be (found_file.h): the day's file
+  // and the log among the taken files, narrowed to the log's bits.
+  platform::FoundFileRules found;
+  // What a compressed archive the run makes gets: no wider than the log,
+  // and the log's owner and group.
+  platform::NewFileLike made;
+  std::uint16_t& temp_counter;  // the run's TMPn.$$$ counter, for a directory of its own
+  RemoveArchiveFile remove_archive_file;
+};
+
 // Runs the archiver on the archive file if archiving is still on. Returns
 // the program's exit code: 0, or 11 when the archiver could not be started,
-// exited non-zero or was killed by a signal. The archive file stays on disk
-// in every case except a successful stream compressor (stream_compressor.h):
-// then remove_archive_file deletes it. A failed compressor leaves the
-// compressed archive unchanged.
-int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file);
+// exited non-zero or was killed by a signal, or an archive it left is not
+// one to keep. The archive file stays on disk in every case except a
+// successful stream compressor (stream_compressor.h): then
+// remove_archive_file deletes it. A failed compressor leaves the compressed
+// archive unchanged. The archiver's umask keeps what it makes no wider than
+// the log; a name-based archiver in a directory others may write works in a
+// directory of the run's own (private_workplace.h).
+int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver& day);
 
 // The Archiving Window is used only when strictly more memory is free than
 // MEMORY requires.

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "platform/file_identity.h"
-#include "platform/fs.h"
 #include "platform/small_files.h"
 
 namespace logweed {
@@ -74,21 +73,27 @@ std::optional<UndoRecord> parse_undo_record(std::string_view text) {
 platform::Result<std::optional<std::uint64_t>> UndoRecordFile::cut_back_length(std::uint64_t archive_length,
                                                                                bool follow_links) const {
   using Cut = std::optional<std::uint64_t>;
-  auto text = platform::read_own_small_file(name_, kMostRecordBytes);
+  auto text = platform::read_small_found_file(*dir_, name_, kMostRecordBytes, rules_);
   if (!text) return std::move(text).error();
   if (!*text) return Cut();
   const auto record = parse_undo_record(**text);
   if (!record || record->archive_length >= archive_length) return Cut();
-  const auto now = platform::identity_of(record->source_path, follow_links);
-  const bool same_source = now && now->dev == record->source_device && now->ino == record->source_inode;
+  bool same_source = false;
+  if (record->source_path.find('/') == std::string::npos) {
+    const auto now = dir_->look_at(record->source_path);
+    same_source = now && now->dev == record->source_device && now->ino == record->source_inode;
+  } else {
+    const auto now = platform::identity_of(record->source_path, follow_links);
+    same_source = now && now->dev == record->source_device && now->ino == record->source_inode;
+  }
   if (!same_source) return Cut();
   return Cut(record->archive_length);
 }
 
-void UndoRecordFile::remove_left() const { platform::remove_file(name_).ignore(); }
+void UndoRecordFile::remove_left() const { dir_->remove(name_).ignore(); }
 
 platform::Status UndoRecordFile::write(const UndoRecord& record) {
-  platform::Status written = platform::write_new_file_durably(name_, undo_record_text(record));
+  platform::Status written = platform::write_new_file_durably(*dir_, name_, undo_record_text(record));
   written_ = written.ok();
   return written;
 }
@@ -97,7 +102,7 @@ void UndoRecordFile::drop() {
   if (!written_) return;
   // One that stays is weighed, and removed, by the next run that opens
   // the archive, as any record an ended run left.
-  platform::remove_file(name_).ignore();
+  dir_->remove(name_).ignore();
   written_ = false;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory.h"
+#include "platform/found_file.h"
 #include "platform/result.h"
 
 namespace logweed {
@@ -38,16 +40,20 @@ std::optional<UndoRecord> parse_undo_record(std::string_view text);
 class UndoRecordFile {
  public:
   UndoRecordFile() = default;
-  explicit UndoRecordFile(const std::string& archive_name) : name_(undo_record_name(archive_name)) {}
+  // The record beside archive_name in dir; one found there must pass the
+  // rules of a found file.
+  UndoRecordFile(const platform::Directory& dir, const std::string& archive_name, platform::FoundFileRules rules)
+      : dir_(&dir), name_(undo_record_name(archive_name)), rules_(std::move(rules)) {}
 
   [[nodiscard]] const std::string& name() const { return name_; }
 
   // What a record left by an ended run says to cut the archive back to:
   // its archive length, when the archive has grown past it and the source
   // it names (reached through links when follow_links) is still the file
-  // it recorded. Nothing when there is no record, or it does not apply.
-  // Fails when a record is there but cannot be used (not the running
-  // user's or root's, not a regular file, unreadable).
+  // it recorded (a name without a directory is looked up in the record's
+  // directory). Nothing when there is no record, or it does not apply.
+  // Fails when a record is there but cannot be used (a refusal: it fails
+  // the rules, and says whose it is; or it cannot be read).
   [[nodiscard]] platform::Result<std::optional<std::uint64_t>> cut_back_length(std::uint64_t archive_length,
                                                                                bool follow_links) const;
   // Removes the record an ended run left, once the archive is as it says.
@@ -61,7 +67,9 @@ class UndoRecordFile {
   void drop();
 
  private:
+  const platform::Directory* dir_ = nullptr;
   std::string name_;
+  platform::FoundFileRules rules_;
   bool written_ = false;
 };
 

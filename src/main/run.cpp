@@ -80,9 +80,8 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   settings.save_date = shift_date(settings.today, settings.days_to_keep);
 
   StatusDisplay display(tk, settings.live_counter);
-  return trim_log(settings, display, [&tk, &settings](const RemoveArchiveFile& remove) {
-    return launch_archiver(tk, settings, remove) == 0;
-  });
+  return trim_log(settings, display,
+                  [&tk, &settings](const DayFileHandOver& day) { return launch_archiver(tk, settings, day) == 0; });
 }
 
 // The run's outcome, with the error stops thrown below it caught.

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/system_calls.h"
+
 namespace logweed::platform {
 
 void Fd::reset() noexcept {
@@ -14,7 +16,7 @@ void Fd::reset() noexcept {
 
 Status Fd::close(std::string_view path) {
   const int fd = std::exchange(fd_, -1);
-  if (fd < 0 || ::close(fd) == 0) return {};
+  if (fd < 0 || system_calls.close(fd) == 0) return {};
   return last_error("close", path);
 }
 

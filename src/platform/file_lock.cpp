@@ -43,12 +43,11 @@ void FileLock::release() {
   fd_.reset();
 }
 
-void remove_made_file(const std::string& path, const Fd& file) {
+void remove_made_file(const Directory& dir, const std::string& name, const Fd& file) {
   struct stat by_fd {};
-  struct stat by_name {};
   if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.get(), &by_fd) == 0 && by_fd.st_size == 0 &&
-      ::lstat(path.c_str(), &by_name) == 0 && by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino)
-    ::unlink(path.c_str());
+      dir.names(name, file))
+    dir.remove(name).ignore();
 }
 
 }  // namespace logweed::platform

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/directory.h"
 #include "platform/fd.h"
 #include "platform/result.h"
 
@@ -34,10 +35,10 @@ class FileLock {
 };
 
 // Cleans up a file this program created but will not use (it stopped before
-// it could lock or reopen it): unlinks path if it still names the open file,
+// it could lock or reopen it): unlinks name in dir if it still names the open file,
 // that file is empty, and the lock can be taken through file (which may
 // already hold it). The next process to lock the name then creates a fresh
 // file instead of locking an orphan.
-void remove_made_file(const std::string& path, const Fd& file);
+void remove_made_file(const Directory& dir, const std::string& name, const Fd& file);
 
 }  // namespace logweed::platform

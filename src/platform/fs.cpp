@@ -166,6 +166,11 @@ Status sync_file(const Fd& file) {
   return {};
 }
 
+Status seek_to_start(const Fd& file) {
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) return last_error("seek");
+  return {};
+}
+
 Status set_append(const Fd& file) {
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags | O_APPEND) != 0) return last_error("fcntl");
@@ -173,12 +178,11 @@ Status set_append(const Fd& file) {
 }
 
 Status rename_file(const std::string& from, const std::string& to) {
-  if (system_calls.rename(from.c_str(), to.c_str()) != 0) return last_error("rename", from);
+  if (system_calls.rename(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()) != 0) return last_error("rename", from);
   return {};
 }
 
-namespace {
-Result<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& counter) {
+Result<TempFile> make_temp_file(const Directory& dir, std::uint16_t& counter) {
   // Try each number once; give up when all are taken.
   SystemError taken = error_of(EEXIST, "open");
   for (int tries = 0; tries < 65535; ++tries) {
@@ -186,8 +190,8 @@ Result<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& coun
     if (counter == 0) ++counter;
     // The name is made before the file, so nothing can throw once it
     // exists: the caller registers it for removal.
-    TempFile made{dir_prefix + temp_file_name(counter), Fd()};
-    Result<Fd> opened = open_fd(made.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    TempFile made{temp_file_name(counter), Fd()};
+    Result<Fd> opened = dir.create_file(made.name, Access::ReadWrite, 0600);
     if (opened) {
       made.fd = std::move(*opened);
       return made;
@@ -197,14 +201,19 @@ Result<TempFile> make_temp_in(const std::string& dir_prefix, std::uint16_t& coun
   }
   return taken;
 }
-}  // namespace
 
-Result<TempFile> make_temp_file(std::uint16_t& counter) { return make_temp_in("", counter); }
-
-Result<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter) {
-  const std::size_t slash = path.rfind('/');
-  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  return make_temp_in(prefix, counter);
+Result<std::string> make_temp_directory(const Directory& dir, std::uint16_t& counter) {
+  SystemError taken = error_of(EEXIST, "mkdir");
+  for (int tries = 0; tries < 65535; ++tries) {
+    ++counter;
+    if (counter == 0) ++counter;
+    std::string name = temp_file_name(counter);
+    Status made = dir.make_directory(name, 0700);
+    if (made) return name;
+    if (made.error().code != EEXIST) return std::move(made).error();
+    taken = std::move(made).error();
+  }
+  return taken;
 }
 
 Status read_backwards(const Fd& file, std::uint64_t length, const std::function<bool(std::string_view)>& take) {

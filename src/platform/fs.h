@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory.h"
 #include "platform/fd.h"
 #include "platform/result.h"
 
@@ -69,28 +70,31 @@ std::optional<char> last_byte(const Fd& file);
 // fsyncs the open file.
 [[nodiscard]] Status sync_file(const Fd& file);
 
+// Moves the open file's offset back to its start (shared with every
+// descriptor duplicated from it, a child's standard input among them).
+[[nodiscard]] Status seek_to_start(const Fd& file);
+
 // Makes every write to the open file go to its end.
 [[nodiscard]] Status set_append(const Fd& file);
 
 // Atomic rename.
 [[nodiscard]] Status rename_file(const std::string& from, const std::string& to);
 
-// A temporary file TMPn.$$$ in the current directory, created with O_EXCL,
-// mode 0600 and never through a symbolic link, so a name already in use is
-// skipped without a race. The counter starts at 0, is incremented before
-// each attempt and wraps from 65535 to 1 (0 is never used).
+// A temporary file TMPn.$$$ in dir, created with O_EXCL, mode 0600 and
+// never through a symbolic link, so a name already in use is skipped
+// without a race. The counter starts at 0, is incremented before each
+// attempt and wraps from 65535 to 1 (0 is never used).
 struct TempFile {
-  std::string name;
-  Fd fd;  // open for reading and writing
+  std::string name;  // in dir
+  Fd fd;             // open for reading and writing
 };
-[[nodiscard]] Result<TempFile> make_temp_file(std::uint16_t& counter);
+[[nodiscard]] Result<TempFile> make_temp_file(const Directory& dir, std::uint16_t& counter);
+// A directory TMPn.$$$ in dir of mode exactly 0700, made exclusively as
+// make_temp_file makes a file: its name.
+[[nodiscard]] Result<std::string> make_temp_directory(const Directory& dir, std::uint16_t& counter);
 // The TMPn.$$$ name for a counter value; after a failed make_temp_file, the
 // last name tried.
 std::string temp_file_name(std::uint16_t counter);
-
-// The same in the directory of path, for building a replacement on the same
-// file system as the file it replaces.
-[[nodiscard]] Result<TempFile> make_temp_file_beside(const std::string& path, std::uint16_t& counter);
 
 // Reads the first `length` bytes of the open file backwards, in chunks:
 // each call to take gets the chunk just before the previous one. Stops

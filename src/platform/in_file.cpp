@@ -17,10 +17,17 @@ Status InFile::open(const std::string& path) {
   close();
   Result<Fd> opened = open_fd(path, O_RDONLY);
   if (!opened) return std::move(opened).error();
+  adopt(std::move(*opened));
+  return {};
+}
+
+void InFile::adopt(Fd file) {
+  close();
   // The buffer first: the descriptor is kept only once nothing can throw.
+  Fd held = std::move(file);
   buf_ = std::make_unique<char[]>(kIoBufferSize);
   cap_ = kIoBufferSize;
-  fd_ = std::move(*opened);
+  fd_ = std::move(held);
   // Reads are sequential: ask for more read-ahead.
   ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   begin_ = end_ = 0;
@@ -28,7 +35,6 @@ Status InFile::open(const std::string& path) {
   eof_ = false;
   begins_inside_ = ends_inside_ = false;
   error_.reset();
-  return {};
 }
 
 void InFile::close() { fd_.reset(); }

@@ -31,6 +31,8 @@ class InFile {
 
   // Opens for reading.
   [[nodiscard]] Status open(const std::string& path);
+  // Takes over a file opened for reading elsewhere, read from its start.
+  void adopt(Fd file);
   [[nodiscard]] bool is_open() const { return fd_.valid(); }
   // The file, to pass to this layer's calls on it (its length, identity,
   // lock, lease, or as a child's standard input).

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 
 extern char** environ;
 
@@ -39,11 +41,37 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
   return args;
 }
 
+// posix_spawn has no attribute for the child's umask: the program's own is
+// set for the spawn, which the child inherits, and restored at once. No
+// other thread of the program creates files.
+class ChildUmask {
+ public:
+  explicit ChildUmask(std::optional<unsigned> mask) : set_(mask.has_value()) {
+    if (set_) before_ = ::umask(static_cast<mode_t>(*mask & 0777));
+  }
+  ChildUmask(const ChildUmask&) = delete;
+  ChildUmask& operator=(const ChildUmask&) = delete;
+  ~ChildUmask() {
+    if (set_) ::umask(before_);
+  }
+
+ private:
+  bool set_;
+  mode_t before_ = 0;
+};
+
+// The child's working directory, changed to in the child before its
+// program runs.
+int add_directory(posix_spawn_file_actions_t& actions, const ChildSetup& setup) {
+  if (setup.directory == nullptr) return 0;
+  return ::posix_spawn_file_actions_addfchdir_np(&actions, setup.directory->get());
+}
+
 // Spawns the child with an empty signal mask and, apart from the file
 // actions, only descriptors 0 to 2 open, and registers it with the stop
 // signal handler. Returns 0 or an errno.
 int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions, pid_t& pid,
-                int pty_master = -1) {
+                const ChildSetup& setup, int pty_master = -1) {
   if (argv.empty()) return EINVAL;
   // Allocate first: running out of memory then just means the child was
   // not started, with nothing half set up.
@@ -79,8 +107,9 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
     // A stop signal between spawn and track_child would leave the child
     // running unattended.
     const HeldStopSignals held;
-    err = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    if (err == ENOEXEC) err = ::posix_spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
+    const ChildUmask umask_set(setup.umask);
+    err = system_calls.spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (err == ENOEXEC) err = system_calls.spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
     if (err == 0) track_child(pid, pty_master);
   }
   ::posix_spawnattr_destroy(&attr);
@@ -207,20 +236,21 @@ std::string signal_description(int signal) {
   return text != nullptr ? text : "signal " + std::to_string(signal);
 }
 
-Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams) {
+Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams, const ChildSetup& setup) {
   pid_t pid = 0;
   {
     FileActions actions;
     int err = actions.error();
     if (err == 0) err = add_streams(actions.get(), streams);
-    if (err == 0) err = spawn_child(argv, actions.get(), pid);
+    if (err == 0) err = add_directory(actions.get(), setup);
+    if (err == 0) err = spawn_child(argv, actions.get(), pid, setup);
     if (err != 0) return error_of(err, kStartOp);
   }
   return wait_for_child(pid);
 }
 
 Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size, const OutputSink& sink,
-                                    ChildStreams streams) {
+                                    ChildStreams streams, const ChildSetup& setup) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(size.rows);
   ws.ws_col = static_cast<unsigned short>(size.cols);
@@ -241,7 +271,8 @@ Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySiz
     if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions.get(), slave.get(), STDOUT_FILENO);
     if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions.get(), slave.get(), STDERR_FILENO);
     if (err == 0) err = add_streams(actions.get(), streams);
-    if (err == 0) err = spawn_child(argv, actions.get(), pid, master.get());
+    if (err == 0) err = add_directory(actions.get(), setup);
+    if (err == 0) err = spawn_child(argv, actions.get(), pid, setup, master.get());
     if (err != 0) return error_of(err, kStartOp);
   }
   // Only the child may hold the slave side, or reading the master would

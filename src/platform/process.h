@@ -59,9 +59,9 @@ struct ChildStreams {
 // fields are applied in the child before it runs its program; each left at
 // its default keeps the program's own. (Both run_program forms take one.)
 struct ChildSetup {
-  const Fd* directory = nullptr;        // its working directory
-  std::optional<unsigned> umask;        // its file mode creation mask
-  bool own_session = false;             // setsid: its own session and process group, no controlling terminal
+  const Fd* directory = nullptr;  // its working directory
+  std::optional<unsigned> umask;  // its file mode creation mask
+  bool own_session = false;       // setsid: its own session and process group, no controlling terminal
   std::optional<std::vector<std::string>> environment;  // its whole environment, "NAME=value"
 };
 
@@ -70,7 +70,8 @@ struct ChildSetup {
 // ENOEXEC (a script without "#!") is run as /bin/sh FILE ARGS..., as execvp
 // does. While the child runs, a stop signal is forwarded to it and the
 // program waits for it to exit (see track_child).
-[[nodiscard]] Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams = {});
+[[nodiscard]] Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams = {},
+                                           const ChildSetup& setup = {});
 
 // Receives the child's output as it arrives; an empty chunk means the
 // child has been quiet for a moment (a good time to render the output).
@@ -88,7 +89,8 @@ struct PtySize {
 // standard input and standard output (then only standard error goes to the
 // pty).
 [[nodiscard]] Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
-                                                  const OutputSink& sink, ChildStreams streams = {});
+                                                  const OutputSink& sink, ChildStreams streams = {},
+                                                  const ChildSetup& setup = {});
 
 // The interpreter named by the file's "#!" line, parsed as the kernel does
 // (up to a space, tab or LF; a CR before the LF is part of the name); empty

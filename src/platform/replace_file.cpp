@@ -59,30 +59,14 @@ ReplaceOutcome failed(ReplaceStep step, SystemError error, std::string path) {
 // Renames from (tracked in work-file slot from_slot) over the target with
 // stop signals blocked: a stop lands either before the rename or after the
 // slot is cleared and the caller's hook has run.
-Status rename_over(const Replacement& r, const std::string& from, int from_slot) {
+Status rename_over(const Replacement& r, const Directory& from_directory, const std::string& from, int from_slot) {
   const HeldStopSignals held;
-  Status renamed = rename_file(from, r.target.path);
+  Status renamed = from_directory.rename(from, r.target_directory, r.target_name);
   if (renamed) {
     track_work_file(from_slot, "");
     if (r.on_renamed) r.on_renamed();
   }
   return renamed;
-}
-
-// Copies the contents of the file at from into out.
-Status copy_contents(const std::string& from, OutFile& out) {
-  Result<Fd> in = open_fd(from, O_RDONLY);
-  if (!in) return std::move(in).error();
-  static char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = system_calls.read(in->get(), buf, sizeof buf);
-    if (n == 0) return {};
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error("read", from);
-    }
-    out.write_raw(std::string_view(buf, static_cast<std::size_t>(n)));
-  }
 }
 
 // The target is no longer the file the caller read: nothing is renamed.
@@ -94,18 +78,20 @@ ReplaceOutcome refused(const std::string& to) {
 // and on a throw (out of memory) alike.
 class CopyBeside {
  public:
-  CopyBeside(std::string name, int slot) : name_(std::move(name)), slot_(slot) {}
+  CopyBeside(const Directory& directory, std::string name, int slot)
+      : directory_(directory), name_(std::move(name)), slot_(slot) {}
   CopyBeside(const CopyBeside&) = delete;
   CopyBeside& operator=(const CopyBeside&) = delete;
   ~CopyBeside() {
     if (kept_) return;
-    remove_file(name_).ignore();  // a copy that was never renamed is only a leftover
+    directory_.remove(name_).ignore();  // a copy that was never renamed is only a leftover
     track_work_file(slot_, "");
   }
   [[nodiscard]] const std::string& name() const { return name_; }
   void keep() { kept_ = true; }
 
  private:
+  const Directory& directory_;
   std::string name_;
   int slot_;
   bool kept_ = false;
@@ -124,23 +110,25 @@ ReplaceOutcome replace_by_copy(const Replacement& r) {
     // Create and track it with stop signals blocked, or a stop in between
     // would leave it behind.
     const HeldStopSignals held;
-    Result<TempFile> file = make_temp_file_beside(r.target.path, r.temp_counter);
-    if (file) track_work_file(r.beside_slot, file->name);
+    Result<TempFile> file = make_temp_file(r.target_directory, r.temp_counter);
+    if (file) track_work_file(r.beside_slot, file->name, &r.target_directory.fd());
     return file;
   }();
   if (!made) return failed(ReplaceStep::CopyBeside, std::move(made).error(), directory_of(to));
-  CopyBeside beside(std::move(made->name), r.beside_slot);
+  CopyBeside beside(r.target_directory, std::move(made->name), r.beside_slot);
   OutFile out;
   out.adopt(std::move(made->fd));
   std::optional<SystemError> first;
-  note(first, copy_contents(r.new_name, out));
+  // From the lock's descriptor of the new file: its name could be another
+  // file's by now.
+  note(first, write_contents_of(r.lock, out));
   take_attributes(out, r.target);
   note(first, out.sync());
   if (!first) note(first, r.lock.acquire(out, 0));
   note(first, out.close());
   if (first) return failed(ReplaceStep::CopyBeside, std::move(*first), directory_of(to));
   if (!r.still_the_target()) return refused(to);
-  Status renamed = rename_over(r, beside.name(), r.beside_slot);
+  Status renamed = rename_over(r, r.target_directory, beside.name(), r.beside_slot);
   if (!renamed) return failed(ReplaceStep::Rename, std::move(renamed).error(), to);
   beside.keep();
   return ReplaceOutcome{ReplaceStep::Done, {}, true};
@@ -151,14 +139,13 @@ ReplaceOutcome replace_by_copy(const Replacement& r) {
 ReplaceOutcome put_in_place(const Replacement& r) {
   const std::string& to = r.target.path;
   if (!r.still_the_target()) return refused(to);
-  Status renamed = rename_over(r, r.new_name, r.new_slot);
+  Status renamed = rename_over(r, r.new_directory, r.new_name, r.new_slot);
   if (renamed) return ReplaceOutcome{};
   Status finished = r.new_file.sync();
   if (finished) finished = r.new_file.close();
   if (!finished) return failed(ReplaceStep::NewFile, std::move(finished).error(), r.new_name);
   // Only a rename to another file system is done by a copy instead.
   if (renamed.error().code != EXDEV) return failed(ReplaceStep::Rename, std::move(renamed).error(), to);
-  r.lock.release();
   return replace_by_copy(r);
 }
 

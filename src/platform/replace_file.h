@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/directory.h"
 #include "platform/fd.h"
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
@@ -54,7 +55,10 @@ struct [[nodiscard]] ReplaceOutcome {
 
 struct Replacement {
   OutFile& new_file;  // the finished new file, open and locked by lock
-  std::string new_name;
+  const Directory& new_directory;
+  std::string new_name;  // in new_directory
+  const Directory& target_directory;
+  std::string target_name;  // the target's name in target_directory
   ReplaceTarget target;
   FileLock& lock;  // held on the file about to take the target's name
   std::uint16_t& temp_counter;
@@ -68,9 +72,10 @@ struct Replacement {
   std::function<void()> on_renamed;
 };
 
-// Renames the new file over the target. On EXDEV the new file is synced and
-// closed, a copy is made in the target's directory, synced and locked, and
-// renamed instead; a copy that is not renamed is removed.
+// Renames the new file over the target, from directory to directory. On
+// EXDEV the new file is synced and closed, a copy is made in the target's
+// directory (from the locked descriptor, never by name), synced and locked,
+// and renamed instead; a copy that is not renamed is removed.
 ReplaceOutcome put_in_place(const Replacement& r);
 
 // fsyncs the directory containing path, making a rename there durable.

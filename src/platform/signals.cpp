@@ -1,6 +1,8 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,12 +23,26 @@ struct UndoSlot {
   bool set;
   bool created;
   int fd;
+  int directory;
   off_t length;
   char path[kPathRoom];
 };
 
+// File names are short; a name that does not fit is not registered.
+constexpr std::size_t kNameRoom = 256;
+
+struct PrivateSlot {
+  bool set;
+  int home;
+  int directory;
+  char name[kNameRoom];
+  char moved[kMovedFiles][kNameRoom];
+};
+
 struct StopState {
   char paths[kTrackedFiles][kPathRoom];
+  int path_directories[kTrackedFiles];
+  PrivateSlot private_directory;
   char restore[256];
   std::size_t restore_len;
   UndoSlot undo;
@@ -40,7 +56,7 @@ void undo_file() {
   UndoSlot& u = g_stop.undo;
   if (!u.set) return;
   if (u.created) {
-    ::unlink(u.path);
+    ::unlinkat(u.directory, u.path, 0);
   } else {
     // Only ever shorten: a file already shorter is not extended.
     struct stat st {};
@@ -51,6 +67,67 @@ void undo_file() {
   u.set = false;
 }
 
+// The entries of a directory as the kernel lists them (getdents64).
+struct KernelEntry {
+  std::uint64_t ino;
+  std::int64_t off;
+  unsigned short reclen;
+  unsigned char type;
+  char name[1];
+};
+
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes the directory name in parent and all in it, never following a
+// link. Async-signal-safe: system calls and the stack only.
+void remove_tree_now(int parent, const char* name, int depth) {
+  constexpr int kDeepest = 16;
+  if (depth > kDeepest) return;
+  const int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return;
+  alignas(8) char entries[2048];
+  // Removing while listing: list again from the start until nothing goes.
+  for (bool removed = true; removed;) {
+    removed = false;
+    ::lseek(dir, 0, SEEK_SET);
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const KernelEntry*>(entries + at);
+        at += e->reclen;
+        if (is_dot_entry(e->name)) continue;
+        if (::unlinkat(dir, e->name, 0) == 0) {
+          removed = true;
+        } else if (errno == EISDIR || errno == EPERM) {
+          remove_tree_now(dir, e->name, depth + 1);
+          removed = true;
+        }
+      }
+    }
+  }
+  ::close(dir);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+#ifndef RENAME_NOREPLACE
+constexpr unsigned RENAME_NOREPLACE = 1;
+#endif
+
+void put_back_private_directory() {
+  PrivateSlot& p = g_stop.private_directory;
+  if (!p.set) return;
+  for (auto& moved : p.moved) {
+    if (moved[0] == '\0') continue;
+    ::syscall(SYS_renameat2, p.directory, moved, p.home, moved, RENAME_NOREPLACE);
+    moved[0] = '\0';
+  }
+  remove_tree_now(p.home, p.name, 0);
+  p.set = false;
+}
+
 void on_stop_signal(int sig) {
   if (g_stop.child > 0) {
     if (g_stop.pty_master >= 0) ::close(g_stop.pty_master);
@@ -59,9 +136,10 @@ void on_stop_signal(int sig) {
     while (::waitpid(g_stop.child, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  put_back_private_directory();
   undo_file();
-  for (auto& path : g_stop.paths) {
-    if (path[0] != '\0') ::unlink(path);
+  for (int slot = 0; slot < kTrackedFiles; ++slot) {
+    if (g_stop.paths[slot][0] != '\0') ::unlinkat(g_stop.path_directories[slot], g_stop.paths[slot], 0);
   }
   if (g_stop.restore_len > 0) {
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_stop.restore, g_stop.restore_len);
@@ -109,9 +187,10 @@ void ignore_write_signals() {
   for (int sig : {SIGPIPE, SIGXFSZ}) ::sigaction(sig, &ignore, nullptr);
 }
 
-void track_work_file(int slot, std::string_view path) {
+void track_work_file(int slot, std::string_view path, const Fd* directory) {
   if (slot < 0 || slot >= kTrackedFiles) return;
   const HeldStopSignals held;
+  g_stop.path_directories[slot] = directory != nullptr ? directory->get() : AT_FDCWD;
   char* dst = g_stop.paths[slot];
   // A truncated path would name another file, so a too-long one is dropped.
   dst[path.size() < kPathRoom ? copy_cut(dst, kPathRoom - 1, path) : 0] = '\0';
@@ -127,6 +206,7 @@ void set_undo_at_stop(const UndoAtStop& undo) {
   UndoSlot& u = g_stop.undo;
   u.path[copy_cut(u.path, kPathRoom - 1, undo.path)] = '\0';
   u.fd = undo.file.get();
+  u.directory = undo.directory != nullptr ? undo.directory->get() : AT_FDCWD;
   u.created = undo.created;
   u.length = static_cast<off_t>(undo.length);
   // A truncated path would name another file: never unlink by it.
@@ -141,6 +221,39 @@ void cancel_undo_at_stop() {
 void undo_now() {
   const HeldStopSignals held;
   undo_file();
+}
+
+void set_private_directory_at_stop(const Fd& home, std::string_view name, const Fd& directory) {
+  const HeldStopSignals held;
+  PrivateSlot& p = g_stop.private_directory;
+  p.home = home.get();
+  p.directory = directory.get();
+  p.name[name.size() < kNameRoom ? copy_cut(p.name, kNameRoom - 1, name) : 0] = '\0';
+  for (auto& moved : p.moved) moved[0] = '\0';
+  p.set = p.name[0] != '\0';
+}
+
+bool note_moved_file(std::string_view name) {
+  const HeldStopSignals held;
+  if (name.size() >= kNameRoom) return false;
+  for (auto& moved : g_stop.private_directory.moved) {
+    if (moved[0] != '\0') continue;
+    moved[copy_cut(moved, kNameRoom - 1, name)] = '\0';
+    return true;
+  }
+  return false;
+}
+
+void forget_moved_file(std::string_view name) {
+  const HeldStopSignals held;
+  for (auto& moved : g_stop.private_directory.moved) {
+    if (name == moved) moved[0] = '\0';
+  }
+}
+
+void undo_private_directory_now() {
+  const HeldStopSignals held;
+  put_back_private_directory();
 }
 
 void track_child(int pid, int pty_master) {

@@ -30,9 +30,10 @@ void ignore_write_signals();
 sigset_t write_signal_set();
 
 // Registers a work file (slot 0 to 3) to delete if a stop signal ends the
-// program; an empty path clears the slot. A path too long for the fixed
-// buffer is not registered.
-void track_work_file(int slot, std::string_view path);
+// program: a path, or a name in the directory given; an empty path clears
+// the slot. A path too long for the fixed buffer is not registered. The
+// directory's descriptor must stay open while the file is registered.
+void track_work_file(int slot, std::string_view path, const Fd* directory = nullptr);
 
 // Bytes written to standard output when a stop signal ends the program
 // while the display is up; empty when nothing is drawn.
@@ -48,6 +49,7 @@ struct UndoAtStop {
   std::uint64_t length = 0;
   std::string_view path;
   bool created = false;
+  const Fd* directory = nullptr;  // path is a name in it; nullptr: a path
 };
 // One slot: a later call replaces the earlier undo. A stop signal runs it;
 // cancel_undo_at_stop() disarms it, and undo_now() runs it (then disarms it)
@@ -55,6 +57,19 @@ struct UndoAtStop {
 void set_undo_at_stop(const UndoAtStop& undo);
 void cancel_undo_at_stop();
 void undo_now();
+
+// A directory of the program's own (name, in the directory home) that
+// files were moved into from home: at a stop, and at undo_private_directory_now(),
+// each is moved back under its own name (never over a name taken
+// meanwhile), then the directory goes with whatever else is in it. Both
+// descriptors must stay open until it is cleared. Up to kMovedFiles names.
+inline constexpr int kMovedFiles = 4;
+void set_private_directory_at_stop(const Fd& home, std::string_view name, const Fd& directory);
+// Adds a name moved into the directory (false when there is no room).
+bool note_moved_file(std::string_view name);
+// Forgets a name moved back.
+void forget_moved_file(std::string_view name);
+void undo_private_directory_now();
 
 // The child a stop signal is forwarded to; the handler waits for it to exit
 // before exiting itself. pty_master, unless -1, is closed first, so the

@@ -11,7 +11,9 @@ namespace {
 int set_lease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
 }  // namespace
 
-SystemCalls host_calls() { return SystemCalls{::read, ::pread, ::write, ::fsync, ::fdatasync, ::rename, set_lease}; }
+SystemCalls host_calls() {
+  return SystemCalls{::read, ::pread, ::write, ::fsync, ::fdatasync, ::renameat, set_lease, ::close, ::posix_spawn};
+}
 
 SystemCalls system_calls = host_calls();
 

@@ -1,9 +1,11 @@
-// A seam for the system calls that read, write, sync and rename files and
-// set leases: all go through one function table, so a test can inject a
-// failure (full disk, I/O error, EXDEV rename, EINTR, refused lease)
-// without root or a mount. Only tests change the table.
+// A seam for the system calls that read, write, sync, close and rename
+// files, set leases and start children: all go through one function table,
+// so a test can inject a failure (full disk, I/O error, EXDEV rename,
+// EINTR, refused lease) or act at that instant, without root or a mount.
+// Only tests change the table.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -16,8 +18,11 @@ struct SystemCalls {
   ssize_t (*write)(int fd, const void* buf, std::size_t n);
   int (*fsync)(int fd);
   int (*fdatasync)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*set_lease)(int fd, int type);  // fcntl(fd, F_SETLEASE, type)
+  int (*rename)(int from_dir, const char* from, int to_dir, const char* to);  // renameat
+  int (*set_lease)(int fd, int type);                                         // fcntl(fd, F_SETLEASE, type)
+  int (*close)(int fd);  // a close whose outcome is looked at (Fd::close)
+  int (*spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+               const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);  // posix_spawn
 };
 
 // The system's own calls.

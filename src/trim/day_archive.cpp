@@ -13,6 +13,16 @@
 
 namespace logweed {
 
+namespace {
+
+bool is_the_log(const platform::Fd& file, const LogSource& log) {
+  const auto facts = platform::stat_of(file);
+  const auto log_facts = platform::stat_of(log.file());
+  return facts && log_facts && facts->same_file(*log_facts);
+}
+
+}  // namespace
+
 DayArchive::~DayArchive() {
   // Discard buffered lines too, then roll back what this run wrote.
   out_.abandon();
@@ -26,24 +36,25 @@ void DayArchive::count_only(const std::string& name) {
   out_.open_counting();
 }
 
-void DayArchive::open(const std::string& name, const LogSource& log) {
+void DayArchive::open(const std::string& name, const LogSource& log, const platform::Directory& dir) {
   name_ = name;
-  undo_ = UndoRecordFile(name_);
+  dir_ = &dir;
+  undo_ = UndoRecordFile(dir, name_, log.found_file_rules());
   note_log(log);
   bool existed = false;
   for (;;) {
-    existed = platform::identity_of(name_, false).ok();
-    open_day_archive_file(out_, name_, log);
+    existed = !open_day_archive_file(out_, dir, name_, log);
     try {
       // The log's removed lines would be appended to the log itself.
-      if (platform::names_file(log.name(), true, out_))
+      // (Under the log's own name, or another name of the log's file.)
+      if (is_the_log(out_, log))
         stop_with_error(ErrorNumber::ArchiveOpen,
                         file_in_directory(name_) + ": is the log being trimmed; name the log otherwise");
       take_lock(lock_, out_, name_);
       // Reopen to get the length the previous holder left.
-      if (platform::names_file(name_, false, lock_)) {
-        open_day_archive_file(out_, name_, log);
-        if (platform::names_file(name_, false, out_)) break;
+      if (dir.names(name_, lock_)) {
+        open_day_archive_file(out_, dir, name_, log);
+        if (dir.names(name_, out_)) break;
       }
     } catch (...) {
       // Whatever stopped the run here (out of descriptors for the lock, out
@@ -51,9 +62,9 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
       // taken it meanwhile.
       if (!existed) {
         if (lock_.held()) {
-          platform::remove_made_file(name_, lock_);
+          platform::remove_made_file(dir, name_, lock_);
         } else {
-          platform::remove_made_file(name_, out_);
+          platform::remove_made_file(dir, name_, out_);
         }
       }
       throw;
@@ -71,26 +82,27 @@ void DayArchive::open(const std::string& name, const LogSource& log) {
 void DayArchive::track(bool created) {
   base_ = out_.bytes_written();
   created_ = created;
-  platform::set_undo_at_stop({lock_, base_, name_, created_});
+  platform::set_undo_at_stop({lock_, base_, name_, created_, &dir_->fd()});
   tracked_ = true;
 }
 
 void DayArchive::note_log(const LogSource& log) {
   const platform::FileIdentity id = stop_on(platform::identity_of(log.file()), ErrorNumber::ArchiveOpen, log.name());
-  const platform::ReplaceTarget target =
-      stop_on(platform::resolve_target(log.name()), ErrorNumber::ArchiveOpen, log.name());
   record_.archive_length = 0;
   record_.source_device = id.dev;
   record_.source_inode = id.ino;
-  record_.source_path = target.path;
+  record_.source_path = log.target_path();
 }
 
 // Recovery: applies and removes an undo record left by a run that could not
 // roll back (killed, or a power failure).
 void DayArchive::put_back_by_record() {
   // The log it names never replaced: its lines are still there.
-  const std::optional<std::uint64_t> cut =
-      stop_on(undo_.cut_back_length(out_.bytes_written(), true), ErrorNumber::ArchiveOpen, undo_.name());
+  platform::Result<std::optional<std::uint64_t>> found = undo_.cut_back_length(out_.bytes_written(), true);
+  // A record that is no file of the run's own names its owner and what is
+  // wrong; one that cannot be read is the archive's fault.
+  if (!found && found.error().refused()) stop_on(found.error(), ErrorNumber::Untrusted, undo_.name());
+  const std::optional<std::uint64_t> cut = stop_on(std::move(found), ErrorNumber::ArchiveOpen, undo_.name());
   if (cut) {
     // Truncate durably before removing the record, or a crash in between
     // would leave those lines duplicated.
@@ -126,15 +138,17 @@ void DayArchive::remove_empty() {
   keep();
   out_.abandon();
   // One left behind is empty, and the next run of the day appends to it.
-  if (!counting_) platform::remove_file(name_).ignore();
+  if (!counting_) dir_->remove(name_).ignore();
 }
 
 platform::Status DayArchive::remove_packed() {
   keep();
   out_.abandon();
-  if (platform::Status removed = platform::remove_file(name_); !removed) return removed;
+  // A name swapped since the run wrote the file is not the run's to remove.
+  if (!dir_->names(name_, lock_)) return {};
+  if (platform::Status removed = dir_->remove(name_); !removed) return removed;
   // Where the file system cannot sync a directory, the removal still holds.
-  platform::sync_directory_of(name_).ignore();
+  dir_->sync().ignore();
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "archive/undo_record.h"
+#include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/out_file.h"
 #include "platform/result.h"
@@ -30,9 +31,11 @@ class DayArchive {
   DayArchive& operator=(const DayArchive&) = delete;
   ~DayArchive();
 
-  // Opens (or creates) the file for appending and takes its lock. Throws
-  // error 3 when it cannot be opened, 11 when it cannot be locked.
-  void open(const std::string& name, const LogSource& log);
+  // Opens (or creates) the file in dir, the current directory, for
+  // appending and takes its lock. Throws error 3 when it cannot be opened or
+  // must not be used, 11 when it cannot be locked, 12 when an undo record
+  // found beside it must not be used.
+  void open(const std::string& name, const LogSource& log, const platform::Directory& dir);
   // Counts what would be written without creating a file (dry run).
   void count_only(const std::string& name);
 
@@ -60,6 +63,10 @@ class DayArchive {
   // later run of the day starts a new one.
   [[nodiscard]] platform::Status remove_packed();
 
+  // Once closed: the file, open for reading (through the lock's
+  // descriptor), for the archiver; never reopened by name.
+  [[nodiscard]] const platform::Fd& file() const { return lock_; }
+
  private:
   void put_back();
   // Arms the undo: truncate to the current length on any exit before the
@@ -70,6 +77,7 @@ class DayArchive {
   void write_record();
 
   std::string name_;
+  const platform::Directory* dir_ = nullptr;
   platform::OutFile out_;
   platform::FileLock lock_;
   std::uint64_t base_ = 0;  // length before this run

@@ -5,19 +5,28 @@
 
 #include <string>
 
+#include "platform/directory.h"
+#include "platform/found_file.h"
 #include "platform/out_file.h"
 
 namespace logweed {
 
 class LogSource;
 
-// Opens the file for appending into out. A new file gets the log's read and
-// write permission bits plus owner read/write and, where permitted, the
-// log's owner and group. An existing file must be a regular file owned by
-// the running user, root or the log's owner; it is opened without following
-// a symbolic link or blocking on a FIFO, and its permission bits are
-// narrowed to those. Throws error 3 with a detail line when it cannot be
+// The permission bits of the day's file: the log's read and write bits,
+// plus read/write for its owner.
+unsigned day_archive_mode(const LogSource& log);
+
+// What an existing day's file must be: a found file of the log's
+// (LogSource::found_file_rules), narrowed to day_archive_mode.
+platform::FoundFileRules day_archive_rules(const LogSource& log);
+
+// Opens the file in dir for reading and appending into out. A new file gets
+// day_archive_mode and, where permitted, the log's owner and group. An
+// existing file is a found file (day_archive_rules). Returns whether this
+// open created it. Throws error 3 with a detail line when it cannot be
 // opened or must not be used.
-void open_day_archive_file(platform::OutFile& out, const std::string& name, const LogSource& log);
+bool open_day_archive_file(platform::OutFile& out, const platform::Directory& dir, const std::string& name,
+                           const LogSource& log);
 
 }  // namespace logweed

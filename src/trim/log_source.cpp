@@ -2,6 +2,7 @@
 
 #include "core/error_detail.h"
 #include "core/errors.h"
+#include "platform/clock.h"
 #include "platform/file_identity.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
@@ -50,6 +51,32 @@ void refuse_unkeepable_owner(const std::string& name, const platform::Ownership&
   stop_with_error(ErrorNumber::LogOpen, detail);
 }
 
+// In a run as root, a log of more than one link could be another name of
+// any file root may write (a root file linked under the log's name).
+void refuse_more_links(const std::string& name, const platform::FileStat& log) {
+  if (platform::running_user() != 0 || log.links <= 1) return;
+  stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": has " + std::to_string(log.links) +
+                                            " links; a run as root trims a log of one link only");
+}
+
+// Opens the log without blocking: a FIFO put there since the look would
+// hang the open. A lease another run holds on the log while it carries
+// lines over (its new log is this run's log) makes such an open fail with
+// EWOULDBLOCK instead of waiting; it is let go within moments, and the
+// kernel's lease-break time ends it at the latest.
+platform::Result<platform::Fd> open_without_blocking(const platform::Directory& dir, const std::string& entry) {
+  constexpr int kLeaseWaitMs = 60 * 1000;
+  for (int waited = 0;; ++waited) {
+    platform::Result<platform::Fd> opened = dir.open_file(entry, platform::Access::Read, true);
+    if (opened || !opened.error().busy() || waited >= kLeaseWaitMs) return opened;
+    platform::sleep_ms(1);
+  }
+}
+
+// How often a log that changes between being named and being opened is
+// looked for again before the run gives up.
+constexpr int kOpenTries = 10;
+
 }  // namespace
 
 void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::string& name) {
@@ -60,23 +87,64 @@ void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::st
   stop_on(std::move(locked), ErrorNumber::WorkFileWrite, name, "lock on ");
 }
 
+void LogSource::open_in_its_directory() {
+  for (int tries = 0;; ++tries) {
+    // A symbolic link is replaced at its target, so the target's directory
+    // is the log's; otherwise the name's own, reached as the name is (a
+    // current directory removed meanwhile still has its parent).
+    const auto named = platform::stat_of(name_, false);
+    const bool link = named && named->symbolic_link();
+    const auto target = platform::resolve_target(name_);
+    if (link && !target) stop_on(target.error(), ErrorNumber::LogOpen, name_);
+    const std::string& path = link ? target->path : name_;
+    const std::size_t slash = path.rfind('/');
+    entry_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    directory_ = stop_on(platform::Directory::open(directory), ErrorNumber::LogOpen, name_);
+    target_path_ = target ? target->path : platform::absolute_path(name_);
+    platform::Fd opened = stop_on(open_without_blocking(directory_, entry_), ErrorNumber::LogOpen, name_);
+    const platform::FileStat facts = stop_on(platform::stat_of(opened), ErrorNumber::LogOpen, name_);
+    // Still the file the name leads to: nothing re-pointed on the way.
+    if (facts.regular() && platform::names_file(name_, true, opened)) {
+      file_.adopt(std::move(opened));
+      refuse_more_links(name_, facts);
+      return;
+    }
+    if (tries == kOpenTries)
+      stop_with_error(ErrorNumber::LogOpen, file_in_directory(name_) + ": changed each time it was opened");
+  }
+}
+
 void LogSource::open(const std::string& name, bool take_turns) {
   name_ = name;
   for (;;) {
     refuse_untrusted_link(name_);
     if (!platform::is_regular_file(name_)) stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_));
-    stop_on(file_.open(name_), ErrorNumber::LogOpen, name_);
+    open_in_its_directory();
     ownership_ = stop_on(platform::ownership_of(file_), ErrorNumber::LogOpen, name_);
     refuse_unkeepable_owner(name_, ownership_);
     if (!take_turns) break;
     take_lock(lock_, file_, name_);
-    if (platform::names_file(name_, true, file_)) break;
+    if (platform::names_file(name_, true, file_) && directory_.names(entry_, file_)) break;
     lock_.release();
   }
   const auto size = platform::file_length(file_);
   const std::uint64_t length = size ? *size : 0;
   starting_size_ = static_cast<std::int64_t>(length);
   line_end_ = own_line_end(file_, length);
+}
+
+platform::ReplaceTarget LogSource::replace_target() const {
+  const platform::FileStat facts = stop_on(platform::stat_of(file_), ErrorNumber::WorkFileWrite, name_);
+  return platform::ReplaceTarget{target_path_, facts.permissions(), facts.uid, facts.gid};
+}
+
+platform::FoundFileRules LogSource::found_file_rules() const {
+  platform::FoundFileRules rules;
+  rules.owners = {platform::running_user(), ownership_.uid};
+  rules.one_link = platform::running_user() == 0;
+  if (const auto facts = platform::stat_of(file_)) rules.taken.push_back({*facts, "the log being trimmed"});
+  return rules;
 }
 
 void LogSource::check_read() const { stop_on(file_.status(), ErrorNumber::LogOpen, name_); }
@@ -102,10 +170,10 @@ std::string LogSource::changed_meanwhile_detail() const {
   return file_in_directory(name_) + ": renamed, replaced or cut short by another program during the run";
 }
 
-bool LogSource::still_named(const std::string& target) const {
+bool LogSource::still_named() const {
   const auto read = platform::identity_of(file_);
   const auto named = platform::identity_of(name_, true);
-  const bool same = read && named && *named == *read && platform::names_file(target, false, file_);
+  const bool same = read && named && *named == *read && directory_.names(entry_, file_);
   return same && named->size >= file_.position();
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/file_trust.h"
+#include "platform/found_file.h"
 #include "platform/in_file.h"
+#include "platform/replace_file.h"
 
 namespace logweed {
 
@@ -19,12 +22,15 @@ class LogSource {
   LogSource(const LogSource&) = delete;
   LogSource& operator=(const LogSource&) = delete;
 
-  // Opens the log by the name the user gave. With take_turns it waits (up
-  // to 10 minutes) for another run holding the log's lock; that run may
-  // have replaced the log meanwhile, so the name is reopened until the
-  // locked file is the one the name refers to. Throws error 0 (no such
-  // file), 1 (cannot be opened, reached through another user's symbolic
-  // link, or a replacement could not be given its owner and group) or 11
+  // Opens the log by the name the user gave: the directory it lies in (a
+  // symbolic link's target's) is opened once, and the log and everything
+  // done to it later go through that directory's descriptor. With
+  // take_turns it waits (up to 10 minutes) for another run holding the
+  // log's lock; that run may have replaced the log meanwhile, so the name
+  // is reopened until the locked file is the one the name refers to.
+  // Throws error 0 (no such file), 1 (cannot be opened, reached through
+  // another user's symbolic link, of more than one link in a run as root,
+  // or a replacement could not be given its owner and group) or 11
   // (locking failed).
   void open(const std::string& name, bool take_turns);
 
@@ -33,6 +39,18 @@ class LogSource {
   [[nodiscard]] const std::string& name() const { return name_; }
   // The log's owner, group and mode at open time.
   [[nodiscard]] const platform::Ownership& ownership() const { return ownership_; }
+  // The directory the log (a link's target) lies in, and its name there.
+  [[nodiscard]] const platform::Directory& directory() const { return directory_; }
+  [[nodiscard]] const std::string& entry() const { return entry_; }
+  // The log's absolute path, links resolved, as the run opened it.
+  [[nodiscard]] const std::string& target_path() const { return target_path_; }
+  // What its replacement takes: the path, and the log's permission bits,
+  // owner and group now.
+  [[nodiscard]] platform::ReplaceTarget replace_target() const;
+  // The checks a file the run finds beside the log passes (found_file.h):
+  // the running user's, the log owner's or root's, one link in a run as
+  // root, and not the log under another name.
+  [[nodiscard]] platform::FoundFileRules found_file_rules() const;
   // The log's size at open time, before anything was read.
   [[nodiscard]] std::int64_t starting_size() const { return starting_size_; }
   // The line end for the program's own lines: that of the log's last
@@ -44,11 +62,11 @@ class LogSource {
   // Reads the log again from its start; throws error 1 when it cannot.
   void rewind();
 
-  // True when the name still refers to the file that was read and that file
-  // is at least as long as what was read: no other program has renamed,
-  // replaced or truncated it meanwhile. target is the name's resolved path
-  // (symbolic links followed).
-  [[nodiscard]] bool still_named(const std::string& target) const;
+  // True when the name still refers to the file that was read, in the
+  // directory it was found in, and that file is at least as long as what
+  // was read: no other program has renamed, replaced or truncated it
+  // meanwhile.
+  [[nodiscard]] bool still_named() const;
   // True when another program renamed, replaced or truncated the log since
   // it was opened: the name refers to another file, or the file is shorter
   // than what was read.
@@ -58,7 +76,12 @@ class LogSource {
   [[nodiscard]] std::string changed_meanwhile_detail() const;
 
  private:
+  void open_in_its_directory();
+
   std::string name_;
+  platform::Directory directory_;
+  std::string entry_;
+  std::string target_path_;
   platform::InFile file_;
   platform::FileLock lock_;
   platform::Ownership ownership_;

@@ -116,10 +116,19 @@ void append_entries(const Replacement& r) {
   check_new_log(r, platform::write_contents_of(entries, new_log(r)));
 }
 
-// The file the log's name resolves to: a symbolic link is followed, so the
-// target is replaced and the link kept.
-platform::ReplaceTarget resolve_log(const LogSource& log) {
-  return stop_on(platform::resolve_target(log.name()), ErrorNumber::WorkFileWrite, log.name());
+// The file the log's name resolved to when it was opened: a symbolic link
+// is followed, so the target is replaced and the link kept.
+platform::ReplaceTarget resolve_log(const LogSource& log) { return log.replace_target(); }
+
+// After a copy into the log's directory, the copy now under the log's name,
+// opened through that directory to append carried lines.
+platform::Status open_copy_beside(const Replacement& r, platform::OutFile& out) {
+  platform::Result<platform::Fd> opened = r.log.directory().open_file(r.log.entry(), platform::Access::Append);
+  if (!opened) return std::move(opened).error();
+  const platform::Result<std::uint64_t> length = platform::file_length(*opened);
+  if (!length) return length.error();
+  out.adopt(std::move(*opened), *length);
+  return {};
 }
 
 // The detail for a failed rename: names the directory when the error says
@@ -138,13 +147,16 @@ void rename_into_place(const Replacement& r, const platform::ReplaceTarget& targ
   stop_on(new_lock.acquire(file.out(), 0), ErrorNumber::WorkFileWrite, file.name(), "lock on ");
   const platform::ReplaceOutcome placed = platform::put_in_place({
       .new_file = file.out(),
+      .new_directory = r.names.here,
       .new_name = file.name(),
+      .target_directory = r.log.directory(),
+      .target_name = r.log.entry(),
       .target = target,
       .lock = new_lock,
       .temp_counter = r.names.counter,
       .new_slot = kNewLogSlot,
       .beside_slot = kBesideSlot,
-      .still_the_target = [&r, &target] { return r.log.still_named(target.path); },
+      .still_the_target = [&r] { return r.log.still_named(); },
       // From the rename on, the archived lines are no longer in the log:
       // commit the archive, whatever ends the run.
       .on_renamed =
@@ -238,8 +250,7 @@ void carry_over_by_watching(const Replacement& r, bool& wrote) {
 // its line into the old file; carry that over to the end of the new log.
 // Then fsync the new log (if anything was written since its last sync) and
 // the directory containing the rename.
-void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget& target, Lease& new_lease,
-                             bool wrote) {
+void carry_over_after_rename(const Replacement& r, Lease& new_lease, bool wrote) {
   platform::OutFile& out = new_log(r);
   try {
     const platform::HeldStopSignals held;
@@ -251,7 +262,7 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
       if (open) open = platform::set_append(out);
     } else {
       new_lease.release();
-      open = out.open_append(target.path);
+      open = open_copy_beside(r, out);
       if (open) wait_for_lease(new_lease, out, LeaseKind::Write, kLeaseWaitMs);
     }
     stop_on(std::move(open), ErrorNumber::WorkFileWrite, r.log.name());
@@ -262,7 +273,7 @@ void carry_over_after_rename(const Replacement& r, const platform::ReplaceTarget
     stop_on(out.close(), ErrorNumber::WorkFileWrite, r.log.name());
     // The directory fsync makes the rename durable; where the file system
     // refuses it, the rename has still happened.
-    platform::sync_directory_of(target.path).ignore();
+    r.log.directory().sync().ignore();
   } catch (ErrorStop& stop) {
     stop.after_replacement = true;
     throw;
@@ -303,7 +314,7 @@ void replace_log(const Replacement& r) {
   if (late) copy_late_lines(r, leased);
   rename_into_place(r, target);
   // Lines copied in the last check are synced once the new log has the name.
-  carry_over_after_rename(r, target, new_lease, late);
+  carry_over_after_rename(r, new_lease, late);
   r.log.file().close();
   // The entries file is removed at the end of the run, after the archiver,
   // like the other work files.

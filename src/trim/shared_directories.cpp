@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
+#include "platform/path_trust.h"
 #include "platform/replace_file.h"
 
 namespace logweed {
@@ -17,29 +18,30 @@ std::string run_as_instead(const platform::OtherWriters& writers, const std::str
   return "let root alone write it";
 }
 
-void refuse_shared(const std::string& directory, const std::string& shown, const std::string& log_name) {
-  // A directory that cannot be stat'ed is skipped here; the run stops
-  // where it is actually used.
-  const auto found = platform::other_writers_of_directory(directory);
-  if (!found || found->kind == platform::OtherWriters::Kind::None) return;
-  const platform::OtherWriters& writers = *found;
-  stop_with_error(ErrorNumber::Untrusted,
-                  shown + ": " + platform::writers_phrase(writers) + "; " + run_as_instead(writers, log_name));
+// Walks the absolute path from the root: the first directory on the way
+// that others may change stops the run.
+void refuse_on_the_way(const std::string& path, const std::string& log_name) {
+  const auto found = platform::directory_on_the_way(path);
+  if (!found) return;
+  stop_with_error(ErrorNumber::Untrusted, found->path + ": " + platform::writers_phrase(found->writers) + "; " +
+                                              run_as_instead(found->writers, log_name));
 }
 
 }  // namespace
 
 void refuse_shared_directories(const std::string& log_name) {
   if (platform::running_user() != 0) return;
-  const std::string current = platform::current_directory();
-  refuse_shared(".", current, log_name);
-  const std::string log_directory = platform::directory_of(log_name);
-  if (log_directory != ".") refuse_shared(log_directory, platform::absolute_path(log_directory), log_name);
-  // The rename happens in the target's directory.
-  if (const auto target = platform::resolve_target(log_name)) {
-    const std::string target_directory = platform::directory_of(target->path);
-    refuse_shared(target_directory, target_directory, log_name);
+  refuse_on_the_way(platform::current_directory(), log_name);
+  // The log's name as given (a link among the names on the way to it is
+  // part of the path), then the file it resolves to, in whose directory
+  // the rename happens.
+  const auto named_directory = platform::resolve_target(platform::directory_of(log_name));
+  if (named_directory) {
+    const std::size_t slash = log_name.rfind('/');
+    const std::string entry = slash == std::string::npos ? log_name : log_name.substr(slash + 1);
+    refuse_on_the_way((named_directory->path == "/" ? "" : named_directory->path) + "/" + entry, log_name);
   }
+  if (const auto target = platform::resolve_target(log_name)) refuse_on_the_way(target->path, log_name);
 }
 
 }  // namespace logweed

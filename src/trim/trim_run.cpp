@@ -12,10 +12,13 @@
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "logformat/log_family.h"
+#include "platform/directory.h"
 #include "platform/file_lock.h"
+#include "platform/fs.h"
 #include "platform/host_facts.h"
 #include "platform/memory.h"
 #include "screen/run_display.h"
+#include "trim/archive_hand_over.h"
 #include "trim/day_archive.h"
 #include "trim/dry_run.h"
 #include "trim/kept_copy.h"
@@ -97,11 +100,19 @@ long long lines_before(LogSource& log, std::uint64_t offset) {
   return n;
 }
 
+// The current directory, opened once: every file the run makes or finds
+// there is reached through it.
+platform::Directory open_current_directory() {
+  const std::string shown = platform::current_directory();
+  return stop_on(platform::Directory::open(".", shown), ErrorNumber::TempOpen, shown);
+}
+
 }  // namespace
 
 TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver) {
   const LogFamily& family = family_for(s.log_type);
-  TempNames names;
+  const platform::Directory here = open_current_directory();
+  TempNames names{here};
   LogSource log;
   refuse_shared_directories(s.log_file_name);
   log.open(s.log_file_name, !s.dry_run);
@@ -116,7 +127,10 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
     entries.count_only();
   } else {
     kept.new_log().create(names);
-    if (archive) archive->open(s.archive_name, log);
+    if (archive) {
+      archive->open(s.archive_name, log, here);
+      refuse_found_archives(s, log, *archive, here);
+    }
     entries.create(names);
   }
 
@@ -153,7 +167,11 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
     if (!archive) return Trimmed{};
     // The archiver runs with the locks held; the day's file is removed only
     // after a stream compressor has durably written its lines.
-    const bool archived = run_archiver([&archive] { return archive->remove_packed(); });
+    const DayFileHandOver day{
+        here, archive->file(), archive_rules(log, *archive), archive_like(log), names.counter, [&archive] {
+          return archive->remove_packed();
+        }};
+    const bool archived = run_archiver(day);
     return Trimmed{archived ? ArchiverResult::Succeeded : ArchiverResult::Failed};
   } catch (ErrorStop& stop) {
     stop.after_replacement = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "archive/launch_archiver.h"
 #include "core/settings.h"
 #include "platform/result.h"
 #include "trim/save_date_search.h"
@@ -36,10 +37,10 @@ struct DryRunReport {
 // was.
 using TrimOutcome = std::variant<Trimmed, NoCut, DryRunReport>;
 
-// Runs the archiver on the day's archive file; true when it succeeded.
-// After a stream compressor has packed the file, it is removed through the
-// function given.
-using ArchiverLaunch = std::function<bool(const std::function<platform::Status()>& remove_archive_file)>;
+// Runs the archiver on the day's archive file, handed over open with what
+// the archives must be; true when it succeeded. After a stream compressor
+// has packed the file, it is removed through the function handed over.
+using ArchiverLaunch = std::function<bool(const DayFileHandOver& day)>;
 
 // The run's error stops are thrown (core/errors.h). A stop before the
 // replacement reaches the caller with every file as it was: work files

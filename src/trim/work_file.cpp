@@ -12,8 +12,8 @@ void WorkFile::create(TempNames& names) {
   // leave the file behind.
   platform::Result<platform::TempFile> made = [&names, this] {
     const platform::HeldStopSignals held;
-    platform::Result<platform::TempFile> file = platform::make_temp_file(names.counter);
-    if (file) platform::track_work_file(slot_, file->name);
+    platform::Result<platform::TempFile> file = platform::make_temp_file(names.here, names.counter);
+    if (file) platform::track_work_file(slot_, file->name, &names.here.fd());
     return file;
   }();
   if (!made) stop_on(made.error(), ErrorNumber::TempOpen, platform::temp_file_name(names.counter));
@@ -21,6 +21,7 @@ void WorkFile::create(TempNames& names) {
   // file is ours to remove.
   out_.adopt(std::move(made->fd));
   name_ = std::move(made->name);
+  directory_ = &names.here;
 }
 
 void WorkFile::renamed() {
@@ -31,7 +32,7 @@ void WorkFile::renamed() {
 void WorkFile::remove() {
   out_.abandon();
   if (name_.empty()) return;
-  platform::remove_file(name_).ignore();  // gone already, or it stays behind as TMPn.$$$: nothing else to do
+  directory_->remove(name_).ignore();  // gone already, or it stays behind as TMPn.$$$: nothing else to do
   platform::track_work_file(slot_, "");
   name_.clear();
 }

@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/directory.h"
 #include "platform/out_file.h"
 
 namespace logweed {
 
-// The TMPn.$$$ counter shared by the whole run, so a name skipped once is
+// Where the run's work files go (the current directory, opened once), and
+// the TMPn.$$$ counter shared by the whole run, so a name skipped once is
 // not tried again.
 struct TempNames {
+  const platform::Directory& here;
   std::uint16_t counter = 0;
 };
 
@@ -44,6 +47,7 @@ class WorkFile {
   const int slot_;
   std::string name_;
   platform::OutFile out_;
+  const platform::Directory* directory_ = nullptr;  // where the file was made
 };
 
 }  // namespace logweed

@@ -10,6 +10,8 @@
 
 #include "archive/launch_archiver.h"
 #include "core/settings.h"
+#include "platform/directory.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 #include "screen/status_screen.h"
 #include "screen/toolkit.h"
@@ -41,7 +43,20 @@ int main(int argc, char** argv) {
   cursor_hide(screen.screen);
   draw_status_screen(screen, run, run.masking, 4096);
   place_cursor(screen.screen, 23, 0);  // where the log replacement leaves it
-  const int code = launch_archiver(screen, run, [&run] { return platform::remove_file(run.archive_name); });
+  // Handed over as a trim run hands it: the day's file open, archives no
+  // wider than it.
+  const auto here = platform::Directory::open(".");
+  if (!here) return 1;
+  platform::Result<platform::Fd> day = here->open_file(run.archive_name, platform::Access::Read);
+  const platform::Fd day_file = day ? std::move(*day) : platform::Fd();
+  platform::FoundFileRules rules;
+  rules.owners = {platform::running_user()};
+  rules.narrow_to = 0600;
+  std::uint16_t counter = 0;
+  const DayFileHandOver hand_over{*here,   day_file,
+                                  rules,   {0600, platform::running_user(), 0},
+                                  counter, [&run] { return platform::remove_file(run.archive_name); }};
+  const int code = launch_archiver(screen, run, hand_over);
 
   std::getchar();
   toolkit_shutdown(screen);

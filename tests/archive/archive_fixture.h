@@ -14,6 +14,8 @@
 
 #include "archive/launch_archiver.h"
 #include "core/settings.h"
+#include "platform/directory.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 #include "screen/toolkit.h"
 #include "support/launcher.h"
@@ -89,12 +91,31 @@ class ArchiveRun : public ::testing::Test {
   }
 
   test_support::Result launch() {
-    return capture_output([this] { return launch_archiver(screen_, run_, remove_archive_file_); }, dir_);
+    return capture_output([this] { return launch_archiver(screen_, run_, hand_over()); }, dir_);
+  }
+
+  // What a trim run hands the archiver: the current directory and the day's
+  // file, open; archives no wider than the day's file, whose owner they get.
+  DayFileHandOver hand_over() {
+    here_ = std::move(*platform::Directory::open(dir_.string()));
+    platform::Result<platform::Fd> day = here_.open_file(run_.archive_name, platform::Access::Read);
+    day_file_ = day ? std::move(*day) : platform::Fd();
+    const platform::Result<platform::FileStat> facts = here_.look_at(run_.archive_name);
+    const unsigned mode = facts ? facts->permissions() & 0666 : 0600;
+    platform::FoundFileRules rules;
+    rules.owners = {platform::running_user()};
+    rules.narrow_to = mode;
+    if (facts) rules.taken.push_back({*facts, "the day's archive file"});
+    return DayFileHandOver{here_,    day_file_,           rules, {mode, facts ? facts->uid : 0, facts ? facts->gid : 0},
+                           counter_, remove_archive_file_};
   }
 
   test_support::Scratch scratch_;
   // As the trim run's own: the day's file removed by name.
   RemoveArchiveFile remove_archive_file_ = [this] { return platform::remove_file(run_.archive_name); };
+  platform::Directory here_;
+  platform::Fd day_file_;
+  std::uint16_t counter_ = 0;
   std::filesystem::path dir_;
   std::filesystem::path old_dir_;
   Settings run_;

@@ -270,14 +270,17 @@ TEST_F(CompressorRun, ANewCompressedArchiveTakesTheArchiveFilesPermissionBitsWha
     ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
   }
-  // An existing one keeps its own.
-  ::chmod("OLDLOG.BK.gz", 0604);
-  test_support::spit(kArchiveName, kArchiveText);
-  ::chmod(kArchiveName.c_str(), 0600);
-  ASSERT_EQ(launch().exit_code, 0);
-  struct stat st {};
-  ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  // An existing one is narrowed to them, never widened.
+  for (const auto& [before, after] : {std::pair{0604u, 0600u}, std::pair{0400u, 0400u}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "found " << before);
+    ::chmod("OLDLOG.BK.gz", before);
+    test_support::spit(kArchiveName, kArchiveText);
+    ::chmod(kArchiveName.c_str(), 0600);
+    ASSERT_EQ(launch().exit_code, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("OLDLOG.BK.gz", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, after);
+  }
 }
 
 TEST_F(CompressorRun, AFailedCompressorLeavesTheCompressedArchiveAndTheArchiveFileAsTheyWere) {
@@ -331,14 +334,16 @@ TEST_F(CompressorRun, AnArchiveFileThatCannotBeRemovedTakesItsMemberBack) {
 
 TEST_F(CompressorRun, ACompressedArchiveThatIsNoRegularFileIsRefusedBeforeTheCompressorRuns) {
   compressor("touch ran; cat");
+  const std::string me = platform::user_name(platform::running_user());
   struct Case {
     const char* what;
     std::function<void()> make;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
-      {"symbolic link", [] { std::filesystem::create_symlink("elsewhere", "OLDLOG.BK.gz"); }, "it is a symbolic link"},
-      {"FIFO", [] { ::mkfifo("OLDLOG.BK.gz", 0600); }, "it is not a regular file"},
+      {"symbolic link", [] { std::filesystem::create_symlink("elsewhere", "OLDLOG.BK.gz"); },
+       "it is a symbolic link, not followed; owned by " + me},
+      {"FIFO", [] { ::mkfifo("OLDLOG.BK.gz", 0600); }, "it is a FIFO, not a file; owned by " + me},
       {"directory", [] { std::filesystem::create_directory("OLDLOG.BK.gz"); }, "Is a directory"},
   };
   for (const Case& c : cases) {
@@ -346,7 +351,7 @@ TEST_F(CompressorRun, ACompressedArchiveThatIsNoRegularFileIsRefusedBeforeTheCom
     c.make();
     const auto output = launch();
     EXPECT_EQ(output.exit_code, kArchiverFailedExit);
-    EXPECT_EQ(output.err, std::string("LogWeed Shell Error: cannot open OLDLOG.BK.gz: ") + c.reason + "\n");
+    EXPECT_EQ(output.err, "LogWeed Shell Error: cannot open OLDLOG.BK.gz: " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists("ran"));
     EXPECT_FALSE(std::filesystem::exists("elsewhere"));
     EXPECT_EQ(read_file(kArchiveName), kArchiveText);

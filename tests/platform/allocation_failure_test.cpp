@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/file_trust.h"
+#include "platform/found_file.h"
 #include "platform/fs.h"
 #include "platform/in_file.h"
 #include "platform/memory.h"
@@ -119,7 +122,13 @@ TEST_F(AllocationFailure, ReadingAFileLeavesNoDescriptorOpen) {
       {"a trusted file",
        [this] { EXPECT_EQ(platform::read_trusted_file(s_.path("LOGWEED.CFG"))->size(), kLongText.size()); }},
       {"a small file of the program's own",
-       [this] { EXPECT_TRUE(platform::read_own_small_file(s_.path(".undo"), 1024)); }},
+       [this] {
+         const auto dir = platform::Directory::open(s_.dir());
+         ASSERT_TRUE(dir);
+         platform::FoundFileRules rules;
+         rules.owners = {platform::running_user()};
+         EXPECT_TRUE(platform::read_small_found_file(*dir, ".undo", 1024, rules));
+       }},
       {"the log, for its lines",
        [this] {
          platform::InFile in;
@@ -139,9 +148,11 @@ TEST_F(AllocationFailure, AWorkFileBesideATargetIsMadeWholeOrNotAtAll) {
   std::uint16_t counter = 0;
   const std::string target = s_.path(deep + "/log");
   const int made = fail_each_allocation(s_.path(deep), [&target, &counter] {
-    platform::Result<platform::TempFile> file = platform::make_temp_file_beside(target, counter);
+    const auto dir = platform::Directory::open(platform::directory_of(target));
+    ASSERT_TRUE(dir);
+    platform::Result<platform::TempFile> file = platform::make_temp_file(*dir, counter);
     ASSERT_TRUE(file) << file.error().reason();
-    EXPECT_TRUE(platform::remove_file(file->name));
+    EXPECT_TRUE(dir->remove(file->name));
   });
   EXPECT_GT(made, 0);
 }
@@ -150,7 +161,7 @@ TEST_F(AllocationFailure, AWorkFileBesideATargetIsMadeWholeOrNotAtAll) {
 // target; out of memory on the way, the copy goes and the target stays.
 TEST_F(AllocationFailure, ACopyBesideTheTargetIsRemovedWhenMemoryRunsOut) {
   const platform::SystemCalls host = platform::host_calls();
-  platform::system_calls.rename = [](const char*, const char*) {
+  platform::system_calls.rename = [](int, const char*, int, const char*) {
     errno = EXDEV;
     return -1;
   };
@@ -162,14 +173,21 @@ TEST_F(AllocationFailure, ACopyBesideTheTargetIsRemovedWhenMemoryRunsOut) {
   const int failures = fail_each_allocation(s_.dir(), [&] {
     // The target changes once the copy is made: the copy must go.
     int asked = 0;
+    const auto dir = platform::Directory::open(s_.dir());
+    ASSERT_TRUE(dir);
     platform::OutFile new_file;
-    ASSERT_TRUE(new_file.open_truncate(s_.path("new"), 0600));
+    auto opened = platform::open_fd(s_.path("new"), O_RDWR | O_TRUNC);
+    ASSERT_TRUE(opened);
+    new_file.adopt(std::move(*opened));
     new_file.write_raw(kLongText);
     platform::FileLock lock;
     ASSERT_TRUE(lock.acquire(new_file, 0));
     const platform::ReplaceOutcome placed =
         platform::put_in_place({.new_file = new_file,
-                                .new_name = s_.path("new"),
+                                .new_directory = *dir,
+                                .new_name = "new",
+                                .target_directory = *dir,
+                                .target_name = "old",
                                 .target = *target,
                                 .lock = lock,
                                 .temp_counter = counter,

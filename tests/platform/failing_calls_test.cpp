@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/in_file.h"
 #include "platform/out_file.h"
@@ -104,12 +105,12 @@ int fake_fdatasync(int fd) {
   return g_host.fdatasync(fd);
 }
 
-int fake_rename(const char* from, const char* to) {
+int fake_rename(int from_dir, const char* from, int to_dir, const char* to) {
   if (g.renames++ == 0 && g.rename_error != 0) {
     errno = g.rename_error;
     return -1;
   }
-  return g_host.rename(from, to);
+  return g_host.rename(from_dir, from, to_dir, to);
 }
 
 class FailingCalls : public ::testing::Test {
@@ -117,8 +118,8 @@ class FailingCalls : public ::testing::Test {
   void SetUp() override {
     g = Faults{};
     g_test_thread = ::pthread_self();
-    platform::system_calls = {fake_read,      g_host.pread, fake_write,      fake_fsync,
-                              fake_fdatasync, fake_rename,  g_host.set_lease};
+    platform::system_calls = {fake_read,   g_host.pread,     fake_write,   fake_fsync,  fake_fdatasync,
+                              fake_rename, g_host.set_lease, g_host.close, g_host.spawn};
     scratch_.emplace();
     dir_ = scratch_->dir();
   }
@@ -224,13 +225,22 @@ class Replacing : public FailingCalls {
     auto target = platform::resolve_target(path("old"));
     ASSERT_TRUE(target) << target.error().reason();
     target_ = *target;
-    ASSERT_TRUE(new_file_.open_truncate(path("new"), 0600));
+    auto dir = platform::Directory::open(dir_);
+    ASSERT_TRUE(dir) << dir.error().reason();
+    directory_ = std::move(*dir);
+    // Read and written, as the run's work files are.
+    auto made = directory_.create_file("new", platform::Access::ReadWrite, 0600);
+    ASSERT_TRUE(made) << made.error().reason();
+    new_file_.adopt(std::move(*made));
     new_file_.write_raw("new\n");
     ASSERT_TRUE(lock_.acquire(new_file_, 0));
   }
   platform::ReplaceOutcome replace() {
     return platform::put_in_place({.new_file = new_file_,
-                                   .new_name = path("new"),
+                                   .new_directory = directory_,
+                                   .new_name = "new",
+                                   .target_directory = directory_,
+                                   .target_name = "old",
                                    .target = target_,
                                    .lock = lock_,
                                    .temp_counter = counter_,
@@ -254,6 +264,7 @@ class Replacing : public FailingCalls {
   }
 
   platform::ReplaceTarget target_;
+  platform::Directory directory_;
   platform::OutFile new_file_;
   platform::FileLock lock_;
   std::uint16_t counter_ = 0;
@@ -302,7 +313,7 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     int allowed;
     platform::ReplaceStep step;
     int error;
-    std::string path;  // relative to the directory; "" for the directory
+    std::string path;  // the name in the directory, as the caller gave it
   };
   const Case cases[] = {
       {"refused at once", 0, 0, -1, 0, platform::ReplaceStep::Refused, 0, "old"},
@@ -322,7 +333,7 @@ TEST_F(Replacing, EachWayItFailsReportsTheStepTheErrnoAndThePathAndLeavesTheTarg
     const platform::ReplaceOutcome o = replace();
     EXPECT_EQ(o.step, c.step);
     EXPECT_EQ(o.error.code, c.error);
-    EXPECT_EQ(o.error.path, path(c.path));
+    EXPECT_EQ(o.error.path, c.path == "new" ? c.path : path(c.path));
     EXPECT_FALSE(o.copied_beside);
     EXPECT_EQ(slurp(path("old")), "old\n");
     EXPECT_EQ(mode_of("old"), 0640u);

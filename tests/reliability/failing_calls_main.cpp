@@ -23,6 +23,15 @@
 //                             name right after the rename and writes a line
 //                             in two halves, 20 ms apart
 //
+// and, to do what another user could do at an instant of the run, with
+// the rest of the line as a command run through /bin/sh in the program's
+// current directory, once:
+//
+//   close RUN NAME COMMAND    right after NAME (a file the program wrote)
+//                             is closed: the day's archive file, written
+//   spawn RUN NAME COMMAND    right before a child whose program file is
+//                             NAME is started: the archiver, about to start
+//
 // NAME is a file name without directory, or * for every file. Only this
 // test build reads the variable; the program itself has no such switch.
 #include <fcntl.h>
@@ -39,6 +48,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "main/run.h"
@@ -54,6 +64,7 @@ struct Fault {
   std::string name;
   long long bytes = -1;      // what a full disk still takes
   bool interrupted = false;  // the last call was failed with EINTR
+  std::string command;       // for RUN: what to run, once
 };
 
 std::vector<Fault> g_faults;
@@ -62,6 +73,8 @@ platform::SystemCalls g_host;
 // The races a test drives instead of an error.
 constexpr int kLate = -1;
 constexpr int kRace = -2;
+// A command to run at the call's instant instead.
+constexpr int kRun = -3;
 // The allocation that is to fail, counted down; 0 once it has, or when none is to.
 std::atomic<long long> g_allocations_to_failure{0};
 
@@ -73,6 +86,7 @@ int errno_named(const std::string& name) {
   if (name == "EACCES") return EACCES;
   if (name == "LATE") return kLate;
   if (name == "RACE") return kRace;
+  if (name == "RUN") return kRun;
   if (name == "ENOMEM") return ENOMEM;
   std::abort();
 }
@@ -160,14 +174,14 @@ bool lease_breaking(int fd) {
 std::thread g_late_writer;
 std::thread g_half_writer;
 
-int faulty_rename(const char* from, const char* to) {
+int faulty_rename(int from_dir, const char* from, int to_dir, const char* to) {
   Fault* f = fault_for("rename", base_name(from));
   if (f != nullptr && (f->error == kLate || f->error == kRace)) {
     // The writer has resolved the log's name to the old file before the
     // rename; its open of that file may have to wait for a lease the run
     // holds, as another program's would, so it opens from a thread of its
     // own and writes once the rename is done.
-    const int resolved = ::open(to, O_PATH | O_CLOEXEC);
+    const int resolved = ::openat(to_dir, to, O_PATH | O_CLOEXEC);
     static std::atomic<bool> renamed{false};
     static std::atomic<bool> opened{false};
     g_late_writer = std::thread([resolved] {
@@ -184,11 +198,12 @@ int faulty_rename(const char* from, const char* to) {
     // The rename comes once the writer's open has been made: done, or
     // waiting for the run's lease on the file to be let go.
     while (!opened && !lease_breaking(resolved)) ::usleep(100);
-    const int result = g_host.rename(from, to);
+    const int result = g_host.rename(from_dir, from, to_dir, to);
     const int err = errno;
     renamed = true;
     if (f->error == kRace) {
-      const std::string path(to);
+      // The log's name, through the directory the run renamed in.
+      const std::string path = "/proc/self/fd/" + std::to_string(to_dir) + "/" + to;
       g_half_writer = std::thread([path] {
         const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         write_all(writer, "+ 22 Dec 11:59:59 WRIT a line in");
@@ -204,7 +219,40 @@ int faulty_rename(const char* from, const char* to) {
     errno = f->error;
     return -1;
   }
-  return g_host.rename(from, to);
+  return g_host.rename(from_dir, from, to_dir, to);
+}
+
+// Runs a RUN fault's command once.
+void run_once(Fault& f) {
+  if (f.command.empty()) return;
+  const std::string command = std::exchange(f.command, std::string());
+  std::fflush(nullptr);
+  [[maybe_unused]] const int status = std::system(command.c_str());
+}
+
+bool any_fault_of(const char* call) {
+  for (const Fault& f : g_faults) {
+    if (f.call == call) return true;
+  }
+  return false;
+}
+
+int faulty_close(int fd) {
+  // Closes run in destructors, where the program allocates nothing:
+  // neither may this, unless a close fault is asked for.
+  if (!any_fault_of("close")) return g_host.close(fd);
+  const std::string name = name_of_fd(fd);
+  const int result = g_host.close(fd);
+  const int err = errno;
+  if (Fault* f = fault_for("close", name); f != nullptr && f->error == kRun) run_once(*f);
+  errno = err;
+  return result;
+}
+
+int faulty_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+  if (Fault* f = fault_for("spawn", base_name(path)); f != nullptr && f->error == kRun) run_once(*f);
+  return g_host.spawn(pid, path, actions, attributes, argv, envp);
 }
 
 int faulty_set_lease(int fd, int type) {
@@ -230,6 +278,11 @@ void install_faults(const char* wanted) {
     std::string error;
     if (!(words >> f.call >> error >> f.name)) continue;
     f.error = errno_named(error);
+    if (f.error == kRun) {
+      std::getline(words, f.command);
+      g_faults.push_back(f);
+      continue;
+    }
     words >> f.bytes;
     if (f.call == "new") {
       failing_allocation = f.bytes;
@@ -243,6 +296,8 @@ void install_faults(const char* wanted) {
   platform::system_calls.fsync = faulty_fsync;
   platform::system_calls.rename = faulty_rename;
   platform::system_calls.set_lease = faulty_set_lease;
+  platform::system_calls.close = faulty_close;
+  platform::system_calls.spawn = faulty_spawn;
   // Counted from here: the parsing above allocated too.
   g_allocations_to_failure = failing_allocation;
 }

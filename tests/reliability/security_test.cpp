@@ -117,10 +117,13 @@ void dangling_symlinks(const Scratch& s, const std::string& first, const std::st
   ASSERT_EQ(::symlink(s.path("made-through-a-link").c_str(), first.c_str()), 0);
   ASSERT_EQ(::symlink(s.path("made-through-a-link").c_str(), second.c_str()), 0);
 }
-void links_to_the_log(const Scratch&, const std::string& first, const std::string& second) {
-  const std::string log = first.substr(0, first.rfind('/')) + "/LOG";
-  ASSERT_EQ(::symlink(log.c_str(), first.c_str()), 0);
-  ASSERT_EQ(::link(log.c_str(), second.c_str()), 0);
+// (A hard link of the log itself would make it a log of two links, which a
+// run as root refuses outright.)
+void links_to_the_log_and_a_victim(const Scratch&, const std::string& first, const std::string& second) {
+  const std::string dir = first.substr(0, first.rfind('/'));
+  ASSERT_EQ(::symlink((dir + "/LOG").c_str(), first.c_str()), 0);
+  spit(dir + "/other", "another file's own text\n");
+  ASSERT_EQ(::link((dir + "/other").c_str(), second.c_str()), 0);
 }
 void a_directory_and_a_fifo(const Scratch&, const std::string& first, const std::string& second) {
   ASSERT_EQ(::mkdir(first.c_str(), 0777), 0);
@@ -130,7 +133,7 @@ void a_directory_and_a_fifo(const Scratch&, const std::string& first, const std:
 const Planted kPlanted[] = {
     {"symbolic links to a victim file", symlinks_to_a_victim},
     {"dangling symbolic links", dangling_symlinks},
-    {"a symbolic and a hard link to the log itself", links_to_the_log},
+    {"a symbolic link to the log itself and a hard link to a victim", links_to_the_log_and_a_victim},
     {"a directory and a FIFO", a_directory_and_a_fifo},
 };
 

@@ -298,7 +298,9 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          s.own("logs/" + arch, u.uid, u.gid);
        },
        trim, kArchiveOpen, 4,
-       [arch](const Site& s, const Identity&) { return arch + " in " + s.at("logs") + ": is a FIFO, not a file"; }},
+       [arch](const Site& s, const Identity&) {
+         return arch + " in " + s.at("logs") + ": is a FIFO, not a file; owned by nobody";
+       }},
       {"another user's symbolic link as the archive",
        [arch](Site& s, const Identity& u) {
          spit(s.at("victim"), "the victim's own text\n");
@@ -307,7 +309,7 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
        },
        trim, kArchiveOpen, 4,
        [arch](const Site& s, const Identity&) {
-         return arch + " in " + s.at("logs") + ": is a symbolic link, not followed";
+         return arch + " in " + s.at("logs") + ": is a symbolic link, not followed; owned by nobody";
        }},
       {"another user's world-writable file as the archive",
        [arch](Site& s, const Identity& u) {
@@ -316,16 +318,14 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          s.own("logs/" + arch, u.uid, u.gid);
        },
        trim, kArchiveOpen, 4,
-       [arch](const Site& s, const Identity& u) {
-         return arch + " in " + s.at("logs") + ": owned by uid " + uid_text(u);
-       }},
+       [arch](const Site& s, const Identity&) { return arch + " in " + s.at("logs") + ": owned by nobody"; }},
       {"a device as the archive",
        [arch](Site& s, const Identity&) {
          ASSERT_EQ(::mknod(s.at("logs/" + arch).c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
        },
        trim, kArchiveOpen, 4,
        [arch](const Site& s, const Identity&) {
-         return arch + " in " + s.at("logs") + ": is a character device, not a file";
+         return arch + " in " + s.at("logs") + ": is a character device, not a file; owned by root";
        }},
       {"another user's symbolic link as the log",
        [](Site& s, const Identity& u) {

@@ -91,7 +91,7 @@ struct Archiver {
   std::string archive_when_run;  // the day's file as the archiver found it
 
   ArchiverLaunch launch() {
-    return [this](const std::function<platform::Status()>&) {
+    return [this](const DayFileHandOver&) {
       ++runs;
       archive_when_run = slurp("2212126.BK");
       return succeeds;
@@ -223,7 +223,7 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
   const std::string old_days = day_block("BK", 10, 3, "old");
   const std::string kept = day_block("BK", 20, 3, "kept");
   RecordingDisplay display;
-  const auto no_archiver = [](const std::function<platform::Status()>&) { return true; };
+  const auto no_archiver = [](const DayFileHandOver&) { return true; };
 
   // A log of another type: the search stops before anything is replaced.
   const std::string other_type = day_block("DB", 10, 3, "old");
@@ -253,7 +253,7 @@ TEST_F(TrimRun, AnErrorStopSaysWhetherTheLogWasReplacedWhenItWasMet) {
     SCOPED_TRACE(c.what);
     spit("LOG", old_days + kept);
     try {
-      trim_log(settings_for("BK", 7, true), display, [&c](const std::function<platform::Status()>&) {
+      trim_log(settings_for("BK", 7, true), display, [&c](const DayFileHandOver&) {
         c.fail();
         return true;
       });
@@ -288,9 +288,9 @@ class FailingAfterRename {
   static constexpr const char* kLateLine = "+ 22 Dec 11:59:59 WRIT a late line\r\n";
 
  private:
-  static int rename_with_a_late_line(const char* from, const char* to) {
+  static int rename_with_a_late_line(int from_dir, const char* from, int to_dir, const char* to) {
     if (fs::path(to).filename() == "LOG") std::ofstream(to, std::ios::app | std::ios::binary) << kLateLine;
-    const int result = platform::host_calls().rename(from, to);
+    const int result = platform::host_calls().rename(from_dir, from, to_dir, to);
     renamed_ = result == 0;
     return result;
   }

@@ -36,6 +36,12 @@ class RunFiles : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(old_cwd_); }
   [[nodiscard]] std::vector<std::string> listing() const { return scratch_.listing(); }
+  // The current directory, opened once as the run opens it.
+  const platform::Directory& here() {
+    if (!here_.valid()) here_ = std::move(*platform::Directory::open(dir_));
+    return here_;
+  }
+  platform::Directory here_;
 
   test_support::Scratch scratch_;
   const std::string dir_ = scratch_.dir();
@@ -45,7 +51,7 @@ class RunFiles : public ::testing::Test {
 };
 
 TEST_F(RunFiles, AWorkFileIsPrivateAndGoesUnlessItTookAnotherName) {
-  TempNames names;
+  TempNames names{here()};
   {
     WorkFile file(0);
     file.create(names);
@@ -75,7 +81,7 @@ TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
   log.open("LOG", true);
   {
     DayArchive archive;
-    archive.open("2212126.DB", log);
+    archive.open("2212126.DB", log, here());
     archive.write("12/19/26 old\r\n");
     ASSERT_TRUE(archive.status());
   }
@@ -84,7 +90,7 @@ TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
   spit("2212126.DB", "earlier run\r\n");
   {
     DayArchive archive;
-    archive.open("2212126.DB", log);
+    archive.open("2212126.DB", log, here());
     archive.write("12/19/26 old\x1A\r\n");
     EXPECT_EQ(archive.bytes_added(), 14u);
     archive.sync_and_close();
@@ -93,7 +99,7 @@ TEST_F(RunFiles, TheDayArchiveIsPutBackUnlessKept) {
 
   {
     DayArchive archive;
-    archive.open("2212126.DB", log);
+    archive.open("2212126.DB", log, here());
     archive.write("12/19/26 old\r\n");
     archive.sync_and_close();
     archive.keep();
@@ -111,7 +117,7 @@ TEST_F(RunFiles, TheUndoRecordStandsWhileTheLinesAreTheLogs) {
   spit("2212126.DB", "earlier\r\n");
   {
     DayArchive archive;
-    archive.open("2212126.DB", log);
+    archive.open("2212126.DB", log, here());
     EXPECT_FALSE(test_support::exists("2212126.DB.undo")) << "a record before a line";
     archive.write("12/19/26 old\r\n");
     const auto record = parse_undo_record(slurp("2212126.DB.undo"));
@@ -147,7 +153,7 @@ TEST_F(RunFiles, ARecordLeftByAKilledRunPutsTheArchiveBackWhileItsLogIsTheSameFi
     log.open("LOG", true);
     {
       DayArchive archive;
-      archive.open("2212126.DB", log);
+      archive.open("2212126.DB", log, here());
       EXPECT_FALSE(test_support::exists("2212126.DB.undo"));
       archive.sync_and_close();
       archive.keep();
@@ -164,11 +170,12 @@ TEST_F(RunFiles, ARecordThatIsNoFileOfTheProgramsOwnIsRefused) {
   log.open("LOG", true);
   DayArchive archive;
   try {
-    archive.open("2212126.DB", log);
+    archive.open("2212126.DB", log, here());
     FAIL() << "no stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.number, ErrorNumber::ArchiveOpen);
+    EXPECT_EQ(stop.number, ErrorNumber::Untrusted);
     EXPECT_NE(stop.detail.find("2212126.DB.undo"), std::string::npos) << stop.detail;
+    EXPECT_NE(stop.detail.find(": is a symbolic link, not followed; owned by "), std::string::npos) << stop.detail;
   }
   EXPECT_EQ(slurp("2212126.DB"), "earlier\r\n");
   EXPECT_EQ(slurp("LOG"), "12/20/26 a\r\n");
@@ -180,7 +187,7 @@ TEST_F(RunFiles, ALogNamedLikeTheDayArchiveIsRefused) {
   log.open("2212126.BK", true);
   DayArchive archive;
   try {
-    archive.open("2212126.BK", log);
+    archive.open("2212126.BK", log, here());
     FAIL() << "no stop";
   } catch (const ErrorStop& stop) {
     EXPECT_EQ(stop.number, ErrorNumber::ArchiveOpen);
@@ -205,7 +212,7 @@ TEST_F(RunFiles, TheKeptCopyMasksAndCountsWhateverTheLinesAre) {
       {"a last line without a line end", "a\r\nb", "a\r\nb\r\n", 2, 0, 0},
       {"a masked last line without a line end", "a\r\nDROP", "a\r\n", 1, 1, 4},
   };
-  TempNames names;
+  TempNames names{here()};
   platform::InFile no_log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +240,7 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
   spit("LOG", log);
   platform::InFile in;
   ASSERT_TRUE(in.open("LOG"));
-  TempNames names;
+  TempNames names{here()};
   KeptCopy kept(text::MaskMatcher({"DROP"}), "\r\n", in);
   kept.new_log().create(names);
   read_all_lines_now(in, [&kept](const LinePiece& piece) {
@@ -270,7 +277,7 @@ TEST_F(RunFiles, ALastLineThatFillsTheReadBufferExactlyEndsAtTheLogsEnd) {
     spit("LOG", "short kept\r\n" + last);
     platform::InFile in;
     ASSERT_TRUE(in.open("LOG"));
-    TempNames names;
+    TempNames names{here()};
     KeptCopy kept(text::MaskMatcher({"DROP"}), "\r\n", in);
     kept.new_log().create(names);
     read_lines_to_end(in, [&kept](const LinePiece& piece) {
