@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The example files the package installs, used as a sysop would use them:
-# each example LOGWEED.CFG, copied into the log's directory, runs its archiver with
-# the intended command line and packs exactly the trimmed lines; the
-# example LOGWEED.MSK drops the lines it names and no others; the service
-# and the cron line run the program as the log's owner, sandboxed.
+# each example LOGWEED.CFG, copied into the log's directory, runs its
+# archiver with the intended command line and packs exactly the trimmed
+# lines; the example LOGWEED.MSK drops the lines it names and no others;
+# the service and the cron line run the program as the log's owner,
+# sandboxed. Their names, and the README's words on them, are checked too.
 # Usage: examples_test.sh LOGWEED-BINARY SOURCE-DIR
 LOGWEED=$1
 SOURCE=$2
@@ -33,6 +34,19 @@ for cfg in "$examples"/*/LOGWEED.CFG; do
 done
 check_eq "a LOGWEED.CFG for each archiver and compressor, and the demo's" "7z arj demo gzip xz zip" \
   "$(cd "$examples" && ls -d */LOGWEED.CFG | cut -d/ -f1 | LC_ALL=C sort | xargs)"
+
+# The README and the examples tell users the exit codes they see, not
+# the program's error numbers ("error 12" is exit code 13), and the
+# service's try-out runs on every Debian system (runuser, not sudo). The
+# README names each example LOGWEED.CFG.
+check_eq "the README and the examples say exit codes, not error numbers" "" \
+  "$(cd "$SOURCE" && grep -n -i -E '\berror [0-9]+' README.md examples/logweed.* examples/*/LOGWEED.CFG || true)"
+check_eq "the examples need no sudo" "" "$(grep -n -w sudo "$examples"/logweed.* || true)"
+for cfg in "$examples"/*/LOGWEED.CFG; do
+  folder=$(basename "$(dirname "$cfg")")
+  [ "$folder" = demo ] && continue
+  check "the README names $folder/LOGWEED.CFG" grep -q -F "$folder/LOGWEED.CFG" "$SOURCE/README.md"
+done
 
 # 1. Every example configuration holds only known keys, with values that
 # mean what their comments say: no comment behind a value (it would become
