@@ -33,7 +33,7 @@ for cfg in "$examples"/*/LOGWEED.CFG; do
     "$(awk 'toupper($1) == "ARCHIVER" {print $2; exit}' "$cfg")"
 done
 check_eq "a LOGWEED.CFG for each archiver and compressor, and the demo's" "7z arj demo gzip xz zip" \
-  "$(cd "$examples" && ls -d */LOGWEED.CFG | cut -d/ -f1 | LC_ALL=C sort | xargs)"
+  "$(printf '%s\n' "$examples"/*/LOGWEED.CFG | awk -F/ '{print $(NF-1)}' | LC_ALL=C sort | xargs)"
 
 # The README and the examples tell users the exit codes they see, not
 # the program's error numbers ("error 12" is exit code 13), and the
