@@ -55,7 +55,7 @@ trap cleanup EXIT
 build=$repo/build-deb
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOGWEED_TESTS=OFF \
   -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= >/dev/null
-cmake --build "$build" >/dev/null
+cmake --build "$build" ${LOGWEED_JOBS:+-j "$LOGWEED_JOBS"} >/dev/null
 rm -f "$build"/logweed_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/logweed_*.deb)
