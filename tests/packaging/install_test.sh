@@ -61,7 +61,7 @@ done
 installed=$prefix/bin/logweed
 check_eq "--dry-run --help shows the usage as --help does" "$("$installed" --help)" "$("$installed" --dry-run --help)"
 check_eq "--dry-run --version prints the version" "LOGWEED 1.3" "$("$installed" --dry-run --version)"
-check "the page says that --help counts after --dry-run" grep -q -F -- "logweed --dry-run --help" "$text"
+check "the page says that --help counts after --dry-run" grep -q -F -- 'logweed \-\-dry\-run \-\-help' "$page"
 for type in DB FD RA TS FM TI EZ BK; do
   check "the page describes the log type $type" grep -q "^       $type\b\|, $type\b" "$text"
 done
