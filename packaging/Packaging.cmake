@@ -1,7 +1,8 @@
 # The Debian package: `cpack -G DEB` in a build directory gives
 # logweed_<version>_<arch>.deb with the binary, the manual page and the
 # examples that the install rules name. Included at the end of the
-# top-level CMakeLists.txt, after every install rule.
+# top-level CMakeLists.txt, after every install rule. The package is made
+# from a Release build (CMAKE_BUILD_TYPE=Release), the hardened one.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME logweed)
@@ -20,9 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The long description; CPack puts the summary line above it and indents
 # it as Debian's control file wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"LOGWEED keeps the last N days of the activity logs that FidoNet mailers
-and BBS tools write (binkd, BinkleyTerm, D'Bridge, FrontDoor,
-RemoteAccess, TosScan, FileMgr, Tick and EzyCom) and drops everything
+"LOGWEED keeps the last N days of the activity logs that FidoNet mailers,
+tossers and BBS tools write (binkd, BinkleyTerm, D'Bridge, FrontDoor,
+RemoteAccess, TosScan, FileMgr, Tick and EzyCom, and the husky tossers
+hpt and htick, whose logs read as TosScan's) and drops everything
 older. Unlike logrotate, it trims inside the one file, by the dates in
 its lines, and keeps the log's name, permission bits, owner and group,
 access control list and user attributes. It uses no file and works in
@@ -30,9 +32,10 @@ no directory that another user could have changed.
 
 The trimmed-off lines can be written to a date-named file and packed by
 an archiver such as zip, 7-Zip or arj, or appended to one compressed file
-by gzip or xz. Masks drop unwanted lines from
-the kept part, and the program adds its own entries to the log in the
-log's own format. Examples for cron and systemd timers are included.")
+by gzip or xz. Masks drop unwanted lines from the kept part, and the
+program adds its own entries to the log in the log's own format. A
+configuration for each of these archivers, a cron line and a systemd
+service and timer are included as examples.")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zip | p7zip-full | arj | xz-utils")
 
 # dpkg-shlibdeps (package dpkg-dev) computes the library dependencies;
@@ -44,8 +47,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
 endif()
 
-# Debian's changelog and lintian's note on the example named *.zip, gzipped
-# and placed where Debian keeps them.
+# Debian's changelog, gzipped, and lintian's notes on the two tags it
+# gives this package wrongly (packaging/lintian-overrides), placed where
+# Debian keeps them.
 if(LOGWEED_GZIP)
   set(logweed_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${logweed_changelog}

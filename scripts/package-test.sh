@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt-get, checks the installed
-# program, manual page and examples with real trims, and removes it again.
+# Builds the Debian package as the README tells, checks it with lintian
+# (any warning or error fails) and for the hardening of its binary,
+# installs it with apt-get, checks the installed program, manual page and
+# examples with real trims, and removes it again.
 # Needs root (or sudo): it installs what it needs on a fresh Debian 12
 # machine and installs and removes the package logweed itself.
 set -euo pipefail
@@ -15,7 +17,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 # What building and checking the package needs.
-packages=(cmake ninja-build g++ dpkg-dev man-db faketime zip unzip)
+packages=(cmake ninja-build g++ dpkg-dev man-db faketime zip unzip lintian python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -47,14 +49,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 1. The package.
-# Built with Debian's hardening flags, as a Debian package build would be.
+# 1. The package, built with the README's commands and no flags of the
+# caller's (the empty ones clear what an earlier configure left in the
+# cache): the Release build hardens the binary by itself.
 build=$repo/build-deb
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOGWEED_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$build" >/dev/null
+  -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= >/dev/null
+cmake --build "$build" ${LOGWEED_JOBS:+-j "$LOGWEED_JOBS"} >/dev/null
 rm -f "$build"/logweed_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/logweed_*.deb)
@@ -70,6 +71,44 @@ check "description set" test -n "$(field Description)"
 check "depends on libc6 and libstdc++6" \
   bash -c '[[ "$1" == *libc6* && "$1" == *libstdc++6* ]]' _ "$(field Depends)"
 check "suggests an archiver" test "$(field Suggests)" = "zip | p7zip-full | arj | xz-utils"
+check "the description names the husky tossers hpt and htick" \
+  bash -c '[[ "$1" == *hpt* && "$1" == *htick* ]]' _ "$(field Description)"
+
+# lintian's every warning and error fails the test, and each is printed;
+# its notes (I:) are printed too. Run as root it says so first: that line
+# is no finding.
+set +e
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>&1
+lintian_rc=$?
+set -e
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.txt" >"$work/lintian.tags" || true
+if [ -s "$work/lintian.tags" ]; then
+  echo "lintian says:"
+  sed 's/^/  /' "$work/lintian.tags"
+fi
+check "lintian finds no warning or error" \
+  bash -c '[ "$1" -eq 0 ] && ! grep -q "^[EW]: " "$2"' _ "$lintian_rc" "$work/lintian.tags"
+check "lintian gives no hardening tag" bash -c '! grep -q "hardening-" "$1"' _ "$work/lintian.tags"
+
+# The binary's hardening, looked at directly: compiled with
+# _FORTIFY_SOURCE (every source of the program), linked as a
+# position-independent executable with its relocations read-only and bound
+# at start.
+binary=$work/deb/usr/bin/logweed
+dpkg-deb -x "$deb" "$work/deb"
+check "every source of the program is compiled with -D_FORTIFY_SOURCE=3" \
+  python3 -c '
+import json, sys
+commands = [c for c in json.load(open(sys.argv[1])) if "/src/" in c["file"]]
+unfortified = [c["file"] for c in commands if "-D_FORTIFY_SOURCE=3" not in c["command"].split()]
+for f in unfortified: print("not fortified: " + f)
+sys.exit(0 if commands and not unfortified else 1)' "$build/compile_commands.json"
+check "the binary is position-independent" bash -c 'readelf -h "$1" | grep -q "Type: *DYN"' _ "$binary"
+check "the binary binds its symbols at start (BIND_NOW)" \
+  bash -c 'readelf -d "$1" | grep -q "(FLAGS) *BIND_NOW"' _ "$binary"
+check "the binary has a read-only relocation segment (GNU_RELRO)" \
+  bash -c 'readelf -lW "$1" | grep -q "GNU_RELRO"' _ "$binary"
+check "the binary uses the stack protector" bash -c 'readelf --dyn-syms -W "$1" | grep -q "__stack_chk_fail"' _ "$binary"
 
 # 2. Installed with apt-get. Minimal images tell dpkg to leave out manual
 # pages and documentation; this package's own are let in all the same.
@@ -93,8 +132,9 @@ check "the manual page renders without warnings" test -z "$man_err"
 check "the manual page has its sections" \
   bash -c 'for s in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES "SEE ALSO"; do
              grep -qx "$s" "$1" || { echo "missing section $s"; exit 1; }; done' _ "$work/man.txt"
-for f in README.md RELIABILITY.md PERFORMANCE.md CHANGELOG.md DEVELOPING.md doc/status-screen.svg examples/LOGWEED.CFG.zip examples/LOGWEED.CFG.7z examples/LOGWEED.CFG.arj \
-         examples/LOGWEED.CFG.gz examples/LOGWEED.CFG.xz \
+for f in README.md RELIABILITY.md PERFORMANCE.md CHANGELOG.md DEVELOPING.md doc/status-screen.svg \
+         examples/zip/LOGWEED.CFG examples/7z/LOGWEED.CFG examples/arj/LOGWEED.CFG \
+         examples/gzip/LOGWEED.CFG examples/xz/LOGWEED.CFG \
          examples/LOGWEED.MSK examples/logweed.service examples/logweed.timer examples/logweed.cron \
          examples/demo/BINKD.LOG; do
   check "installed $docs/$f" test -s "$docs/$f"
@@ -132,7 +172,7 @@ check_trim() {  # check_trim DIR LOGNAME SAVEDAY ARCHIVE
 plain=$work/plain
 mkdir "$plain"
 cp "$log" "$plain/BINKD.LOG"
-cp "$examples/LOGWEED.CFG.zip" "$plain/LOGWEED.CFG"
+cp "$examples/zip/LOGWEED.CFG" "$plain/LOGWEED.CFG"
 chown nobody:nogroup "$plain/BINKD.LOG" 2>/dev/null || true
 chmod 640 "$plain/BINKD.LOG"
 owner_before=$(stat -c '%U:%G %a' "$plain/BINKD.LOG")
@@ -150,7 +190,7 @@ check "the log keeps its owner and permission bits" test "$(stat -c '%U:%G %a' "
 cron_dir=$work/cron/binkd
 mkdir -p "$cron_dir"
 cp "$log" "$cron_dir/binkd.log"
-cp "$examples/LOGWEED.CFG.zip" "$cron_dir/LOGWEED.CFG"
+cp "$examples/zip/LOGWEED.CFG" "$cron_dir/LOGWEED.CFG"
 cron_line=$(grep -v '^[[:space:]]*#' "$examples/logweed.cron" | grep -v '^[[:space:]]*$')
 check "the cron example has one job line" test "$(printf '%s\n' "$cron_line" | wc -l)" -eq 1
 cron_command=$(printf '%s\n' "$cron_line" | cut -d' ' -f6-)
@@ -176,7 +216,7 @@ check "the service runs /usr/bin/logweed" test "${exec_start%% *}" = /usr/bin/lo
 service_dir=$work/service
 mkdir "$service_dir"
 cp "$log" "$service_dir/$(echo "$exec_start" | awk '{print $(NF-1)}')"
-cp "$examples/LOGWEED.CFG.zip" "$service_dir/LOGWEED.CFG"
+cp "$examples/zip/LOGWEED.CFG" "$service_dir/LOGWEED.CFG"
 read -r -a service_argv <<<"$exec_start"
 set +e
 (cd "$service_dir" && env -i PATH=/usr/bin:/bin FAKETIME_DONT_FAKE_MONOTONIC=1 \

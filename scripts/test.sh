@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds LOGWEED and runs every test: once in a normal build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the lint (scripts/lint.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer, naming after each run
+# the tests that skipped and why (scripts/skipped-tests.sh); then the lint
+# (scripts/lint.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -28,6 +30,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGWEED_WERROR=
 cmake --build build -j "$jobs"
 clear_stale_faketime
 ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/skipped-tests.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLOGWEED_SANITIZE=ON -DLOGWEED_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
@@ -35,6 +38,7 @@ clear_stale_faketime
 # faketime preloads itself before the sanitizer runtime; that order is harmless here.
 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+scripts/skipped-tests.sh build-sanitize
 
 # The sources as .clang-format lays them out, and clean under .clang-tidy.
 scripts/lint.sh

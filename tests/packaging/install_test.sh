@@ -57,6 +57,11 @@ check_eq "the page's version is the program's" "$("$prefix/bin/logweed" --versio
 for option in --dry-run --help -h /? --version /a -a; do
   check "the page names the option $option" grep -q -F -- " $option" "$text"
 done
+# --help and --version count after --dry-run too, as the page says.
+installed=$prefix/bin/logweed
+check_eq "--dry-run --help shows the usage as --help does" "$("$installed" --help)" "$("$installed" --dry-run --help)"
+check_eq "--dry-run --version prints the version" "LOGWEED 1.3" "$("$installed" --dry-run --version)"
+check "the page says that --help counts after --dry-run" grep -q -F -- 'logweed \-\-dry\-run \-\-help' "$page"
 for type in DB FD RA TS FM TI EZ BK; do
   check "the page describes the log type $type" grep -q "^       $type\b\|, $type\b" "$text"
 done
