@@ -5,6 +5,7 @@
 
 #include "archive/compressed_archive.h"
 #include "archive/stream_compressor.h"
+#include "core/error_detail.h"
 #include "core/settings.h"
 #include "platform/appended_file.h"
 #include "platform/fs.h"
@@ -231,9 +232,9 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
   if (error.empty()) return 0;
 
   if (way == Way::Window) {
-    show_in_window(tk, error);
+    show_in_window(tk, shown_name(error));
   } else {
-    platform::write_to_stderr(error + "\n");
+    platform::write_to_stderr(shown_name(error) + "\n");
   }
   return kArchiverFailedExit;
 }

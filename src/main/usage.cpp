@@ -1,5 +1,7 @@
 #include "main/usage.h"
 
+#include "core/error_detail.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -92,7 +94,7 @@ void answer_wrong_command_line(Toolkit& tk, std::string_view wrong) {
     std::fflush(stdout);
     platform::write_to_stderr(usage_text(tk, kUsageRows));
   }
-  platform::write_to_stderr(std::string("logweed: ").append(wrong).append("\n"));
+  platform::write_to_stderr(std::string("logweed: ").append(shown_name(wrong)).append("\n"));
 }
 
 }  // namespace logweed
