@@ -46,7 +46,7 @@ std::string_view base_name(std::string_view path) {
 // interrupt and drew it in the window; here the child writes to a pty of the
 // window's interior size, and we copy its output into the window.
 platform::Result<platform::ChildEnd> run_in_window(Toolkit& tk, const std::vector<std::string>& args,
-                                                   platform::ChildStreams streams) {
+                                                   platform::ChildStreams streams, const platform::ChildSetup& setup) {
   screen_refresh(tk, true);
   const platform::PtySize interior{window_bottom(tk) - kWindowTop - 1, tk.screen.screen_cols - 2};
   platform::Result<platform::ChildEnd> result = platform::run_program_on_pty(
@@ -59,7 +59,7 @@ platform::Result<platform::ChildEnd> run_in_window(Toolkit& tk, const std::vecto
           screen_refresh(tk);
         }
       },
-      streams);
+      streams, setup);
   place_cursor(tk.screen, 23, 0);
   screen_refresh(tk, true);
   return result;
@@ -78,19 +78,58 @@ void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
 
 enum class Way { Window, Swapped, Plain };
 
+// How the archiver is set apart from the program: for a run that changed
+// user, as ArchiverUser says.
+platform::ChildSetup archiver_setup(const ArchiverUser* user) {
+  platform::ChildSetup setup;
+  if (user != nullptr) {
+    setup.own_session = true;
+    setup.environment = user->environment;
+  }
+  return setup;
+}
+
+// The user's archiver on a terminal of its own, the size of the program's,
+// its output passed to the program's terminal as it comes: on root's own
+// terminal it could push input into root's shell.
+platform::Result<platform::ChildEnd> run_swapped_apart(const std::vector<std::string>& args,
+                                                       platform::ChildStreams streams,
+                                                       const platform::ChildSetup& setup) {
+  const platform::TerminalSize size = platform::terminal_size();
+  return platform::run_program_on_pty(
+      args, platform::PtySize{size.rows, size.cols},
+      [](std::string_view output) {
+        if (!output.empty()) platform::write_to_stdout(output).ignore();
+      },
+      streams, setup);
+}
+
 platform::Result<platform::ChildEnd> run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
-                                               platform::ChildStreams streams) {
-  if (way == Way::Window) return run_in_window(tk, args, streams);
+                                               platform::ChildStreams streams, const ArchiverUser* user) {
+  const platform::ChildSetup setup = archiver_setup(user);
+  // The user's program gets nothing of the program's own descriptors: its
+  // standard input is the null device, opened now.
+  platform::Result<platform::Fd> null_input = platform::Fd();
+  if (user != nullptr && streams.input == nullptr) {
+    null_input = platform::open_null_input();
+    if (!null_input) return std::move(null_input).error();
+    streams.input = &*null_input;
+  }
+  if (way == Way::Window) return run_in_window(tk, args, streams, setup);
+  if (user != nullptr) {
+    if (way == Way::Swapped) return run_swapped_apart(args, streams, setup);
+    return platform::run_program_relayed(args, streams, setup);
+  }
   // Swapped: the child owns the terminal. Without a terminal (cron, a pipe)
   // the archiver's output passes through unchanged.
-  return platform::run_program(args, streams);
+  return platform::run_program(args, streams, setup);
 }
 
 // Runs the compressor with the day's archive file as input, appending one
 // member to the compressed archive; once that is durable the day's file is
 // deleted. Returns the error text, or an empty string.
 std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
-                           const RemoveArchiveFile& remove_archive_file) {
+                           const RemoveArchiveFile& remove_archive_file, const ArchiverUser* user) {
   const std::string prefix = "LogWeed Shell Error: ";
   platform::InFile input;
   if (const platform::Status opened = input.open(settings.archive_name); !opened)
@@ -111,7 +150,7 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
       !opened)
     return prefix + opened.error();
   const platform::Result<platform::ChildEnd> result = run_child(
-      tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input, packed.file()});
+      tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {input, packed.file()}, user);
   if (!result || !result->succeeded()) return shell_error_text(settings.archiver_path, result);
   if (const PackStatus kept =
           packed.keep_member(std::string(compressor.program), settings.archive_name, remove_archive_file);
@@ -208,7 +247,8 @@ std::string archiver_command_text(const Settings& settings) {
   return cmd;
 }
 
-int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file) {
+int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file,
+                    const ArchiverUser* user) {
   if (!settings.archiving) return 0;
   // Measure once, so the figure that picks the path is the one reported.
   const std::uint64_t available = platform::free_memory();
@@ -219,10 +259,10 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
 
   std::string error;
   if (const auto compressor = stream_compressor_of(settings.archiver_path)) {
-    error = run_compressor(tk, way, settings, *compressor, remove_archive_file);
+    error = run_compressor(tk, way, settings, *compressor, remove_archive_file, user);
   } else {
     const platform::Result<platform::ChildEnd> result = run_child(
-        tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name), {});
+        tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name), {}, user);
     error = shell_error_text(settings.archiver_path, result);
   }
   if (way == Way::Swapped) {

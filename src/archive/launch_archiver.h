@@ -24,13 +24,26 @@ inline constexpr int kArchiverFailedExit = 11;
 // Deletes the day's archive file after a stream compressor has packed it.
 using RemoveArchiveFile = std::function<platform::Status()>;
 
+// The user a run as root works as, whose program the archiver is: it runs
+// in a session of its own with no controlling terminal, standard input
+// /dev/null, standard output and error a pseudo-terminal (on a terminal)
+// or pipes (without one) made now, by that user, no other descriptor, and
+// this environment, made afresh (platform::fresh_environment); its whole
+// process group is ended when it ends.
+struct ArchiverUser {
+  std::vector<std::string> environment;
+};
+
 // Runs the archiver on the archive file if archiving is still on. Returns
 // the program's exit code: 0, or 11 when the archiver could not be started,
 // exited non-zero or was killed by a signal. The archive file stays on disk
 // in every case except a successful stream compressor (stream_compressor.h):
 // then remove_archive_file deletes it. A failed compressor leaves the
 // compressed archive unchanged.
-int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file);
+// A run that changed user gives the user; one that did not, none: its
+// archiver shares the program's terminal and environment, as ever.
+int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFile& remove_archive_file,
+                    const ArchiverUser* user = nullptr);
 
 // The Archiving Window is used only when strictly more memory is free than
 // MEMORY requires.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_trust.h"
+
 namespace logweed::platform {
 
 namespace {
@@ -96,7 +98,7 @@ Result<AppendedFile> open_own_append(const std::string& path, const FileLike& li
     if (!checked) return checked.error();
     const unsigned owner = static_cast<unsigned>(checked->st_uid);
     if (owner != static_cast<unsigned>(::geteuid()) && owner != 0 && owner != like.uid)
-      return refusal_of("open", path, "owned by uid " + std::to_string(owner));
+      return refusal_of("open", path, "owned by " + user_name(owner));
     const int flags = ::fcntl(found->get(), F_GETFL);
     if (flags >= 0) ::fcntl(found->get(), F_SETFL, flags & ~O_NONBLOCK);
     const unsigned bits = static_cast<unsigned>(checked->st_mode) & 07777;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/fd.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "platform/system_calls.h"
@@ -67,7 +68,7 @@ Result<std::optional<std::string>> read_own_small_file(const std::string& path, 
   if (::fstat(opened->get(), &st) != 0) return last_error("stat", path);
   if (!S_ISREG(st.st_mode)) return refusal_of("open", path, "is not a regular file");
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
-    return refusal_of("open", path, "is owned by uid " + std::to_string(st.st_uid));
+    return refusal_of("open", path, "is owned by " + user_name(static_cast<unsigned>(st.st_uid)));
   if (static_cast<std::uint64_t>(st.st_size) > most)
     return refusal_of("open", path, "is too long to be the program's own");
   std::string text(static_cast<std::size_t>(st.st_size), '\0');

@@ -99,12 +99,13 @@ long long lines_before(LogSource& log, std::uint64_t offset) {
 
 }  // namespace
 
-TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver) {
+TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver,
+                     const LogExpectation& expect) {
   const LogFamily& family = family_for(s.log_type);
   TempNames names;
   LogSource log;
   refuse_shared_directories(s.log_file_name);
-  log.open(s.log_file_name, !s.dry_run);
+  log.open(s.log_file_name, !s.dry_run, expect);
   KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(), log.file());
   const MaskingMode masking = masking_of(s, kept);
   WorkFile entries(kEntriesSlot);

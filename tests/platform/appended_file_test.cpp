@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_trust.h"
 #include "support/launcher.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
@@ -207,7 +208,7 @@ TEST(OpenOwnAppend, AFileOfAnotherUserIsUsedOnlyWhenItIsTheOneGivenAsOwner) {
   s.write("theirs", "theirs\n");
   ::chmod(s.path("theirs").c_str(), 0666);
   ASSERT_EQ(::chown(s.path("theirs").c_str(), other->uid, other->gid), 0);
-  EXPECT_EQ(refusal_of(append_open(s.path("theirs"), {0600, 0, 0})), "owned by uid " + std::to_string(other->uid));
+  EXPECT_EQ(refusal_of(append_open(s.path("theirs"), {0600, 0, 0})), "owned by " + platform::user_name(other->uid));
   EXPECT_EQ(mode_of(s.path("theirs")), 0666u);
   EXPECT_TRUE(append_open(s.path("theirs"), {0640, other->uid, other->gid}));
   EXPECT_EQ(mode_of(s.path("theirs")), 0640u);

@@ -170,6 +170,15 @@ TEST(WorkFiles, ANamePlantedInTheCurrentDirectoryIsPassedOverAndLeftAlone) {
     const std::vector<std::string> planted = work_files_in(s.dir());
     const Snapshot before = snapshot(s.dir());
     const Result o = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    if (p.plant == links_to_the_log && ::geteuid() == 0) {
+      // A second name of the log: a run as root takes a log of one link only.
+      EXPECT_EQ(o.exit_code, 2) << o.describe();
+      EXPECT_EQ(o.err, "Error: Could not open log file.\nlogweed: LOG in " + s.dir() +
+                           ": owned by root, with 2 links; a run as root takes a log of one link only\n");
+      EXPECT_EQ(slurp(s.path("LOG")), log);
+      EXPECT_EQ(work_files_in(s.dir()), planted);
+      continue;
+    }
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(mask_memory_figures(slurp(s.path("LOG"))), want);
     EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n");
@@ -200,6 +209,12 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
     p.plant(s, s.path("logs/TMP3.$$$"), s.path("logs/TMP4.$$$"));
     const Snapshot before = snapshot(s.path("logs"));
     const Result o = run(launch(s.dir(), {"/a", "7", "logs/LOG", "BK"}));
+    if (p.plant == links_to_the_log) {
+      // As root (a mount needs root): a log of one link only.
+      EXPECT_EQ(o.exit_code, 2) << o.describe();
+      EXPECT_EQ(slurp(s.path("logs/LOG")), log);
+      continue;
+    }
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(mask_memory_figures(slurp(s.path("logs/LOG"))), want);
     EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n");
