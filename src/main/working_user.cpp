@@ -42,7 +42,7 @@ void take_log_owner(const std::string& log_name, WorkingUser& user) {
   if (looked->links != 1) {
     user.log.refusal = ErrorStop{ErrorNumber::LogOpen, shown + ": owned by " + platform::user_name(owner) + ", with " +
                                                            std::to_string(looked->links) +
-                                                           " links; a run as root takes a log of one link only"};
+                                                           " links; a run as root trims a log of one link only"};
     return;
   }
   if (owner == 0) return;

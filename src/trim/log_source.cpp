@@ -77,7 +77,7 @@ void take_lock(platform::FileLock& lock, const platform::Fd& file, const std::st
 
 void LogSource::open(const std::string& name, bool take_turns, const LogExpectation& expect) {
   name_ = name;
-  if (expect.refusal) throw *expect.refusal;
+  if (expect.refusal) throw *expect.refusal;  // trim_log meets it first
   for (;;) {
     refuse_untrusted_link(name_);
     if (!platform::is_regular_file(name_)) stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_));

@@ -104,6 +104,9 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   const LogFamily& family = family_for(s.log_type);
   TempNames names;
   LogSource log;
+  // What a run as root found of the log when it looked at it comes first:
+  // it is why the run stayed root.
+  if (expect.refusal) throw *expect.refusal;
   refuse_shared_directories(s.log_file_name);
   log.open(s.log_file_name, !s.dry_run, expect);
   KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(), log.file());

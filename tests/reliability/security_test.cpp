@@ -171,10 +171,10 @@ TEST(WorkFiles, ANamePlantedInTheCurrentDirectoryIsPassedOverAndLeftAlone) {
     const Snapshot before = snapshot(s.dir());
     const Result o = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
     if (p.plant == links_to_the_log && ::geteuid() == 0) {
-      // A second name of the log: a run as root takes a log of one link only.
+      // A second name of the log: a run as root trims a log of one link only.
       EXPECT_EQ(o.exit_code, 2) << o.describe();
       EXPECT_EQ(o.err, "Error: Could not open log file.\nlogweed: LOG in " + s.dir() +
-                           ": owned by root, with 2 links; a run as root takes a log of one link only\n");
+                           ": owned by root, with 2 links; a run as root trims a log of one link only\n");
       EXPECT_EQ(slurp(s.path("LOG")), log);
       EXPECT_EQ(work_files_in(s.dir()), planted);
       continue;
