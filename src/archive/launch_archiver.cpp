@@ -261,8 +261,9 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const RemoveArchiveFi
   if (const auto compressor = stream_compressor_of(settings.archiver_path)) {
     error = run_compressor(tk, way, settings, *compressor, remove_archive_file, user);
   } else {
-    const platform::Result<platform::ChildEnd> result = run_child(
-        tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name), {}, user);
+    const platform::Result<platform::ChildEnd> result =
+        run_child(tk, way, archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name),
+                  {}, user);
     error = shell_error_text(settings.archiver_path, result);
   }
   if (way == Way::Swapped) {

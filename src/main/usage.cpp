@@ -1,11 +1,10 @@
 #include "main/usage.h"
 
-#include "core/error_detail.h"
-
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include "core/error_detail.h"
 #include "main/answer.h"
 #include "platform/terminal.h"
 #include "screen/status_screen.h"

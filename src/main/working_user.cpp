@@ -20,8 +20,8 @@ std::string reason_of(const platform::SystemError& error) {
 void become(const platform::Account& account, const std::string& whose) {
   const platform::Result<std::vector<unsigned>> groups = platform::groups_of(account);
   if (!groups)
-    stop_with_error(ErrorNumber::LogOpen,
-                    whose + ": the groups of its owner " + account.name + " cannot be learnt: " + reason_of(groups.error()));
+    stop_with_error(ErrorNumber::LogOpen, whose + ": the groups of its owner " + account.name +
+                                              " cannot be learnt: " + reason_of(groups.error()));
   const platform::Status became = platform::become_user(account, *groups);
   if (!became)
     stop_with_error(ErrorNumber::LogOpen,
@@ -48,12 +48,12 @@ void take_log_owner(const std::string& log_name, WorkingUser& user) {
   if (owner == 0) return;
   const platform::Result<platform::Account> account = platform::account_of(owner);
   if (!account) {
-    user.log.refusal = ErrorStop{ErrorNumber::LogOpen, shown + ": owned by uid " + std::to_string(owner) + ", " +
-                                                           (account.error().refused()
-                                                                ? std::string("who has no passwd entry")
-                                                                : "whose passwd entry cannot be read: " +
-                                                                      reason_of(account.error())) +
-                                                           "; a run as root works as the log's owner"};
+    user.log.refusal =
+        ErrorStop{ErrorNumber::LogOpen,
+                  shown + ": owned by uid " + std::to_string(owner) + ", " +
+                      (account.error().refused() ? std::string("who has no passwd entry")
+                                                 : "whose passwd entry cannot be read: " + reason_of(account.error())) +
+                      "; a run as root works as the log's owner"};
     return;
   }
   become(*account, shown);

@@ -151,7 +151,8 @@ Result<std::vector<unsigned>> groups_of(const Account& account) {
 bool is_own_group_in(const GroupEntry& group, const Account& user, std::string_view group_file,
                      std::string_view passwd_file) {
   if (group.gid != user.gid || group.name != user.name || user.name.empty()) return false;
-  if (!std::all_of(group.members.begin(), group.members.end(), [&user](const std::string& m) { return m == user.name; }))
+  if (!std::all_of(group.members.begin(), group.members.end(),
+                   [&user](const std::string& m) { return m == user.name; }))
     return false;
   bool listed = false;
   bool shared = false;
@@ -183,7 +184,8 @@ bool is_own_group(unsigned gid, unsigned uid) {
 
 std::vector<std::string> fresh_environment(const Account& account, const std::vector<std::string_view>& current) {
   std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + account.home, "USER=" + account.name,
-                               "LOGNAME=" + account.name, "SHELL=" + (account.shell.empty() ? "/bin/sh" : account.shell)};
+                               "LOGNAME=" + account.name,
+                               "SHELL=" + (account.shell.empty() ? "/bin/sh" : account.shell)};
   for (std::string_view var : current) {
     const std::string_view name = var.substr(0, var.find('='));
     if (name.size() == var.size()) continue;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-
 namespace logweed::platform {
 
 namespace {
@@ -18,8 +17,8 @@ LookedAtFile from_stat(const struct stat& st) {
   LookedAtFile f;
   f.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                             static_cast<std::uint64_t>(st.st_size)};
-  f.ownership = Ownership{static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
-                          static_cast<unsigned>(st.st_mode)};
+  f.ownership =
+      Ownership{static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode)};
   f.links = static_cast<std::uint64_t>(st.st_nlink);
   return f;
 }

@@ -59,9 +59,9 @@ struct ChildStreams {
 // fields are applied in the child before it runs its program; each left at
 // its default keeps the program's own. (Both run_program forms take one.)
 struct ChildSetup {
-  const Fd* directory = nullptr;        // its working directory
-  std::optional<unsigned> umask;        // its file mode creation mask
-  bool own_session = false;             // setsid: its own session and process group, no controlling terminal
+  const Fd* directory = nullptr;  // its working directory
+  std::optional<unsigned> umask;  // its file mode creation mask
+  bool own_session = false;       // setsid: its own session and process group, no controlling terminal
   std::optional<std::vector<std::string>> environment;  // its whole environment, "NAME=value"
 };
 

@@ -1,3 +1,6 @@
+// The two ways a child's output reaches the program (process.h): a
+// pseudo-terminal, or pipes relayed to the program's own standard output
+// and error.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,8 +18,6 @@
 #include "platform/spawn.h"
 #include "platform/terminal.h"
 
-// The two ways a child's output reaches the program: a pseudo-terminal, or
-// pipes relayed to the program's own standard output and error.
 namespace logweed::platform {
 
 using namespace detail;
@@ -63,8 +64,7 @@ bool pass_on(const Output& output, char (&buffer)[4096]) {
 // the output is drained: until every writer has closed them, or kDrainMs
 // after the exit at most. ended is set as soon as the child is reaped, so a
 // caller knows whether it still has a child when a sink throws.
-void pump_outputs(std::vector<Output>& outputs, pid_t pid, bool whole_group,
-                  std::optional<Result<ChildEnd>>& ended) {
+void pump_outputs(std::vector<Output>& outputs, pid_t pid, bool whole_group, std::optional<Result<ChildEnd>>& ended) {
   char buffer[4096];
   std::int64_t drain_until = 0;
   while (!outputs.empty()) {
@@ -184,6 +184,5 @@ Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySiz
 }
 
 Result<Fd> open_null_input() { return open_fd("/dev/null", O_RDONLY | O_NOCTTY); }
-
 
 }  // namespace logweed::platform

@@ -14,8 +14,8 @@ std::string dry_run_report(const Settings& settings, const DryRunFigures& f) {
       save.month >= 1 && save.month <= 12 ? month_names[static_cast<std::size_t>(save.month - 1)] : "???";
   // The names go in as C strings, ending at a NUL byte as they always have,
   // and shown escaped.
-  std::string out = text::cat("Dry run: ", shown_name(settings.log_file_name.c_str()),
-                              " would be trimmed; no file was changed.\n");
+  std::string out =
+      text::cat("Dry run: ", shown_name(settings.log_file_name.c_str()), " would be trimmed; no file was changed.\n");
   append(out, "Save date: ", save.day, ' ', month_name, ' ', save.year, ", found at byte ", f.found.offset, " after ",
          f.found.recalculations, " recalculation", f.found.recalculations == 1 ? "" : "s", ".\n");
   append(out, "Log size: ", f.counts.starting_size, " bytes.\n");

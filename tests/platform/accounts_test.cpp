@@ -75,15 +75,27 @@ TEST(Accounts, AUserWithoutAPasswdEntryIsARefusal) {
 // environment it is started from, the language, time zone and terminal.
 TEST(FreshEnvironment, ThePasswdEntryAndOfTheRestOnlyLanguageTimeZoneAndTerminal) {
   const Account binkd{102, 105, "binkd", "/var/lib/binkd", "/usr/sbin/nologin"};
-  const std::vector<std::string_view> roots = {
-      "PATH=/root/bin:/usr/sbin", "HOME=/root", "USER=root", "LOGNAME=root", "SHELL=/bin/bash",
-      "LANG=de_DE.UTF-8",         "LC_TIME=C",  "LC_ALL=",   "TZ=Europe/Berlin", "TERM=xterm-256color",
-      "LD_PRELOAD=/tmp/evil.so",  "IFS=x",      "LANGUAGE=de", "TZDIR=/tmp",   "SSH_AUTH_SOCK=/tmp/agent",
-      "NOEQUALS",                 "LC_=x"};
-  const std::vector<std::string> want = {"PATH=/usr/bin:/bin",    "HOME=/var/lib/binkd",     "USER=binkd",
-                                         "LOGNAME=binkd",         "SHELL=/usr/sbin/nologin", "LANG=de_DE.UTF-8",
-                                         "LC_TIME=C",             "LC_ALL=",                 "TZ=Europe/Berlin",
-                                         "TERM=xterm-256color",   "LC_=x"};
+  const std::vector<std::string_view> roots = {"PATH=/root/bin:/usr/sbin",
+                                               "HOME=/root",
+                                               "USER=root",
+                                               "LOGNAME=root",
+                                               "SHELL=/bin/bash",
+                                               "LANG=de_DE.UTF-8",
+                                               "LC_TIME=C",
+                                               "LC_ALL=",
+                                               "TZ=Europe/Berlin",
+                                               "TERM=xterm-256color",
+                                               "LD_PRELOAD=/tmp/evil.so",
+                                               "IFS=x",
+                                               "LANGUAGE=de",
+                                               "TZDIR=/tmp",
+                                               "SSH_AUTH_SOCK=/tmp/agent",
+                                               "NOEQUALS",
+                                               "LC_=x"};
+  const std::vector<std::string> want = {
+      "PATH=/usr/bin:/bin",      "HOME=/var/lib/binkd", "USER=binkd", "LOGNAME=binkd",
+      "SHELL=/usr/sbin/nologin", "LANG=de_DE.UTF-8",    "LC_TIME=C",  "LC_ALL=",
+      "TZ=Europe/Berlin",        "TERM=xterm-256color", "LC_=x"};
   EXPECT_EQ(platform::fresh_environment(binkd, roots), want);
   const Account no_shell{103, 103, "ftn", "/home/ftn", ""};
   EXPECT_EQ(platform::fresh_environment(no_shell, {})[4], "SHELL=/bin/sh");

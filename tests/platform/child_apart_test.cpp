@@ -68,8 +68,9 @@ TEST(ChildApart, InASessionOfItsOwnItHasNoControllingTerminal) {
   ChildSetup setup;
   setup.own_session = true;
   std::string output;
-  const auto end = platform::run_program_on_pty({"/bin/sh", "-c", kSessionScript}, {24, 80},
-                                                [&output](std::string_view bytes) { output.append(bytes); }, {}, setup);
+  const auto end = platform::run_program_on_pty(
+      {"/bin/sh", "-c", kSessionScript}, {24, 80}, [&output](std::string_view bytes) { output.append(bytes); }, {},
+      setup);
   ASSERT_TRUE(end && end->succeeded());
   std::istringstream lines(output);
   long pid = 0, session = 0, tty = -1;

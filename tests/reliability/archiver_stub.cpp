@@ -26,8 +26,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "reliability/archiver_stub_report.h"
 

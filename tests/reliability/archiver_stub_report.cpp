@@ -54,7 +54,8 @@ std::vector<std::string> open_descriptors() {
     char target[4096] = {};
     const std::string link = std::string("/proc/self/fd/") + e->d_name;
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    lines.push_back(std::string("fd ") + e->d_name + ": " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0));
+    lines.push_back(std::string("fd ") + e->d_name + ": " +
+                    std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0));
   }
   ::closedir(dir);
   return lines;
@@ -118,8 +119,8 @@ void write_process_report(const char* path, const std::vector<std::string>& envi
   if (fds != nullptr) ::closedir(fds);
   const int env = ::open((parent + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
   char byte = 0;
-  r << "parent_environ: " << (env >= 0 && ::read(env, &byte, 1) >= 0 ? std::string("readable") : std::string(std::strerror(errno)))
-    << "\n";
+  r << "parent_environ: "
+    << (env >= 0 && ::read(env, &byte, 1) >= 0 ? std::string("readable") : std::string(std::strerror(errno))) << "\n";
   if (env >= 0) ::close(env);
   std::ofstream(path) << r.str();
 }

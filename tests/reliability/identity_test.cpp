@@ -158,8 +158,8 @@ class RootRun : public ::testing::Test {
   void SetUp() override {
     if (!owner_ || !member_) GTEST_SKIP() << "needs root, to make the log's owner and a second user (useradd)";
   }
-  const TestUser& owner() const { return *owner_; }
-  const TestUser& member() const { return *member_; }
+  [[nodiscard]] const TestUser& owner() const { return *owner_; }
+  [[nodiscard]] const TestUser& member() const { return *member_; }
 
   // A trim as root that worked as the owner: the log trimmed as a plain
   // run trims it and still the owner's, the day's file the owner's and no
@@ -214,9 +214,14 @@ class RootRun : public ::testing::Test {
     EXPECT_EQ(one(report, "fd 1").rfind(out_kind, 0), 0u) << one(report, "fd 1");
     EXPECT_EQ(one(report, "fd 2").rfind(out_kind, 0), 0u) << one(report, "fd 2");
     std::set<std::string> env = all(report, "env");
-    std::set<std::string> want = {"PATH=/usr/bin:/bin", "HOME=/nonexistent",         "USER=" + user.name(),
-                                  "LOGNAME=" + user.name(), "SHELL=/usr/sbin/nologin", "LANG=C",
-                                  "LC_TIME=C",                "TZ=Europe/Berlin"};
+    std::set<std::string> want = {"PATH=/usr/bin:/bin",
+                                  "HOME=/nonexistent",
+                                  "USER=" + user.name(),
+                                  "LOGNAME=" + user.name(),
+                                  "SHELL=/usr/sbin/nologin",
+                                  "LANG=C",
+                                  "LC_TIME=C",
+                                  "TZ=Europe/Berlin"};
     if (on_a_terminal) want.insert("TERM=xterm");
     EXPECT_EQ(env, want);
     EXPECT_EQ(one(report, "core"), "0 0");
@@ -256,7 +261,8 @@ TEST_F(RootRun, RootsCronLineTrimsTheOwnersLogAsTheOwner) {
          s.own("mail", o.uid(), o.gid());
          s.mode("mail", 02775);
        }},
-      {"root's link to the owner's log", [](Site& s, const TestUser&, const TestUser&) {
+      {"root's link to the owner's log",
+       [](Site& s, const TestUser&, const TestUser&) {
          fs::rename(s.at("mail/binkd.log"), s.at("mail/real.log"));
          ASSERT_EQ(::symlink("real.log", s.at("mail/binkd.log").c_str()), 0);
        }},
@@ -347,7 +353,9 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
        }},
       {"a wrong command line: root reads only root's LOGWEED.CFG",
        [](Site& s, const TestUser& o, const TestUser&) { s.own("mail/LOGWEED.CFG", o.uid(), o.gid()); },
-       {"/a", "7x", "binkd.log", "BK"}, kUntrusted, 13,
+       {"/a", "7x", "binkd.log", "BK"},
+       kUntrusted,
+       13,
        [](const Site& s, const TestUser& o, const TestUser&) {
          return "LOGWEED.CFG in " + s.at("mail") + ": owned by " + o.name();
        }},
@@ -370,7 +378,8 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
        },
        kTrim, kLogOpen, 2,
        [](const Site& s, const TestUser&, const TestUser&) {
-         return "binkd.log in " + s.at("mail") + ": owned by root, with 2 links; a run as root trims a log of one "
+         return "binkd.log in " + s.at("mail") +
+                ": owned by root, with 2 links; a run as root trims a log of one "
                 "link only";
        }},
       {"a log whose owner has no passwd entry",
@@ -392,7 +401,9 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
          ASSERT_EQ(::symlink(s.at("secret").c_str(), s.at("mail/DBRIDGE.PRM").c_str()), 0);
          s.own("mail/DBRIDGE.PRM", o.uid(), o.gid());
        },
-       {"/a", "DB"}, kUntrusted, 13,
+       {"/a", "DB"},
+       kUntrusted,
+       13,
        [](const Site& s, const TestUser&, const TestUser&) {
          return "DBRIDGE.PRM in " + s.at("mail") + ": is a symbolic link, not followed";
        }},
@@ -402,7 +413,9 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
          s.mode("secret", 0600);
          ASSERT_EQ(::link(s.at("secret").c_str(), s.at("mail/DBRIDGE.PRM").c_str()), 0);
        },
-       {"/a", "DB"}, kUntrusted, 13,
+       {"/a", "DB"},
+       kUntrusted,
+       13,
        [](const Site& s, const TestUser&, const TestUser&) {
          return "DBRIDGE.PRM in " + s.at("mail") + ": owned by root, with 2 links";
        }},
@@ -412,21 +425,29 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
          s.own("mail/DBRIDGE.PRM", o.uid(), o.gid());
          spit(s.at("mail/roots.log"), sample_log());
        },
-       {"/a", "DB"}, kLogOpen, 2,
+       {"/a", "DB"},
+       kLogOpen,
+       2,
        [](const Site& s, const TestUser& o, const TestUser&) {
          return "roots.log in " + s.at("mail") + ": owned by root, not by " + o.name() + ", whose DBRIDGE.PRM names it";
        }},
       {"a log name that carries a terminal escape",
-       [](Site& s, const TestUser&, const TestUser&) { s.own("mail", 0, 0); }, {"/a", "7", "x\x1b]0;owned\x07.log", "BK"}, kLogMissing, 1,
+       [](Site& s, const TestUser&, const TestUser&) { s.own("mail", 0, 0); },
+       {"/a", "7", "x\x1b]0;owned\x07.log", "BK"},
+       kLogMissing,
+       1,
        [](const Site& s, const TestUser&, const TestUser&) {
          return "x\\x1b]0;owned\\x07.log in " + s.at("mail") + ": No such file or directory";
        }},
       {"a DBRIDGE.PRM word that carries a terminal escape",
        [prm](Site& s, const TestUser&, const TestUser&) {
          s.own("mail", 0, 0);
-         spit(s.at("mail/DBRIDGE.PRM"), prm("\x1b[2J\x9b" "6n.log"));
+         spit(s.at("mail/DBRIDGE.PRM"), prm("\x1b[2J\x9b"
+                                            "6n.log"));
        },
-       {"/a", "DB"}, kLogMissing, 1,
+       {"/a", "DB"},
+       kLogMissing,
+       1,
        [](const Site& s, const TestUser&, const TestUser&) {
          return "\\x1b[2J\\x9b6n.log in " + s.at("mail") + ": No such file or directory";
        }},

@@ -79,7 +79,7 @@ std::unique_ptr<TestUser> TestUser::make(const std::string& tag, const TestUser*
   remove_users_left_behind();
   const std::string name = std::string(kPrefix) + std::to_string(::getpid()) + tag;
   std::vector<std::string> argv{"/usr/sbin/useradd", "--user-group", "--no-create-home", "--home-dir",
-                                "/nonexistent", "--shell", "/usr/sbin/nologin"};
+                                "/nonexistent",      "--shell",      "/usr/sbin/nologin"};
   if (member_of != nullptr) {
     argv.emplace_back("--groups");
     argv.push_back(member_of->name());
