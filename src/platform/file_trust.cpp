@@ -176,6 +176,8 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
 }
 
 Result<std::string> read_trusted_file(const std::string& path) {
+  if (std::string link = untrusted_link_reason(path); !link.empty())
+    return refusal_of("open", path, std::move(link) + "; not followed");
   // O_NONBLOCK: a FIFO planted under the name would otherwise block open().
   Result<Fd> opened = open_fd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!opened) return std::move(opened).error();

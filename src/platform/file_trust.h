@@ -83,7 +83,9 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
 // A file read whole through the same descriptor its trust was checked on,
 // so no other file can take the name between check and read (no TOCTOU).
 // Its contents; or what prevented reading; or, as a refusal, why the file
-// is not trusted (untrusted_file_reason).
+// is not trusted (untrusted_file_reason), or that it is reached through a
+// symbolic link of another user's (which could lead the run to a file the
+// user may not read, and show its words).
 [[nodiscard]] Result<std::string> read_trusted_file(const std::string& path);
 
 // Why the running user should not trust the file at path (links followed):

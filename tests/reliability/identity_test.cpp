@@ -359,6 +359,18 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
        [](const Site& s, const TestUser& o, const TestUser&) {
          return "LOGWEED.CFG in " + s.at("mail") + ": owned by " + o.name();
        }},
+      {"a wrong command line: root follows no link of the owner's to a file only root may read",
+       [](Site& s, const TestUser& o, const TestUser&) {
+         spit(s.at("secret"), "ARCHIVER SWORDFISH\r\n");
+         s.mode("secret", 0600);
+         fs::remove(s.at("mail/LOGWEED.CFG"));
+         ASSERT_EQ(::symlink(s.at("secret").c_str(), s.at("mail/LOGWEED.CFG").c_str()), 0);
+         s.own("mail/LOGWEED.CFG", o.uid(), o.gid());
+       },
+       {"/a", "7x", "binkd.log", "BK"}, kUntrusted, 13,
+       [](const Site& s, const TestUser& o, const TestUser&) {
+         return "LOGWEED.CFG in " + s.at("mail") + ": is a symbolic link owned by " + o.name() + "; not followed";
+       }},
       {"root's log in root's directory: root reads only root's LOGWEED.CFG",
        [](Site& s, const TestUser& o, const TestUser&) {
          s.own("mail", 0, 0);
