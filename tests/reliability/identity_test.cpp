@@ -367,7 +367,9 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
          ASSERT_EQ(::symlink(s.at("secret").c_str(), s.at("mail/LOGWEED.CFG").c_str()), 0);
          s.own("mail/LOGWEED.CFG", o.uid(), o.gid());
        },
-       {"/a", "7x", "binkd.log", "BK"}, kUntrusted, 13,
+       {"/a", "7x", "binkd.log", "BK"},
+       kUntrusted,
+       13,
        [](const Site& s, const TestUser& o, const TestUser&) {
          return "LOGWEED.CFG in " + s.at("mail") + ": is a symbolic link owned by " + o.name() + "; not followed";
        }},
