@@ -284,6 +284,29 @@ TEST_F(RootRun, RootsCronLineTrimsTheOwnersLogAsTheOwner) {
   }
 }
 
+// A stream compressor from root's cron line: run as the owner, fed the
+// day's file, its archive the owner's and no wider than the log; a dry run
+// tells the same and changes nothing.
+TEST_F(RootRun, RootsCronLineWithACompressorAndADryRun) {
+  Site site(owner());
+  spit(site.at("mail/LOGWEED.CFG"), "ARCHIVER gzip -9\r\n");
+  const auto before = snapshot(site.s.dir());
+  const Result dry = rel::run_to_end(site.launch({"--dry-run", "/a", "7", "binkd.log", "BK"}));
+  ASSERT_EQ(dry.exit_code, 0) << dry.describe();
+  EXPECT_NE(dry.out.find("Would run: /usr/bin/gzip -9 -c, reading " + archive_name("BK")), std::string::npos)
+      << dry.out;
+  EXPECT_EQ(snapshot(site.s.dir()), before) << "a dry run changes nothing";
+  const Result o = rel::run_to_end(site.launch(kTrim));
+  ASSERT_EQ(o.exit_code, 0) << o.describe();
+  EXPECT_EQ(o.out + o.err, "");
+  const rel::Trimmed plain = rel::trim_plainly(sample_log(), "BK");
+  EXPECT_EQ(test_support::mask_memory_figures(slurp(site.at("mail/binkd.log"))), plain.log);
+  EXPECT_FALSE(test_support::exists(site.at("mail/" + archive_name("BK")))) << "packed and removed";
+  EXPECT_EQ(facts_of(site.at("mail/OLDLOG.BK.gz")), (Facts{owner().uid(), owner().gid(), 0640}));
+  const Result unpacked = test_support::run(test_support::tool(site.at("mail"), {"zcat", "OLDLOG.BK.gz"}));
+  EXPECT_EQ(unpacked.out, plain.archive);
+}
+
 // A group named like its user, the user's primary group with no other
 // member, lets in nobody else: its user's files that it may write are used.
 TEST_F(RootRun, FilesTheUsersOwnGroupMayWriteAreUsed) {
