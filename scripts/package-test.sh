@@ -173,7 +173,9 @@ plain=$work/plain
 mkdir "$plain"
 cp "$log" "$plain/BINKD.LOG"
 cp "$examples/zip/LOGWEED.CFG" "$plain/LOGWEED.CFG"
-chown nobody:nogroup "$plain/BINKD.LOG" 2>/dev/null || true
+# Run as root, logweed works as the log's owner: in a directory of the
+# owner's, on the way to which the owner may pass.
+chown nobody:nogroup "$plain" "$plain/BINKD.LOG" 2>/dev/null && chmod o+x "$work" || true
 chmod 640 "$plain/BINKD.LOG"
 owner_before=$(stat -c '%U:%G %a' "$plain/BINKD.LOG")
 set +e

@@ -7,6 +7,7 @@
 #include "archive/found_archives.h"
 #include "archive/private_workplace.h"
 #include "archive/stream_compressor.h"
+#include "core/error_detail.h"
 #include "core/settings.h"
 #include "platform/fs.h"
 #include "platform/memory.h"
@@ -76,27 +77,60 @@ void swap_out(Toolkit& tk, const Settings& settings, std::uint64_t available) {
 
 enum class Way { Window, Swapped, Plain };
 
+// How the archiver is set apart from the program: what it makes is no
+// wider than the log (its umask takes away every bit the log lacks); for a
+// run that changed user, as ArchiverUser says.
+platform::ChildSetup archiver_setup(const DayFileHandOver& day, const ArchiverUser* user) {
+  platform::ChildSetup setup;
+  setup.umask = 0777 & ~(day.found.narrow_to ? *day.found.narrow_to : 0600u);
+  if (user != nullptr) {
+    setup.own_session = true;
+    setup.environment = user->environment;
+  }
+  return setup;
+}
+
+// The user's archiver on a terminal of its own, the size of the program's,
+// its output passed to the program's terminal as it comes: on root's own
+// terminal it could push input into root's shell.
+platform::Result<platform::ChildEnd> run_swapped_apart(const std::vector<std::string>& args,
+                                                       platform::ChildStreams streams,
+                                                       const platform::ChildSetup& setup) {
+  const platform::TerminalSize size = platform::terminal_size();
+  return platform::run_program_on_pty(
+      args, platform::PtySize{size.rows, size.cols},
+      [](std::string_view output) {
+        if (!output.empty()) platform::write_to_stdout(output).ignore();
+      },
+      streams, setup);
+}
+
 platform::Result<platform::ChildEnd> run_child(Toolkit& tk, Way way, const std::vector<std::string>& args,
-                                               platform::ChildStreams streams, const platform::ChildSetup& setup) {
+                                               platform::ChildStreams streams, const platform::ChildSetup& setup,
+                                               const ArchiverUser* user) {
+  // The user's program gets nothing of the program's own descriptors: its
+  // standard input is the null device, opened now.
+  platform::Result<platform::Fd> null_input = platform::Fd();
+  if (user != nullptr && streams.input == nullptr) {
+    null_input = platform::open_null_input();
+    if (!null_input) return std::move(null_input).error();
+    streams.input = &*null_input;
+  }
   if (way == Way::Window) return run_in_window(tk, args, streams, setup);
+  if (user != nullptr) {
+    if (way == Way::Swapped) return run_swapped_apart(args, streams, setup);
+    return platform::run_program_relayed(args, streams, setup);
+  }
   // Swapped: the child owns the terminal. Without a terminal (cron, a pipe)
   // the archiver's output passes through unchanged.
   return platform::run_program(args, streams, setup);
-}
-
-// What the archiver makes is no wider than the log: its umask takes away
-// every bit the log lacks.
-platform::ChildSetup setup_for(const DayFileHandOver& day) {
-  platform::ChildSetup setup;
-  setup.umask = 0777 & ~(day.found.narrow_to ? *day.found.narrow_to : 0600u);
-  return setup;
 }
 
 // Runs the compressor with the day's archive file as input, appending one
 // member to the compressed archive; once that is durable the day's file is
 // deleted. Returns the error text, or an empty string.
 std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
-                           const DayFileHandOver& day) {
+                           const DayFileHandOver& day, const ArchiverUser* user) {
   const std::string prefix = "LogWeed Shell Error: ";
   // Its input is the run's own descriptor of the day's file, from the start:
   // whatever has been put under the name since is not read.
@@ -109,7 +143,7 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
     return prefix + opened.error();
   const platform::Result<platform::ChildEnd> result =
       run_child(tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options),
-                {day.day_file, packed.file()}, setup_for(day));
+                {day.day_file, packed.file()}, archiver_setup(day, user), user);
   if (!result || !result->succeeded()) return shell_error_text(settings.archiver_path, result);
   if (const PackStatus kept =
           packed.keep_member(std::string(compressor.program), settings.archive_name, day.remove_archive_file);
@@ -122,14 +156,15 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
 // others may plant names in the current directory, it works in a directory
 // of the run's own; elsewhere in the current directory. What it leaves is
 // checked either way.
-std::string run_name_based(Toolkit& tk, Way way, const Settings& settings, const DayFileHandOver& day) {
+std::string run_name_based(Toolkit& tk, Way way, const Settings& settings, const DayFileHandOver& day,
+                           const ArchiverUser* user) {
   const std::string prefix = "LogWeed Shell Error: ";
   const platform::FoundFileRules made = made_archive_rules(day.found);
-  platform::ChildSetup setup = setup_for(day);
+  platform::ChildSetup setup = archiver_setup(day, user);
   const std::vector<std::string> args =
       archiver_arguments(settings.archiver_path, settings.archiver_options, settings.archive_name);
   if (!others_may_plant_in(day.here)) {
-    const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup);
+    const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup, user);
     if (std::string error = shell_error_text(settings.archiver_path, result); !error.empty()) return error;
     const std::string fault = fault_in_made_archives(day.here, made);
     return fault.empty() ? fault : prefix + fault;
@@ -140,7 +175,7 @@ std::string run_name_based(Toolkit& tk, Way way, const Settings& settings, const
       !fault.empty())
     return prefix + fault;
   setup.directory = &workplace.directory().fd();
-  const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup);
+  const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup, user);
   const std::string fault = workplace.bring_back(settings.archive_name, day.day_file, made);
   if (std::string error = shell_error_text(settings.archiver_path, result); !error.empty()) return error;
   return fault.empty() ? fault : prefix + fault;
@@ -234,7 +269,7 @@ std::string archiver_command_text(const Settings& settings) {
   return cmd;
 }
 
-int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver& day) {
+int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver& day, const ArchiverUser* user) {
   if (!settings.archiving) return 0;
   // Measure once, so the figure that picks the path is the one reported.
   const std::uint64_t available = platform::free_memory();
@@ -245,9 +280,9 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver
 
   std::string error;
   if (const auto compressor = stream_compressor_of(settings.archiver_path)) {
-    error = run_compressor(tk, way, settings, *compressor, day);
+    error = run_compressor(tk, way, settings, *compressor, day, user);
   } else {
-    error = run_name_based(tk, way, settings, day);
+    error = run_name_based(tk, way, settings, day, user);
   }
   if (way == Way::Swapped) {
     std::fputs("\n\n", stdout);
@@ -256,9 +291,9 @@ int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver
   if (error.empty()) return 0;
 
   if (way == Way::Window) {
-    show_in_window(tk, error);
+    show_in_window(tk, shown_name(error));
   } else {
-    platform::write_to_stderr(error + "\n");
+    platform::write_to_stderr(shown_name(error) + "\n");
   }
   return kArchiverFailedExit;
 }

@@ -42,6 +42,16 @@ struct DayFileHandOver {
   RemoveArchiveFile remove_archive_file;
 };
 
+// The user a run as root works as, whose program the archiver is: it runs
+// in a session of its own with no controlling terminal, standard input
+// /dev/null, standard output and error a pseudo-terminal (on a terminal)
+// or pipes (without one) made now, by that user, no other descriptor, and
+// this environment, made afresh (platform::fresh_environment); its whole
+// process group is ended when it ends.
+struct ArchiverUser {
+  std::vector<std::string> environment;
+};
+
 // Runs the archiver on the archive file if archiving is still on. Returns
 // the program's exit code: 0, or 11 when the archiver could not be started,
 // exited non-zero or was killed by a signal, or an archive it left is not
@@ -51,7 +61,10 @@ struct DayFileHandOver {
 // archive unchanged. The archiver's umask keeps what it makes no wider than
 // the log; a name-based archiver in a directory others may write works in a
 // directory of the run's own (private_workplace.h).
-int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver& day);
+// A run that changed user gives the user; one that did not, none: its
+// archiver shares the program's terminal and environment, as ever.
+int launch_archiver(Toolkit& tk, const Settings& settings, const DayFileHandOver& day,
+                    const ArchiverUser* user = nullptr);
 
 // The Archiving Window is used only when strictly more memory is free than
 // MEMORY requires.

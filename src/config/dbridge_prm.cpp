@@ -1,6 +1,7 @@
 #include "config/dbridge_prm.h"
 
 #include <cctype>
+#include <string>
 
 #include "core/error_detail.h"
 #include "core/settings.h"
@@ -105,24 +106,62 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
   return params;
 }
 
-std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
-  if (!platform::is_regular_file("DBRIDGE.PRM"))
-    return ErrorStop{ErrorNumber::NoDbridgePrm, missing_file_detail("DBRIDGE.PRM")};
+namespace {
+
+constexpr const char* kPrm = "DBRIDGE.PRM";
+
+ErrorStop prm_stop(ErrorNumber number, const std::string& why) {
+  return ErrorStop{number, file_in_directory(kPrm) + ": " + why};
+}
+
+}  // namespace
+
+platform::Result<platform::LookedAtFile, ErrorStop> look_at_dbridge_prm() {
+  const platform::Result<platform::LookedAtFile> looked = platform::look_at(kPrm);
+  if (!looked) return ErrorStop{ErrorNumber::NoDbridgePrm, file_detail(kPrm, looked.error())};
+  const unsigned mode = looked->ownership.mode;
+  // A link could lead a run as root to a file the user may not read, and
+  // the detail lines would show its words.
+  if (looked->is_link()) return prm_stop(ErrorNumber::Untrusted, platform::not_a_regular_file(mode));
+  if (!looked->is_regular()) return prm_stop(ErrorNumber::NoDbridgePrm, platform::not_a_regular_file(mode));
+  if (looked->links != 1)
+    return prm_stop(ErrorNumber::Untrusted, "owned by " + platform::user_name(looked->ownership.uid) + ", with " +
+                                                std::to_string(looked->links) + " links");
+  if (looked->identity.size > kMostDbridgePrmBytes)
+    return prm_stop(ErrorNumber::DbridgePrmOpen,
+                    std::to_string(looked->identity.size) + " bytes, more than a DBRIDGE.PRM holds (64 KiB)");
+  return *looked;
+}
+
+platform::Result<std::string, ErrorStop> read_dbridge_prm_text(const platform::LookedAtFile& looked) {
   // It names the log we replace, so it is read only if no other user could
   // have planted or modified it.
-  const platform::Result<std::string> read = platform::read_trusted_file("DBRIDGE.PRM");
-  if (!read && read.error().refused())
-    return ErrorStop{ErrorNumber::Untrusted, file_detail("DBRIDGE.PRM", read.error())};
-  if (!read) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail("DBRIDGE.PRM", read.error())};
-  const DbridgeParams params = parse_dbridge_prm(*read);
-  if (!params.days_fault.empty()) {
-    return ErrorStop{ErrorNumber::DbridgePrmOpen, file_in_directory("DBRIDGE.PRM") + ": " + params.days_fault};
-  }
+  const std::string untrusted = platform::untrusted_file_reason(looked.ownership, platform::running_user());
+  if (!untrusted.empty()) return prm_stop(ErrorNumber::Untrusted, untrusted);
+  platform::Result<platform::Fd> opened = platform::open_looked_at(kPrm, looked);
+  if (!opened && opened.error().refused()) return prm_stop(ErrorNumber::Untrusted, opened.error().reason());
+  if (!opened) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(kPrm, opened.error())};
+  platform::Result<std::string> text = platform::read_whole(*opened, kPrm, kMostDbridgePrmBytes);
+  if (!text) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(kPrm, text.error())};
+  return std::move(text).value();
+}
+
+std::optional<ErrorStop> apply_dbridge_prm(Settings& settings, std::string_view text) {
+  const DbridgeParams params = parse_dbridge_prm(text);
+  if (!params.days_fault.empty()) return prm_stop(ErrorNumber::DbridgePrmOpen, params.days_fault);
   settings.days_to_keep = params.days_to_keep;
   settings.dbridge_hundredths = params.hundredths;
   settings.log_file_name = params.log_file_name;
   settings.log_display_name = params.log_file_name;
   return std::nullopt;
+}
+
+std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
+  platform::Result<platform::LookedAtFile, ErrorStop> looked = look_at_dbridge_prm();
+  if (!looked) return std::move(looked).error();
+  platform::Result<std::string, ErrorStop> text = read_dbridge_prm_text(*looked);
+  if (!text) return std::move(text).error();
+  return apply_dbridge_prm(settings, *text);
 }
 
 }  // namespace logweed

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "platform/looked_at_file.h"
+#include "platform/result.h"
 
 namespace logweed {
 
@@ -25,10 +27,31 @@ struct DbridgeParams {
 // file name.
 DbridgeParams parse_dbridge_prm(std::string_view text);
 
-// Reads DBRIDGE.PRM from the current directory into settings. Returns an
-// error stop when the file is missing, unreadable, has no valid days to
-// keep, or is owned or writable by another user.
+// DBRIDGE.PRM is looked at before it is read: opened without following a
+// link and without blocking, it must be a regular file of one link and at
+// most 64 KiB (a real one holds a few KiB). A run as root learns from it
+// whose it is: one of root's it reads as root, another user's only once it
+// works as that user (main/working_user.h).
+inline constexpr std::uint64_t kMostDbridgePrmBytes = std::uint64_t{64} * 1024;
+
+// DBRIDGE.PRM in the current directory, looked at; or the stop it gives:
+// error 7 when it is missing or no regular file, 12 for a symbolic link or
+// a file of more than one link, 10 when it is larger than 64 KiB.
+platform::Result<platform::LookedAtFile, ErrorStop> look_at_dbridge_prm();
+
+// The text of the DBRIDGE.PRM looked at, read as the running user through
+// a descriptor that is checked to be that file; or the stop: error 12 for
+// a file owned by another user than the running one and root, or writable
+// by others, or one that took its name meanwhile; error 10 when it cannot
+// be read.
+platform::Result<std::string, ErrorStop> read_dbridge_prm_text(const platform::LookedAtFile& looked);
+
+// Takes the days to keep, the hundredths and the log's name from the text
+// into settings; the stop (error 10) for days that are no days.
 struct Settings;
+std::optional<ErrorStop> apply_dbridge_prm(Settings& settings, std::string_view text);
+
+// All three, as the running user.
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings);
 
 }  // namespace logweed

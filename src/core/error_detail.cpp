@@ -4,6 +4,56 @@
 
 namespace logweed {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text that
+// encodes no control character; 0 when there is none.
+std::size_t plain_character(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    if (lead == 0xC2) low = 0xA0;  // U+0080 to U+009F are the C1 controls
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no UTF-16 surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::size_t shown_as_is(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t n = plain_character(text.substr(at));
+    if (n == 0) break;
+    at += n;
+  }
+  return at;
+}
+
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  write_shown(name, [&shown](std::string_view piece) { shown.append(piece); });
+  return shown;
+}
+
 std::string file_in_directory(std::string_view name) {
   if (!name.empty() && name.front() == '/') return std::string(name);
   std::string text(name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "main/command_line.h"
 #include "main/run_outcome.h"
 #include "main/show_outcome.h"
+#include "main/working_user.h"
 #include "platform/signals.h"
 #include "screen/status_display.h"
 #include "screen/toolkit.h"
@@ -45,7 +47,9 @@ std::string only_db_detail(std::string_view type) {
 // Reads the settings and trims the log. The checks come in this order:
 // --version before the terminal is set up, --help and a command line of no
 // arguments before LOGWEED.CFG is read (so they work on a machine that has
-// none yet), and every other fault of the command line after it.
+// none yet), and every other fault of the command line after it. A run as
+// root takes the log owner's identity before it reads LOGWEED.CFG
+// (working_user.h).
 RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   const CommandLine line = read_command_line(argc, argv);
   if (line.action == Action::Version) return VersionAsked{};
@@ -56,6 +60,7 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   if (line.action == Action::Help) return HelpAsked{};
   if (line.action == Action::Wrong && line.no_arguments) return WrongCommandLine{line.wrong};
 
+  const WorkingUser user = take_working_user(line);
   Settings settings;
   settings.dry_run = line.dry_run;
   settings.masking = MaskingMode::Off;
@@ -68,7 +73,7 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   settings.log_type = *type;
   if (line.form == ArgumentForm::Dbridge) {
     if (settings.log_type != LogType::DB) return ErrorStop{ErrorNumber::OnlyDb, only_db_detail(line.type)};
-    if (auto stop = read_dbridge_prm(settings)) return std::move(*stop);
+    if (auto stop = read_dbridge_prm_as(settings, user)) return std::move(*stop);
   } else {
     settings.log_file_name = line.log_name;
     settings.log_display_name = upper_case_ascii(line.log_name);
@@ -79,9 +84,16 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   if (settings.archiving) settings.archive_name = archive_file_name(settings.today, log_type_code(settings.log_type));
   settings.save_date = shift_date(settings.today, settings.days_to_keep);
 
+  // The archiver of a run that changed user is that user's program.
+  std::optional<ArchiverUser> archiver_user;
+  if (user.account) archiver_user = ArchiverUser{platform::fresh_environment(*user.account)};
   StatusDisplay display(tk, settings.live_counter);
-  return trim_log(settings, display,
-                  [&tk, &settings](const DayFileHandOver& day) { return launch_archiver(tk, settings, day) == 0; });
+  return trim_log(
+      settings, display,
+      [&tk, &settings, &archiver_user](const DayFileHandOver& day) {
+        return launch_archiver(tk, settings, day, archiver_user ? &*archiver_user : nullptr) == 0;
+      },
+      user.log);
 }
 
 // The run's outcome, with the error stops thrown below it caught.

@@ -68,7 +68,8 @@ void fatal_stop(Toolkit& tk, const ErrorStop& stop) {
   }
   if (!stop.detail.empty() || stop.after_replacement) {
     platform::write_to_stderr("logweed: ");
-    platform::write_to_stderr(stop.detail);
+    // The names in it are shown escaped, whoever made them.
+    write_shown(stop.detail, [](std::string_view piece) { platform::write_to_stderr(piece); });
     if (stop.after_replacement) platform::write_to_stderr(kAfterReplacementNote);
     platform::write_to_stderr("\n");
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/error_detail.h"
 #include "main/answer.h"
 #include "platform/terminal.h"
 #include "screen/status_screen.h"
@@ -92,7 +93,7 @@ void answer_wrong_command_line(Toolkit& tk, std::string_view wrong) {
     std::fflush(stdout);
     platform::write_to_stderr(usage_text(tk, kUsageRows));
   }
-  platform::write_to_stderr(std::string("logweed: ").append(wrong).append("\n"));
+  platform::write_to_stderr(std::string("logweed: ").append(shown_name(wrong)).append("\n"));
 }
 
 }  // namespace logweed

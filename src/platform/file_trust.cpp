@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/accounts.h"
 #include "platform/file_attributes.h"
 #include "platform/fs.h"
 
@@ -24,7 +25,7 @@ Ownership from_stat(const struct stat& st) {
                    static_cast<unsigned>(st.st_mode)};
 }
 
-std::string owned_by(unsigned uid) { return "owned by uid " + std::to_string(uid); }
+std::string owned_by(unsigned uid) { return "owned by " + user_name(uid); }
 
 bool read_link(const std::string& path, std::string& target) {
   std::string buf(256, '\0');
@@ -87,7 +88,9 @@ std::string group_name(unsigned gid) {
 std::string untrusted_file_reason(const Ownership& file, unsigned user) {
   if (!S_ISREG(file.mode)) return "is not a regular file";
   if (file.uid != user && file.uid != 0) return owned_by(file.uid);
-  if ((file.mode & S_IWGRP) != 0) return "writable by its group";
+  // Root's group, and the user's own, let in nobody the run does not trust.
+  if ((file.mode & S_IWGRP) != 0 && file.gid != 0 && !is_own_group(file.gid, user))
+    return "writable by its group " + group_name(file.gid);
   if ((file.mode & S_IWOTH) != 0) return "writable by others";
   return {};
 }
@@ -173,6 +176,8 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
 }
 
 Result<std::string> read_trusted_file(const std::string& path) {
+  if (std::string link = untrusted_link_reason(path); !link.empty())
+    return refusal_of("open", path, std::move(link) + "; not followed");
   // O_NONBLOCK: a FIFO planted under the name would otherwise block open().
   Result<Fd> opened = open_fd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!opened) return std::move(opened).error();

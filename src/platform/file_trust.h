@@ -1,8 +1,9 @@
 // Whether a file or directory could have been planted or modified by a user
 // other than the one running the program: the ownership and permission
 // checks that sudo, ssh and logrotate make before trusting a file. A reason
-// is a short phrase for a detail line ("owned by uid 1001", "writable by its
-// group"); empty means the file is trusted.
+// is a short phrase for a detail line ("owned by binkd", "writable by its
+// group ftn"; a user or group without a name by its number, "owned by uid
+// 1001"); empty means the file is trusted.
 #pragma once
 
 #include <optional>
@@ -35,7 +36,8 @@ std::string user_name(unsigned uid);
 std::string group_name(unsigned gid);
 
 // Why user should not trust a file: not a regular file, owned by someone
-// other than user or root, or writable by group or others.
+// other than user or root, writable by others, or writable by a group
+// other than root's (gid 0) and the user's own (accounts.h: is_own_group).
 std::string untrusted_file_reason(const Ownership& file, unsigned user);
 
 // Who besides root can change a directory's entries: a non-root owner, a
@@ -81,7 +83,9 @@ bool may_give_owner_and_group(unsigned uid, unsigned gid, unsigned user, const s
 // A file read whole through the same descriptor its trust was checked on,
 // so no other file can take the name between check and read (no TOCTOU).
 // Its contents; or what prevented reading; or, as a refusal, why the file
-// is not trusted (untrusted_file_reason).
+// is not trusted (untrusted_file_reason), or that it is reached through a
+// symbolic link of another user's (which could lead the run to a file the
+// user may not read, and show its words).
 [[nodiscard]] Result<std::string> read_trusted_file(const std::string& path);
 
 // Why the running user should not trust the file at path (links followed):
@@ -90,8 +94,8 @@ std::string untrusted_path_reason(const std::string& path);
 
 // For a symbolic link: why the running user should not follow it, when it or
 // a link in its chain is owned by someone other than that user or root ("is
-// a symbolic link owned by uid 1001", "leads through /srv/data, a symbolic
-// link owned by uid 1001"). Empty when path is not a link or every link in
+// a symbolic link owned by binkd", "leads through /srv/data, a symbolic
+// link owned by binkd"). Empty when path is not a link or every link in
 // the chain is trusted.
 std::string untrusted_link_reason(const std::string& path);
 

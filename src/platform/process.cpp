@@ -1,13 +1,12 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/spawn.h"
 #include "platform/system_calls.h"
 
 extern char** environ;
@@ -26,19 +25,23 @@ namespace logweed::platform {
 
 namespace {
 
-// After this long without pty output the sink gets an empty chunk.
-constexpr int kQuietMs = 50;
-// After the child exits, its output is drained for at most this long: a
-// grandchild holding the pty open could write forever, and the run must not
-// wait for it.
-constexpr int kDrainMs = 200;
-
 std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   return args;
+}
+
+// A child in a session of its own: setsid before its program runs.
+short session_flags(const ChildSetup& setup) { return setup.own_session ? POSIX_SPAWN_SETSID : 0; }
+
+// The child's environment: the one given, or the program's own. storage
+// holds the pointers for the spawn.
+char** child_environment(const ChildSetup& setup, std::vector<char*>& storage) {
+  if (!setup.environment) return environ;
+  storage = c_arguments(*setup.environment);
+  return storage.data();
 }
 
 // posix_spawn has no attribute for the child's umask: the program's own is
@@ -67,18 +70,26 @@ int add_directory(posix_spawn_file_actions_t& actions, const ChildSetup& setup) 
   return ::posix_spawn_file_actions_addfchdir_np(&actions, setup.directory->get());
 }
 
+}  // namespace
+
+namespace detail {
+
 // Spawns the child with an empty signal mask and, apart from the file
-// actions, only descriptors 0 to 2 open, and registers it with the stop
-// signal handler. Returns 0 or an errno.
+// actions, only descriptors 0 to 2 open, set apart as setup says (in its
+// working directory and with its umask too), and registers it with the stop signal handler (outputs are the descriptors
+// it writes to that the handler must close). Returns 0 or an errno.
 int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t& actions, pid_t& pid,
-                const ChildSetup& setup, int pty_master = -1) {
+                const ChildSetup& setup, ChildOutputs outputs) {
   if (argv.empty()) return EINVAL;
   // Allocate first: running out of memory then just means the child was
   // not started, with nothing half set up.
   std::vector<char*> args;
   std::vector<std::string> shell;
   std::vector<char*> shell_args;
+  std::vector<char*> env_storage;
+  char** env = environ;
   try {
+    env = child_environment(setup, env_storage);
     args = c_arguments(argv);
     shell.push_back("/bin/sh");
     shell.insert(shell.end(), argv.begin(), argv.end());
@@ -86,6 +97,9 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }
+  // After the caller's actions: the directory's descriptor may be any
+  // number, and descriptors from 3 up are closed below.
+  if (int err = add_directory(actions, setup); err != 0) return err;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Our own descriptors are close-on-exec; this also closes any a library
   // opened without the flag.
@@ -99,7 +113,8 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   // Ignored signals stay ignored across exec; reset them to the default.
   const sigset_t ignored = write_signal_set();
   ::posix_spawnattr_setsigdefault(&attr, &ignored);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setflags(&attr,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | session_flags(setup)));
 
   std::fflush(nullptr);  // our buffered output must precede the child's
   int err = 0;
@@ -108,16 +123,34 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
     // running unattended.
     const HeldStopSignals held;
     const ChildUmask umask_set(setup.umask);
-    err = system_calls.spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    if (err == ENOEXEC) err = system_calls.spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), environ);
-    if (err == 0) track_child(pid, pty_master);
+    err = system_calls.spawn(&pid, args[0], &actions, &attr, args.data(), env);
+    if (err == ENOEXEC) err = system_calls.spawn(&pid, shell_args[0], &actions, &attr, shell_args.data(), env);
+    if (err == 0) track_child(pid, outputs.first, outputs.second, setup.own_session);
   }
   ::posix_spawnattr_destroy(&attr);
   return err;
 }
 
-// Waits for and reaps the child, retrying on EINTR.
-Result<ChildEnd> wait_for_child(pid_t pid) {
+namespace {
+
+// For a child that leads a group of its own, once it has ended and before
+// it is reaped (while its pid, the group's id, cannot be given to another
+// process): ends what is left of its group.
+void end_group_of_ended(pid_t pid, bool whole_group, int flags) {
+  if (!whole_group) return;
+  siginfo_t info{};
+  int got = 0;
+  do {
+    got = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | flags);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0 && info.si_pid == pid) ::kill(-pid, SIGKILL);
+}
+
+}  // namespace
+
+// Retries on EINTR.
+Result<ChildEnd> wait_for_child(pid_t pid, bool whole_group) {
+  end_group_of_ended(pid, whole_group, 0);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -130,8 +163,8 @@ Result<ChildEnd> wait_for_child(pid_t pid) {
   return ChildEnd{spawn_result_from_wait_status(status)};
 }
 
-// The child's end once it has ended; nothing while it runs.
-std::optional<Result<ChildEnd>> child_end_if_over(pid_t pid) {
+std::optional<Result<ChildEnd>> child_end_if_over(pid_t pid, bool whole_group) {
+  end_group_of_ended(pid, whole_group, WNOHANG);
   int status = 0;
   pid_t done = 0;
   do {
@@ -144,57 +177,9 @@ std::optional<Result<ChildEnd>> child_end_if_over(pid_t pid) {
   return Result<ChildEnd>(error_of(error, kWaitOp));
 }
 
-// The poll timeout: kQuietMs while the child runs; after it exits, the
-// remaining drain time (0 once over).
-int poll_timeout(bool ended, std::int64_t drain_until) {
-  if (!ended) return kQuietMs;
-  const std::int64_t left = drain_until - monotonic_ms();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Passes pty output to sink until the child has exited and the output is
-// drained: until every writer has closed the pty, or kDrainMs after the
-// exit at most. ended is set as soon as the child is reaped, so a caller
-// knows whether it still has a child when sink throws.
-void pump_pty(const Fd& master, pid_t pid, const OutputSink& sink, std::optional<Result<ChildEnd>>& ended) {
-  char buffer[4096];
-  std::int64_t drain_until = 0;
-  for (;;) {
-    if (!ended) {
-      ended = child_end_if_over(pid);
-      if (ended) drain_until = monotonic_ms() + kDrainMs;
-    }
-    const bool reaped = ended.has_value();
-    const int timeout = poll_timeout(reaped, drain_until);
-    if (reaped && timeout == 0) return;
-    pollfd ready{master.get(), POLLIN, 0};
-    const int n_ready = ::poll(&ready, 1, timeout);
-    if (n_ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (n_ready == 0) {
-      if (reaped) return;
-      sink({});
-      continue;
-    }
-    const ssize_t n = ::read(master.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      sink(std::string_view(buffer, static_cast<std::size_t>(n)));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // EOF, or EIO on Linux: every writer has closed the pty, and all data
-      // written before that has already been read.
-      return;
-    }
-  }
-}
-
 void set_close_on_exec(const Fd& file) { ::fcntl(file.get(), F_SETFD, FD_CLOEXEC); }
 
-// Redirects the child's standard input and output where the caller gives
-// them; dup2 clears close-on-exec on the target descriptor.
+// dup2 clears close-on-exec on the target descriptor.
 int add_streams(posix_spawn_file_actions_t& actions, ChildStreams streams) {
   if (streams.input != nullptr) {
     if (int err = ::posix_spawn_file_actions_adddup2(&actions, streams.input->get(), STDIN_FILENO); err != 0)
@@ -205,24 +190,7 @@ int add_streams(posix_spawn_file_actions_t& actions, ChildStreams streams) {
   return 0;
 }
 
-// The file actions of one spawn, destroyed on every path.
-class FileActions {
- public:
-  FileActions() : error_(::posix_spawn_file_actions_init(&actions_)) {}
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  ~FileActions() {
-    if (error_ == 0) ::posix_spawn_file_actions_destroy(&actions_);
-  }
-  [[nodiscard]] int error() const { return error_; }
-  posix_spawn_file_actions_t& get() { return actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  int error_;
-};
-
-}  // namespace
+}  // namespace detail
 
 int spawn_result_from_wait_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -237,65 +205,16 @@ std::string signal_description(int signal) {
 }
 
 Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams, const ChildSetup& setup) {
+  using namespace detail;
   pid_t pid = 0;
   {
     FileActions actions;
     int err = actions.error();
     if (err == 0) err = add_streams(actions.get(), streams);
-    if (err == 0) err = add_directory(actions.get(), setup);
     if (err == 0) err = spawn_child(argv, actions.get(), pid, setup);
     if (err != 0) return error_of(err, kStartOp);
   }
-  return wait_for_child(pid);
-}
-
-Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size, const OutputSink& sink,
-                                    ChildStreams streams, const ChildSetup& setup) {
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(size.rows);
-  ws.ws_col = static_cast<unsigned short>(size.cols);
-  int master_fd = -1;
-  int slave_fd = -1;
-  if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &ws) != 0) return last_error(kStartOp);
-  Fd master(master_fd);
-  Fd slave(slave_fd);
-  // openpty has no close-on-exec flag; no other thread spawns processes, so
-  // nothing can inherit the descriptors before this.
-  set_close_on_exec(master);
-  set_close_on_exec(slave);
-
-  pid_t pid = 0;
-  {
-    FileActions actions;
-    int err = actions.error();
-    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions.get(), slave.get(), STDOUT_FILENO);
-    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions.get(), slave.get(), STDERR_FILENO);
-    if (err == 0) err = add_streams(actions.get(), streams);
-    if (err == 0) err = add_directory(actions.get(), setup);
-    if (err == 0) err = spawn_child(argv, actions.get(), pid, setup, master.get());
-    if (err != 0) return error_of(err, kStartOp);
-  }
-  // Only the child may hold the slave side, or reading the master would
-  // never see EOF.
-  slave.reset();
-
-  std::optional<Result<ChildEnd>> ended;
-  try {
-    pump_pty(master, pid, sink, ended);
-  } catch (...) {
-    // The sink failed (the screen could not be written to): the child may
-    // still be at work on the caller's files, so it is waited for before
-    // the failure goes on. With the master closed, its output fails.
-    master.reset();
-    if (!ended) wait_for_child(pid).ignore();
-    throw;
-  }
-  if (ended) return std::move(*ended);
-  // Close the master before waiting, so a child still writing gets an error
-  // instead of blocking on a pty nobody reads.
-  track_child(pid, -1);
-  master.reset();
-  return wait_for_child(pid);
+  return wait_for_child(pid, setup.own_session);
 }
 
 std::string script_interpreter(const std::string& path) {

@@ -65,6 +65,12 @@ struct ChildSetup {
   std::optional<std::vector<std::string>> environment;  // its whole environment, "NAME=value"
 };
 
+// A child in a session of its own (own_session) leads a process group of
+// its own, with no controlling terminal: the terminal it may be given is
+// not its controlling one, so it can neither open /dev/tty nor push input
+// into a terminal (TIOCSTI). Its whole group is ended with SIGKILL once it
+// has ended, whatever the way the run ends, so nothing it started goes on.
+
 // Runs argv[0] (a path; no PATH search) with the program's standard streams
 // or the streams given, after flushing stdio. A file exec rejects with
 // ENOEXEC (a script without "#!") is run as /bin/sh FILE ARGS..., as execvp
@@ -72,6 +78,15 @@ struct ChildSetup {
 // program waits for it to exit (see track_child).
 [[nodiscard]] Result<ChildEnd> run_program(const std::vector<std::string>& argv, ChildStreams streams = {},
                                            const ChildSetup& setup = {});
+
+// The same with the child's standard output (unless streams give it) and
+// standard error on pipes made here, whose bytes go unchanged to the
+// program's own standard output and standard error as they arrive; the
+// program waits until the child has exited and its output is drained (a
+// moment at most after the exit). For a child that must not hold the
+// program's own descriptors.
+[[nodiscard]] Result<ChildEnd> run_program_relayed(const std::vector<std::string>& argv, ChildStreams streams,
+                                                   const ChildSetup& setup);
 
 // Receives the child's output as it arrives; an empty chunk means the
 // child has been quiet for a moment (a good time to render the output).
@@ -91,6 +106,9 @@ struct PtySize {
 [[nodiscard]] Result<ChildEnd> run_program_on_pty(const std::vector<std::string>& argv, PtySize size,
                                                   const OutputSink& sink, ChildStreams streams = {},
                                                   const ChildSetup& setup = {});
+
+// The null device opened for reading, as a child's standard input.
+[[nodiscard]] Result<Fd> open_null_input();
 
 // The interpreter named by the file's "#!" line, parsed as the kernel does
 // (up to a space, tab or LF; a CR before the LF is part of the name); empty

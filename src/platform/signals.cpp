@@ -47,7 +47,8 @@ struct StopState {
   std::size_t restore_len;
   UndoSlot undo;
   volatile sig_atomic_t child;
-  volatile sig_atomic_t pty_master;
+  volatile sig_atomic_t outputs[2];
+  volatile sig_atomic_t whole_group;
 };
 StopState g_stop{};
 
@@ -130,10 +131,20 @@ void put_back_private_directory() {
 
 void on_stop_signal(int sig) {
   if (g_stop.child > 0) {
-    if (g_stop.pty_master >= 0) ::close(g_stop.pty_master);
-    ::kill(g_stop.child, sig);
+    const pid_t child = g_stop.child;
+    for (const sig_atomic_t output : g_stop.outputs) {
+      if (output >= 0) ::close(output);
+    }
+    ::kill(g_stop.whole_group != 0 ? -child : child, sig);
+    if (g_stop.whole_group != 0) {
+      // Ended but not yet reaped, its pid still names its group.
+      siginfo_t info{};
+      while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+      }
+      ::kill(-child, SIGKILL);
+    }
     int status = 0;
-    while (::waitpid(g_stop.child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
   put_back_private_directory();
@@ -256,10 +267,12 @@ void undo_private_directory_now() {
   put_back_private_directory();
 }
 
-void track_child(int pid, int pty_master) {
+void track_child(int pid, int output, int second_output, bool whole_group) {
   const HeldStopSignals held;
   g_stop.child = pid;
-  g_stop.pty_master = pty_master;
+  g_stop.outputs[0] = output;
+  g_stop.outputs[1] = second_output;
+  g_stop.whole_group = whole_group ? 1 : 0;
 }
 
 }  // namespace logweed::platform

@@ -72,9 +72,12 @@ void forget_moved_file(std::string_view name);
 void undo_private_directory_now();
 
 // The child a stop signal is forwarded to; the handler waits for it to exit
-// before exiting itself. pty_master, unless -1, is closed first, so the
-// child cannot block writing to a pty nobody reads. pid 0 clears it.
-void track_child(int pid, int pty_master);
+// before exiting itself. The outputs, unless -1 (a pty's master, the
+// reading ends of pipes), are closed first, so the child cannot block
+// writing where nobody reads. A child that leads a group of its own
+// (whole_group) has the signal sent to its whole group, and what is left of
+// the group is ended with SIGKILL once it has exited. pid 0 clears it.
+void track_child(int pid, int output, int second_output = -1, bool whole_group = false);
 
 // The stop signals, as a set.
 sigset_t stop_signal_set();

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "core/error_detail.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "platform/clock.h"
@@ -122,7 +123,7 @@ void write_log_name(Screen& screen, std::string_view name) {
 
 void draw_values(Toolkit& tk, const Settings& settings, std::int64_t starting_size) {
   Screen& screen = tk.screen;
-  write_log_name(screen, settings.log_display_name);
+  write_log_name(screen, shown_name(settings.log_display_name));
   window_goto(screen, 1, 15);
   write_date(screen, settings.log_type, settings.today);
   window_goto(screen, 2, 15);
@@ -138,7 +139,7 @@ void draw_values(Toolkit& tk, const Settings& settings, std::int64_t starting_si
   window_text_at(screen, 3, 60, kBlinkingValue, "Working ...");
   window_goto(screen, 4, 60);
   if (settings.archiving)
-    window_write_width(screen, settings.archiver_value, kArchiverCells);
+    window_write_width(screen, shown_name(settings.archiver_value), kArchiverCells);
   else
     window_write(screen, "Off");
   show_recalc_count(tk, 0);

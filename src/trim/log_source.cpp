@@ -32,16 +32,31 @@ void refuse_untrusted_link(const std::string& name) {
     stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": " + reason + "; not followed");
 }
 
+// In a run that began as root the log must still be the user's whose log
+// the run took it for: a log that changed hands would have the run work as
+// the wrong user. (The run works as its owner, so another run that
+// replaced it meanwhile made the new log that owner's too.)
+void refuse_unexpected_owner(const std::string& name, const platform::Ownership& log, const LogExpectation& expect) {
+  if (!expect.began_as_root || log.uid == expect.owner) return;
+  std::string detail = file_in_directory(name) + ": owned by " + platform::user_name(log.uid) + ", not by " +
+                       platform::user_name(expect.owner);
+  detail += expect.named_by.empty() ? ", whom this run works as" : ", whose DBRIDGE.PRM names it";
+  stop_with_error(ErrorNumber::LogOpen, detail);
+}
+
 // If the run cannot chown the replacement to the log's owner and group, the
 // new log would belong to the user running the trim, and the program that
 // writes the log could no longer append to it.
-void refuse_unkeepable_owner(const std::string& name, const platform::Ownership& log) {
+void refuse_unkeepable_owner(const std::string& name, const platform::Ownership& log, bool began_as_root) {
   const unsigned user = platform::running_user();
   if (platform::may_give_owner_and_group(log.uid, log.gid, user, platform::running_groups())) return;
   const std::string owner = platform::user_name(log.uid);
   const std::string group = platform::group_name(log.gid);
   std::string detail = name + ": owned by " + owner + ":" + group;
-  if (log.uid == 0) {
+  if (began_as_root) {
+    // Root works as the owner, with the owner's groups: none holds it.
+    detail += ", and " + owner + " is not in group " + group + ", which the new log could not keep";
+  } else if (log.uid == 0) {
     detail += "; run logweed as root";
   } else if (log.uid != user) {
     detail += "; run logweed as " + owner + " or root";
@@ -55,7 +70,8 @@ void refuse_unkeepable_owner(const std::string& name, const platform::Ownership&
 // any file root may write (a root file linked under the log's name).
 void refuse_more_links(const std::string& name, const platform::FileStat& log) {
   if (platform::running_user() != 0 || log.links <= 1) return;
-  stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": has " + std::to_string(log.links) +
+  stop_with_error(ErrorNumber::LogOpen, file_in_directory(name) + ": owned by " + platform::user_name(log.uid) +
+                                            ", with " + std::to_string(log.links) +
                                             " links; a run as root trims a log of one link only");
 }
 
@@ -115,14 +131,16 @@ void LogSource::open_in_its_directory() {
   }
 }
 
-void LogSource::open(const std::string& name, bool take_turns) {
+void LogSource::open(const std::string& name, bool take_turns, const LogExpectation& expect) {
   name_ = name;
+  if (expect.refusal) throw *expect.refusal;  // trim_log meets it first
   for (;;) {
     refuse_untrusted_link(name_);
     if (!platform::is_regular_file(name_)) stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_));
     open_in_its_directory();
     ownership_ = stop_on(platform::ownership_of(file_), ErrorNumber::LogOpen, name_);
-    refuse_unkeepable_owner(name_, ownership_);
+    refuse_unexpected_owner(name_, ownership_, expect);
+    refuse_unkeepable_owner(name_, ownership_, expect.began_as_root);
     if (!take_turns) break;
     take_lock(lock_, file_, name_);
     if (platform::names_file(name_, true, file_) && directory_.names(entry_, file_)) break;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/file_trust.h"
@@ -15,6 +17,21 @@
 #include "platform/replace_file.h"
 
 namespace logweed {
+
+// What a run that began as root knows of the log before it opens it as the
+// user it works as (main/working_user.h): whose log it took it for (the
+// user the run now works as, or root), and why it left it alone, if it did.
+struct LogExpectation {
+  bool began_as_root = false;
+  unsigned owner = 0;  // the log must be this user's
+  // Set when another user's DBRIDGE.PRM named the log: that user's name,
+  // for the detail line of a log that is not theirs.
+  std::string named_by;
+  // The log's own stop, met when the run looked at it as root (a log of
+  // more than one link, an owner without a passwd entry): met again here,
+  // in the place the log's errors take.
+  std::optional<ErrorStop> refusal;
+};
 
 class LogSource {
  public:
@@ -31,8 +48,10 @@ class LogSource {
   // Throws error 0 (no such file), 1 (cannot be opened, reached through
   // another user's symbolic link, of more than one link in a run as root,
   // or a replacement could not be given its owner and group) or 11
-  // (locking failed).
-  void open(const std::string& name, bool take_turns);
+  // (locking failed). In a run that began as root the log must be the
+  // expected owner's (error 1): the file whose owner the run took, or one
+  // of the same owner that another run put in its place meanwhile.
+  void open(const std::string& name, bool take_turns, const LogExpectation& expect = {});
 
   platform::InFile& file() { return file_; }
   [[nodiscard]] const platform::InFile& file() const { return file_; }

@@ -109,13 +109,17 @@ platform::Directory open_current_directory() {
 
 }  // namespace
 
-TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver) {
+TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunch& run_archiver,
+                     const LogExpectation& expect) {
   const LogFamily& family = family_for(s.log_type);
   const platform::Directory here = open_current_directory();
   TempNames names{here};
   LogSource log;
+  // What a run as root found of the log when it looked at it comes first:
+  // it is why the run stayed root.
+  if (expect.refusal) throw *expect.refusal;
   refuse_shared_directories(s.log_file_name);
-  log.open(s.log_file_name, !s.dry_run);
+  log.open(s.log_file_name, !s.dry_run, expect);
   KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(), log.file());
   const MaskingMode masking = masking_of(s, kept);
   WorkFile entries(kEntriesSlot);

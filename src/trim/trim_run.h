@@ -12,6 +12,7 @@
 #include "archive/launch_archiver.h"
 #include "core/settings.h"
 #include "platform/result.h"
+#include "trim/log_source.h"
 #include "trim/save_date_search.h"
 
 namespace logweed {
@@ -47,6 +48,8 @@ using ArchiverLaunch = std::function<bool(const DayFileHandOver& day)>;
 // removed, the archive file rolled back; so does a NoCut. A stop after the
 // replacement leaves the log trimmed and the archive kept, and is marked
 // after_replacement, so that its detail line says so.
-TrimOutcome trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver);
+// In a run that began as root, the log must be as expect says (log_source.h).
+TrimOutcome trim_log(const Settings& settings, RunDisplay& display, const ArchiverLaunch& run_archiver,
+                     const LogExpectation& expect = {});
 
 }  // namespace logweed

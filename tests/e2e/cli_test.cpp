@@ -6,6 +6,9 @@
 // trim.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -382,6 +385,12 @@ TEST_F(Cli, ConfigurationFaults) {
   }
 }
 
+// The running user as the program names it.
+std::string user_name() {
+  const passwd* pw = ::getpwuid(::geteuid());
+  return pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(::geteuid());
+}
+
 // A DBRIDGE.PRM of 45 lines, each "line n" unless given.
 std::string prm(const std::vector<std::pair<int, std::string>>& given, int count = 45) {
   std::vector<std::string> lines;
@@ -430,6 +439,28 @@ TEST_F(Cli, DbridgePrmFaults) {
          write("work/dbridge.prm", prm({{20, "3 0 14"}}));
        },
        10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
+      // Looked at before it is read: no link followed, no other name of a
+      // file, and no more than a DBRIDGE.PRM holds.
+      {"DBRIDGE.PRM a symbolic link",
+       [&] {
+         write("work/real.prm", prm({{20, "3 0 14"}, {41, "my.log"}}));
+         fs::create_symlink("real.prm", at("work/DBRIDGE.PRM"));
+       },
+       13, kUntrusted + "logweed: DBRIDGE.PRM in " + work + ": is a symbolic link, not followed\n"},
+      {"DBRIDGE.PRM a second name of a file",
+       [&] {
+         write("work/real.prm", prm({{20, "3 0 14"}, {41, "my.log"}}));
+         fs::create_hard_link(at("work/real.prm"), at("work/DBRIDGE.PRM"));
+       },
+       13, kUntrusted + "logweed: DBRIDGE.PRM in " + work + ": owned by " + user_name() + ", with 2 links\n"},
+      {"DBRIDGE.PRM larger than 64 KiB",
+       [&] {
+         write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "my.log"}}) + std::string(65536, ';'));
+       },
+       10,
+       kPrmOpen + "logweed: DBRIDGE.PRM in " + work + ": " +
+           std::to_string(prm({{20, "3 0 14"}, {41, "my.log"}}).size() + 65536) +
+           " bytes, more than a DBRIDGE.PRM holds (64 KiB)\n"},
       {"file ends before line 41",
        [&] {
          write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}}, 40));

@@ -331,6 +331,8 @@ TEST(TrimDbridge, KeepsTheLogsOwnerAndGroup) {
   configure_packer(s);
   s.write("MAIL.LOG", crlf(kOld + kKept));
   ASSERT_EQ(::chown(s.path("MAIL.LOG").c_str(), 65534, 65534), 0);
+  // Root works as the log's owner, who makes the work files beside it.
+  ASSERT_EQ(::chown(s.dir().c_str(), 65534, 65534), 0);
   ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   struct stat st {};
   ASSERT_EQ(::stat(s.path("MAIL.LOG").c_str(), &st), 0);

@@ -25,8 +25,9 @@ namespace {
 using logweed::platform::OtherWriters;
 using logweed::platform::Ownership;
 
-constexpr unsigned kUser = 1000;
-constexpr unsigned kOther = 1001;
+// Users and groups that no account has: their groups are nobody's own.
+constexpr unsigned kUser = 4201;
+constexpr unsigned kOther = 4202;
 
 TEST(UntrustedFileReason, OnlyARegularFileOfTheUserOrRootThatNobodyElseMayWrite) {
   struct Case {
@@ -38,12 +39,16 @@ TEST(UntrustedFileReason, OnlyARegularFileOfTheUserOrRootThatNobodyElseMayWrite)
       {{kUser, kOther, S_IFREG | 0600}, ""},
       {{0, 0, S_IFREG | 0755}, ""},
       {{0, 0, S_IFREG | 04755}, ""},
-      {{kOther, kUser, S_IFREG | 0644}, "owned by uid 1001"},
-      {{kOther, kOther, S_IFREG | 0600}, "owned by uid 1001"},
-      {{kUser, kUser, S_IFREG | 0664}, "writable by its group"},
-      {{0, 0, S_IFREG | 0620}, "writable by its group"},
+      {{kOther, kUser, S_IFREG | 0644}, "owned by uid 4202"},
+      {{kOther, kOther, S_IFREG | 0600}, "owned by uid 4202"},
+      // Root's group lets in nobody the run does not trust; a group that is
+      // not the user's own may hold anyone.
+      {{kUser, kUser, S_IFREG | 0664}, "writable by its group gid 4201"},
+      {{kUser, 0, S_IFREG | 0664}, ""},
+      {{0, 0, S_IFREG | 0620}, ""},
+      {{0, kOther, S_IFREG | 0620}, "writable by its group gid 4202"},
       {{kUser, kUser, S_IFREG | 0646}, "writable by others"},
-      {{0, 0, S_IFREG | 0666}, "writable by its group"},
+      {{0, 0, S_IFREG | 0666}, "writable by others"},
       {{kUser, kUser, S_IFIFO | 0600}, "is not a regular file"},
       {{kUser, kUser, S_IFDIR | 0755}, "is not a regular file"},
   };
@@ -220,10 +225,16 @@ class TrustScratch : public ::testing::Test {
 
 TEST_F(TrustScratch, ReadTrustedFileReadsOnlyWhatTheCheckedDescriptorHolds) {
   EXPECT_EQ(text_of(platform::read_trusted_file(make("mine", "ARCHIVER zip\n", 0644))), "ARCHIVER zip\n");
-  const auto group = platform::read_trusted_file(make("group", "x", 0664));
-  ASSERT_FALSE(group);
-  EXPECT_TRUE(group.error().refused());
-  EXPECT_EQ(group.error().reason(), "writable by its group");
+  // A group no account has (root may give the file one).
+  const std::string group_file = make("group", "x", 0664);
+  const bool stranger_group = ::chown(group_file.c_str(), ::geteuid(), 4203) == 0;
+  if (stranger_group) {
+    const auto group = platform::read_trusted_file(group_file);
+    ASSERT_FALSE(group);
+    EXPECT_TRUE(group.error().refused());
+    EXPECT_EQ(group.error().reason(), "writable by its group gid 4203");
+    EXPECT_EQ(platform::untrusted_path_reason(group_file), "writable by its group gid 4203");
+  }
   EXPECT_EQ(untrusted(platform::read_trusted_file(make("others", "x", 0606))), "writable by others");
   const auto missing = platform::read_trusted_file(s_.path("missing"));
   ASSERT_FALSE(missing);
@@ -232,7 +243,6 @@ TEST_F(TrustScratch, ReadTrustedFileReadsOnlyWhatTheCheckedDescriptorHolds) {
   ASSERT_EQ(::mkfifo(s_.path("fifo").c_str(), 0600), 0);
   EXPECT_EQ(untrusted(platform::read_trusted_file(s_.path("fifo"))), "is not a regular file");
   EXPECT_EQ(platform::untrusted_path_reason(s_.path("missing")), "No such file or directory");
-  EXPECT_EQ(platform::untrusted_path_reason(s_.path("group")), "writable by its group");
   EXPECT_EQ(platform::untrusted_path_reason(s_.path("mine")), "");
 }
 
@@ -244,7 +254,7 @@ TEST_F(TrustScratch, AFileOfAnotherUserIsNotRead) {
   const std::string root_file = make("roots", "root's\n", 0644);
   const std::string theirs = make("theirs", "theirs\n", 0644);
   ASSERT_EQ(::chown(theirs.c_str(), other->uid, other->gid), 0);
-  EXPECT_EQ(untrusted(platform::read_trusted_file(theirs)), "owned by uid " + std::to_string(other->uid));
+  EXPECT_EQ(untrusted(platform::read_trusted_file(theirs)), "owned by " + platform::user_name(other->uid));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -271,7 +281,7 @@ TEST_F(TrustScratch, UntrustedLinkReasonNamesTheFirstLinkOfAnotherUser) {
   ASSERT_EQ(::symlink("log", s_.path("theirs").c_str()), 0);
   ASSERT_EQ(::lchown(s_.path("theirs").c_str(), other->uid, other->gid), 0);
   ASSERT_EQ(::symlink("theirs", s_.path("mine-to-theirs").c_str()), 0);
-  const std::string owned = "a symbolic link owned by uid " + std::to_string(other->uid);
+  const std::string owned = "a symbolic link owned by " + platform::user_name(other->uid);
   EXPECT_EQ(platform::untrusted_link_reason(s_.path("theirs")), "is " + owned);
   EXPECT_EQ(platform::untrusted_link_reason(s_.path("mine-to-theirs")),
             "leads through " + s_.dir() + "/theirs, " + owned);

@@ -9,6 +9,14 @@
 //   STUB_SLEEP_MS       then sleep this long, and write "done" to
 //   STUB_DONE_FILE      this file once the sleep is over
 //   STUB_EXIT           exit with this code (default 0)
+//   STUB_REPORT_FILE    write there what the process is (archiver_stub_report.h)
+//   STUB_WRITE_OUT      write these bytes to standard output, and
+//   STUB_WRITE_ERR      these to standard error (C escapes \n, \r, \t,
+//                       \e and \\ read as such)
+//   STUB_LEAVE_CHILD    first start a child that outlives the stub (it
+//                       sleeps a minute) and write its pid there
+// A run that gives its archiver an environment of its own passes none of
+// these: the stub then takes them from the file PROGRAM.env beside it.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reliability/archiver_stub_report.h"
 
 namespace logweed {
 
@@ -46,12 +59,48 @@ void write_work_files(const char* file) {
   std::fclose(f);
 }
 
+// Reads the escapes a settings line can carry.
+std::string unescaped(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      bytes += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    bytes += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == 'e' ? '\x1b' : c;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 }  // namespace logweed
 
 int main(int argc, char** argv) {
   using namespace logweed;
+  const std::vector<std::string> started_with = environment_now();
+  take_settings_beside(argv[0]);
+  if (const char* file = std::getenv("STUB_REPORT_FILE")) write_process_report(file, started_with);
+  for (const auto& [name, fd] : {std::pair{"STUB_WRITE_OUT", 1}, std::pair{"STUB_WRITE_ERR", 2}}) {
+    if (const char* text = std::getenv(name)) {
+      const std::string bytes = unescaped(text);
+      [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    }
+  }
+  if (const char* file = std::getenv("STUB_LEAVE_CHILD")) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::sleep(60);
+      ::_exit(0);
+    }
+    const std::string part = std::string(file) + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+      std::fprintf(f, "%d\n", static_cast<int>(child));
+      std::fclose(f);
+      std::rename(part.c_str(), file);
+    }
+  }
   if (const char* file = std::getenv("STUB_PID_FILE")) {
     // Written whole under another name first: a reader never sees half of it.
     const std::string part = std::string(file) + ".part";

@@ -267,7 +267,9 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
        "", false},
       {"the log a hard link of a root file", Place::OwnersOwn, Runner::RootOnRootsLog, "gzip",
        [](Site& s) { ASSERT_EQ(::link(s.at("binkd.log").c_str(), s.s.path("passwd-like").c_str()), 0); }, "", 2,
-       kLogOpen + "logweed: binkd.log in {here}: has 2 links; a run as root trims a log of one link only\n", "", false},
+       kLogOpen +
+           "logweed: binkd.log in {here}: owned by root, with 2 links; a run as root trims a log of one link only\n",
+       "", false},
       {"the day's file swapped for a link to root's secret before gzip", Place::Sticky, Runner::RootOnRootsLog, "gzip",
        [](Site&) {}, swap_day_file_for("../secret"), 0, "", "OLDLOG.BK.gz", true,
        [](Site& s) {

@@ -117,8 +117,13 @@ void dangling_symlinks(const Scratch& s, const std::string& first, const std::st
   ASSERT_EQ(::symlink(s.path("made-through-a-link").c_str(), first.c_str()), 0);
   ASSERT_EQ(::symlink(s.path("made-through-a-link").c_str(), second.c_str()), 0);
 }
-// (A hard link of the log itself would make it a log of two links, which a
-// run as root refuses outright.)
+// A hard link of the log itself makes it a log of two links, which a run
+// as root refuses outright; the next plant tries the same names as root.
+void links_to_the_log(const Scratch&, const std::string& first, const std::string& second) {
+  const std::string log = first.substr(0, first.rfind('/')) + "/LOG";
+  ASSERT_EQ(::symlink(log.c_str(), first.c_str()), 0);
+  ASSERT_EQ(::link(log.c_str(), second.c_str()), 0);
+}
 void links_to_the_log_and_a_victim(const Scratch&, const std::string& first, const std::string& second) {
   const std::string dir = first.substr(0, first.rfind('/'));
   ASSERT_EQ(::symlink((dir + "/LOG").c_str(), first.c_str()), 0);
@@ -133,6 +138,7 @@ void a_directory_and_a_fifo(const Scratch&, const std::string& first, const std:
 const Planted kPlanted[] = {
     {"symbolic links to a victim file", symlinks_to_a_victim},
     {"dangling symbolic links", dangling_symlinks},
+    {"a symbolic and a hard link to the log itself", links_to_the_log},
     {"a symbolic link to the log itself and a hard link to a victim", links_to_the_log_and_a_victim},
     {"a directory and a FIFO", a_directory_and_a_fifo},
 };
@@ -173,6 +179,15 @@ TEST(WorkFiles, ANamePlantedInTheCurrentDirectoryIsPassedOverAndLeftAlone) {
     const std::vector<std::string> planted = work_files_in(s.dir());
     const Snapshot before = snapshot(s.dir());
     const Result o = run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    if (p.plant == links_to_the_log && ::geteuid() == 0) {
+      // A second name of the log: a run as root trims a log of one link only.
+      EXPECT_EQ(o.exit_code, 2) << o.describe();
+      EXPECT_EQ(o.err, "Error: Could not open log file.\nlogweed: LOG in " + s.dir() +
+                           ": owned by root, with 2 links; a run as root trims a log of one link only\n");
+      EXPECT_EQ(slurp(s.path("LOG")), log);
+      EXPECT_EQ(work_files_in(s.dir()), planted);
+      continue;
+    }
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(mask_memory_figures(slurp(s.path("LOG"))), want);
     EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n");
@@ -203,6 +218,12 @@ TEST(WorkFiles, ANamePlantedBesideALogOnAnotherFileSystemIsPassedOver) {
     p.plant(s, s.path("logs/TMP3.$$$"), s.path("logs/TMP4.$$$"));
     const Snapshot before = snapshot(s.path("logs"));
     const Result o = run(launch(s.dir(), {"/a", "7", "logs/LOG", "BK"}));
+    if (p.plant == links_to_the_log) {
+      // As root (a mount needs root): a log of one link only.
+      EXPECT_EQ(o.exit_code, 2) << o.describe();
+      EXPECT_EQ(slurp(s.path("logs/LOG")), log);
+      continue;
+    }
     ASSERT_EQ(o.exit_code, 0) << o.describe();
     EXPECT_EQ(mask_memory_figures(slurp(s.path("logs/LOG"))), want);
     EXPECT_EQ(slurp(s.path("victim")), "the victim's own text\n");

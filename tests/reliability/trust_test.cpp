@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -117,7 +118,12 @@ struct Refusal {
   const char* dir = "logs";  // the current directory, under the site
 };
 
-std::string uid_text(const Identity& u) { return std::to_string(u.uid); }
+// The user as a detail line names it: by name, the number only for a user
+// without one.
+std::string user_text(const Identity& u) {
+  const passwd* pw = ::getpwuid(u.uid);
+  return pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(u.uid);
+}
 
 void judge_refusals(const std::vector<Refusal>& cases, const std::optional<Identity>& as) {
   const std::optional<Identity> other = test_support::unprivileged_user();
@@ -158,16 +164,6 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
       {"a log directory of the mailer's user", [](Site& s, const Identity& u) { s.own("logs", u.uid, u.gid); }, trim,
        kUntrusted, 13,
        [](const Site& s, const Identity&) { return s.at("logs") + ": writable by nobody; run logweed as nobody"; }},
-      {"a log directory the mailer's group may write",
-       [](Site& s, const Identity& u) {
-         s.own("logs", 0, u.gid);
-         s.mode("logs", 0775);
-         s.own("logs/binkd.log", u.uid, u.gid);
-       },
-       trim, kUntrusted, 13,
-       [](const Site& s, const Identity&) {
-         return s.at("logs") + ": writable by group nogroup; run logweed as nobody";
-       }},
       {"a log directory of root's whose access list lets the mailer's user write",
        [](Site& s, const Identity&) {
          const Result acl =
@@ -202,11 +198,17 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
       {"a LOGWEED.CFG planted by another user",
        [](Site& s, const Identity& u) { s.own("logs/LOGWEED.CFG", u.uid, u.gid); }, trim, kUntrusted, 13,
        [](const Site& s, const Identity& u) {
-         return "LOGWEED.CFG in " + s.at("logs") + ": owned by uid " + uid_text(u);
+         return "LOGWEED.CFG in " + s.at("logs") + ": owned by " + user_text(u);
        }},
-      {"a LOGWEED.CFG its group may write", [](Site& s, const Identity&) { s.mode("logs/LOGWEED.CFG", 0664); }, trim,
-       kUntrusted, 13,
-       [](const Site& s, const Identity&) { return "LOGWEED.CFG in " + s.at("logs") + ": writable by its group"; }},
+      {"a LOGWEED.CFG its group, not root's, may write",
+       [](Site& s, const Identity& u) {
+         s.own("logs/LOGWEED.CFG", 0, u.gid);
+         s.mode("logs/LOGWEED.CFG", 0664);
+       },
+       trim, kUntrusted, 13,
+       [](const Site& s, const Identity&) {
+         return "LOGWEED.CFG in " + s.at("logs") + ": writable by its group nogroup";
+       }},
       {"a LOGWEED.CFG along PATH that others may write",
        [](Site& s, const Identity&) {
          fs::rename(s.at("logs/LOGWEED.CFG"), s.at("bin/LOGWEED.CFG"));
@@ -221,18 +223,21 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
        },
        trim, kUntrusted, 13,
        [](const Site& s, const Identity& u) {
-         return "LOGWEED.MSK in " + s.at("logs") + ": owned by uid " + uid_text(u);
+         return "LOGWEED.MSK in " + s.at("logs") + ": owned by " + user_text(u);
        }},
-      {"a LOGWEED.MSK its group may write",
-       [](Site& s, const Identity&) {
+      {"a LOGWEED.MSK its group, not root's, may write",
+       [](Site& s, const Identity& u) {
          spit(s.at("logs/LOGWEED.MSK"), "entry\r\n");
+         s.own("logs/LOGWEED.MSK", 0, u.gid);
          s.mode("logs/LOGWEED.MSK", 0620);
        },
        {"7", "binkd.log", "BK"},
        kUntrusted,
        13,
-       [](const Site& s, const Identity&) { return "LOGWEED.MSK in " + s.at("logs") + ": writable by its group"; }},
-      {"a DBRIDGE.PRM planted by another user",
+       [](const Site& s, const Identity&) {
+         return "LOGWEED.MSK in " + s.at("logs") + ": writable by its group nogroup";
+       }},
+      {"a DBRIDGE.PRM planted by another user, naming root's log",
        [](Site& s, const Identity& u) {
          std::string prm;
          for (int n = 1; n <= 45; ++n) prm += n == 20 ? "3 0 7\r\n" : n == 41 ? "binkd.log\r\n" : "line\r\n";
@@ -240,23 +245,27 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          s.own("logs/DBRIDGE.PRM", u.uid, u.gid);
        },
        {"/a", "DB"},
-       kUntrusted,
-       13,
+       kLogOpen,
+       2,
        [](const Site& s, const Identity& u) {
-         return "DBRIDGE.PRM in " + s.at("logs") + ": owned by uid " + uid_text(u);
+         return "binkd.log in " + s.at("logs") + ": owned by root, not by " + user_text(u) +
+                ", whose DBRIDGE.PRM names it";
        }},
       {"an archiver of another user's along PATH",
        [](Site& s, const Identity& u) { s.own("bin/packer", u.uid, u.gid); }, trim, kUntrusted, 13,
        [](const Site& s, const Identity& u) {
-         return "ARCHIVER program " + s.at("bin/packer") + ": owned by uid " + uid_text(u);
+         return "ARCHIVER program " + s.at("bin/packer") + ": owned by " + user_text(u);
        }},
-      {"an archiver its group may write, used without /a too",
-       [](Site& s, const Identity&) { s.mode("bin/packer", 0775); },
+      {"an archiver its group, not root's, may write, used without /a too",
+       [](Site& s, const Identity& u) {
+         s.own("bin/packer", 0, u.gid);
+         s.mode("bin/packer", 0775);
+       },
        {"7", "binkd.log", "BK"},
        kUntrusted,
        13,
        [](const Site& s, const Identity&) {
-         return "ARCHIVER program " + s.at("bin/packer") + ": writable by its group";
+         return "ARCHIVER program " + s.at("bin/packer") + ": writable by its group nogroup";
        }},
       {"root's archiver in a directory of another user's, who could swap it before it starts",
        [](Site& s, const Identity& u) {
@@ -318,7 +327,9 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          s.own("logs/" + arch, u.uid, u.gid);
        },
        trim, kArchiveOpen, 4,
-       [arch](const Site& s, const Identity&) { return arch + " in " + s.at("logs") + ": owned by nobody"; }},
+       [arch](const Site& s, const Identity& u) {
+         return arch + " in " + s.at("logs") + ": owned by " + user_text(u);
+       }},
       {"a device as the archive",
        [arch](Site& s, const Identity&) {
          ASSERT_EQ(::mknod(s.at("logs/" + arch).c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
@@ -336,7 +347,7 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
        },
        trim, kLogOpen, 2,
        [](const Site& s, const Identity& u) {
-         return "binkd.log in " + s.at("logs") + ": is a symbolic link owned by uid " + uid_text(u) + "; not followed";
+         return "binkd.log in " + s.at("logs") + ": is a symbolic link owned by " + user_text(u) + "; not followed";
        }},
   };
   // The device row needs a device: skip it where none can be made.
@@ -415,8 +426,9 @@ FileFacts facts_of(const std::string& path) {
   return {st.st_uid, st.st_gid, st.st_mode & 07777u};
 }
 
-// A root run in root's directory trims the mailer's log and keeps it the
-// mailer's; the day's archive file is made the mailer's too, and no more
+// A root run in the mailer's directory trims the mailer's log as the
+// mailer and keeps it the mailer's; the day's archive file is made the
+// mailer's too, and no more
 // readable than the log, whatever the umask (its owner may always read and
 // add to it, even for a read-only log). An existing one is narrowed, never
 // widened.
@@ -426,6 +438,7 @@ TEST_F(AsRoot, TheLogStaysTheMailersAndTheArchiveNoMoreReadableThanIt) {
        {std::pair{0600u, 0600u}, std::pair{0640u, 0640u}, std::pair{0604u, 0604u}, std::pair{0400u, 0600u}}) {
     SCOPED_TRACE(log_mode);
     Site site;
+    site.own("logs", user_->uid, user_->gid);
     site.own("logs/binkd.log", user_->uid, user_->gid);
     site.mode("logs/binkd.log", log_mode);
     const Result o = rel::run_to_end(site.launch({"/a", "7", "binkd.log", "BK"}));
@@ -444,6 +457,7 @@ TEST_F(AsRoot, TheLogStaysTheMailersAndTheArchiveNoMoreReadableThanIt) {
   for (const auto& [before, after] : {std::pair{0666u, 0640u}, std::pair{0600u, 0600u}}) {
     SCOPED_TRACE(before);
     Site site;
+    site.own("logs", user_->uid, user_->gid);
     site.own("logs/binkd.log", user_->uid, user_->gid);
     site.mode("logs/binkd.log", 0640);
     spit(site.at(arch), "an earlier run's line\r\n");
@@ -487,6 +501,9 @@ TEST_F(AsRoot, TheNewLogKeepsTheAccessListAndTheUserAttributes) {
       log = "other/binkd.log";
     }
     const std::string path = site.at("logs/" + log);
+    // The run works as the log's owner, in the owner's directories.
+    site.own("logs", user_->uid, user_->gid);
+    if (c.other_file_system) site.own("logs/other", user_->uid, user_->gid);
     site.own("logs/" + log, user_->uid, user_->gid);
     site.mode("logs/" + log, 0640);
     const Result acl =

@@ -380,7 +380,10 @@ TEST_F(StatusScreen, TheLogNameEndsBeforeTheLogTypeLabel) {
       {std::string(34, 'N') + "X", "..." + std::string(30, 'N') + "X"},
       {long_path, "..." + long_path.substr(long_path.size() - 31)},
       {std::string(300, 'L') + "/TAIL.LOG", "..." + std::string(22, 'L') + "/TAIL.LOG"},
-      {"TWO\nROWS.LOG", "TWO"},
+      // Control characters are shown escaped: a name cannot move the cursor
+      // or send the terminal an escape.
+      {"TWO\nROWS.LOG", "TWO\\x0aROWS.LOG"},
+      {"\x1b[2J.LOG", "\\x1b[2J.LOG"},
   };
   for (const Case& c : cases) {
     run.log_display_name = c.name;
