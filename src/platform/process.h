@@ -57,7 +57,7 @@ struct ChildStreams {
 
 // How the child is set apart from the program, beyond its streams. The
 // fields are applied in the child before it runs its program; each left at
-// its default keeps the program's own. (Both run_program forms take one.)
+// its default keeps the program's own. (Every run_program form takes one.)
 struct ChildSetup {
   const Fd* directory = nullptr;  // its working directory
   std::optional<unsigned> umask;  // its file mode creation mask

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/process.h"
 #include "support/scratch.h"
 #include "support/test_files.h"
@@ -107,6 +109,46 @@ TEST(ChildApart, ItsOutputReachesTheProgramsStreamsByteForByte) {
   EXPECT_EQ(end->code(), 3);
   EXPECT_EQ(streams.out(), bytes);
   EXPECT_EQ(streams.err(), "to err\x1b[0m");
+}
+
+// The working directory and umask given hold in every way a child is run,
+// with a session and an environment of its own too: a user's archiver,
+// relayed from cron or on a pty of its own, works in the run's private
+// directory and makes nothing wider than the log.
+TEST(ChildApart, ItsDirectoryAndUmaskHoldInEveryWayItIsRun) {
+  Scratch s;
+  const mode_t own_umask = ::umask(022);
+  ::umask(own_umask);
+  ::mkdir(s.path("work").c_str(), 0700);
+  const auto work = platform::Directory::open(s.path("work"));
+  ASSERT_TRUE(work);
+  ChildSetup setup;
+  setup.directory = &work->fd();
+  setup.umask = 0137;
+  setup.own_session = true;
+  setup.environment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+  const std::vector<std::string> argv = {"/bin/sh", "-c", "pwd; umask"};
+  const std::string want = s.path("work") + "\n0137\n";
+  {
+    StandardStreamsToFiles streams(s);
+    const auto end = platform::run_program(argv, {}, setup);
+    streams.restore();
+    ASSERT_TRUE(end && end->succeeded());
+    EXPECT_EQ(streams.out(), want) << "plain";
+  }
+  {
+    StandardStreamsToFiles streams(s);
+    const auto end = platform::run_program_relayed(argv, {}, setup);
+    streams.restore();
+    ASSERT_TRUE(end && end->succeeded());
+    EXPECT_EQ(streams.out(), want) << "relayed";
+  }
+  std::string output;
+  const auto end = platform::run_program_on_pty(
+      argv, {24, 80}, [&output](std::string_view bytes) { output.append(bytes); }, {}, setup);
+  ASSERT_TRUE(end && end->succeeded());
+  EXPECT_EQ(output, s.path("work") + "\r\n0137\r\n") << "on a pty";
+  EXPECT_EQ(::umask(own_umask), own_umask) << "the program's own umask is as it was";
 }
 
 // What the child leaves behind in its group is ended; a child that shares

@@ -4,12 +4,11 @@
 // files), undo records, arj's ARJTEMP.$00, and the day's file swapped for
 // a link or a FIFO once written and closed. In a sticky 1777 or 1775
 // directory, a group-writable 2775 one and one of the owner's own; with
-// zip, 7z, arj, gzip and xz; run as root on root's log and as the log's
-// owner. Each swap happens at a seam of the test build (logweed_failing_calls:
-// right after the day's file is closed, right before the archiver starts),
-// never by timing. Each case is judged on both lines, the exit code, the
-// bytes of every file a planted name leads to, the archive's lines and
-// mode, and what is left in the directory.
+// zip, 7z, arj, gzip and xz; run as root on root's log, as the log's owner
+// and as root on the owner's log (which works as the owner). Each swap happens at a seam of the test build
+// (logweed_failing_calls: right after the day's file is closed, right before the archiver starts), never by timing.
+// Each case is judged on both lines, the exit code, the bytes of every file a planted name leads to, the archive's
+// lines and mode, and what is left in the directory.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -51,7 +50,9 @@ std::string sample_log() {
 }
 
 enum class Place { Sticky, GroupShared, OwnersOwn };
-enum class Runner { RootOnRootsLog, Owner };
+// A run as root on the owner's log works as the owner: what the owner
+// could not reach, that run cannot either.
+enum class Runner { RootOnRootsLog, Owner, RootOnOwnersLog };
 
 // The site: logs/ (the current directory) with the log and LOGWEED.CFG,
 // root's secret (0600) and the owner's private file (0600) beside it.
@@ -69,18 +70,19 @@ class Site {
     spit(at("LOGWEED.CFG"), "ARCHIVER " + archiver + "\r\n");
     spit(at("binkd.log"), sample_log());
     ::chmod(at("binkd.log").c_str(), 0640);
-    if (runner == Runner::Owner) own("logs/binkd.log", owner.uid, owner.gid);
+    const bool owners_log = runner != Runner::RootOnRootsLog;
+    if (owners_log) own("logs/binkd.log", owner.uid, owner.gid);
     switch (place) {
       case Place::Sticky:
         own("logs", 0, owner.gid);
-        ::chmod(logs_.c_str(), runner == Runner::Owner ? 01775 : 01777);
+        ::chmod(logs_.c_str(), owners_log ? 01775 : 01777);
         break;
       case Place::GroupShared:
         own("logs", 0, owner.gid);
         ::chmod(logs_.c_str(), 02775);
         break;
       case Place::OwnersOwn:
-        if (runner == Runner::Owner) own("logs", owner.uid, owner.gid);
+        if (owners_log) own("logs", owner.uid, owner.gid);
         break;
     }
     program_ = s.path("prog/logweed");
@@ -191,6 +193,12 @@ void judge_attack(const Attack& c, const Identity& owner) {
     EXPECT_TRUE(S_ISREG(archive->mode));
     EXPECT_EQ(archive->mode & 07777 & ~0640u, 0u) << std::oct << (archive->mode & 07777) << ": wider than the log";
     EXPECT_EQ(archive->links, 1u);
+    if (c.runner == Runner::RootOnOwnersLog) {
+      EXPECT_EQ(archive->uid, owner.uid) << "made as the owner";
+    }
+  }
+  if (c.runner == Runner::RootOnOwnersLog) {
+    EXPECT_EQ(facts_of(site.at("binkd.log"))->uid, owner.uid) << "the log stays the owner's";
   }
   if (o.exit_code == 13 || o.exit_code == 4 || o.exit_code == 2) {
     EXPECT_EQ(slurp(site.at("binkd.log")), log_before) << "a refusal leaves the log as it was";
@@ -346,6 +354,76 @@ TEST_F(Planted, RunsAsTheLogsOwnerUseNothingAnotherMemberPlantedOrSwapped) {
        "", 0, "", "OLDLOG.BK.xz"},
       {"arj in the owner's own directory works there", Place::OwnersOwn, Runner::Owner, "arj a", [](Site&) {}, "", 0,
        "", "OLDLOG.arj"},
+  };
+  for (const Attack& a : attacks) judge_attack(a, *owner_);
+}
+
+// The attacks on root's cron line as they first worked: a run as root on
+// the owner's log in a sticky 1775 root:mailer directory, where the owner
+// and another member of the group plant and swap. The run works as the
+// owner, so nothing the owner could not read is read, and nothing planted
+// is written through.
+TEST_F(Planted, RunsAsRootOnTheOwnersLogWorkAsTheOwnerAndUseNothingPlantedOrSwapped) {
+  const std::string untrusted = kUntrusted;
+  const unsigned owner = owner_->uid;
+  const std::vector<Attack> attacks = {
+      {"root's cron line trims the owner's log in the sticky directory", Place::Sticky, Runner::RootOnOwnersLog,
+       "zip -q", [](Site&) {}, "", 0, "", "OLDLOG.zip"},
+      {"the owner swaps the day's file for a link to root's secret before zip", Place::Sticky, Runner::RootOnOwnersLog,
+       "zip -q", [](Site&) {}, swap_day_file_for("../secret"), 11,
+       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false,
+       [](Site& s) { EXPECT_FALSE(test_support::exists(s.at("OLDLOG.zip"))); }},
+      {"the same before arj", Place::Sticky, Runner::RootOnOwnersLog, "arj a", [](Site&) {},
+       swap_day_file_for("../secret"), 11,
+       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false,
+       [](Site& s) { EXPECT_FALSE(test_support::exists(s.at("OLDLOG.arj"))); }},
+      {"the same before gzip: it reads the run's own descriptor", Place::Sticky, Runner::RootOnOwnersLog, "gzip",
+       [](Site&) {}, swap_day_file_for("../secret"), 0, "", "OLDLOG.BK.gz"},
+      {"the day's file swapped for a FIFO before xz: no open that waits", Place::Sticky, Runner::RootOnOwnersLog, "xz",
+       [](Site&) {}, swap_day_file_for("FIFO"), 0, "", "OLDLOG.BK.xz"},
+      {"a member's 0666 OLDLOG.BK.gz", Place::Sticky, Runner::RootOnOwnersLog, "gzip",
+       plant_file("OLDLOG.BK.gz", "", kMember, 0666), "", 13,
+       untrusted + "logweed: OLDLOG.BK.gz in {here}: owned by uid 4242\n", "", false},
+      {"the owner's own 0666 OLDLOG.BK.gz is narrowed to the log's bits", Place::Sticky, Runner::RootOnOwnersLog,
+       "gzip",
+       [owner](Site& s) {
+         ASSERT_EQ(
+             test_support::run(test_support::tool(s.logs_, {"/bin/sh", "-c", "printf '' | gzip -c > OLDLOG.BK.gz"}))
+                 .exit_code,
+             0);
+         ::chmod(s.at("OLDLOG.BK.gz").c_str(), 0666);
+         s.own("logs/OLDLOG.BK.gz", owner, 65534);
+       },
+       "", 0, "", "OLDLOG.BK.gz"},
+      {"OLDLOG.zip the owner's link to root's private zip", Place::Sticky, Runner::RootOnOwnersLog, "zip -q",
+       [owner](Site& s) { plant_link("OLDLOG.zip", s.s.path("secret"), owner)(s); }, "", 13,
+       untrusted + "logweed: OLDLOG.zip in {here}: is a symbolic link, not followed; owned by nobody\n", "", false},
+      {"a dangling OLDLOG.zip of the owner's", Place::Sticky, Runner::RootOnOwnersLog, "zip -q",
+       [owner](Site& s) { plant_link("OLDLOG.zip", s.s.path("made-by-zip"), owner)(s); }, "", 13,
+       untrusted + "logweed: OLDLOG.zip in {here}: is a symbolic link, not followed; owned by nobody\n", "", false,
+       [](Site& s) { EXPECT_FALSE(test_support::exists(s.s.path("made-by-zip"))); }},
+      {"the day's file planted as a hard link of root's secret", Place::OwnersOwn, Runner::RootOnOwnersLog, "gzip",
+       [](Site& s) { ASSERT_EQ(::link(s.s.path("secret").c_str(), s.at(kDay).c_str()), 0); }, "", 4,
+       kArchiveOpen + "logweed: " + kDay + " in {here}: Permission denied\n", "", false},
+      {"OLDLOG.BK.gz a hard link of the day's file: refused, not waited for", Place::OwnersOwn, Runner::RootOnOwnersLog,
+       "gzip",
+       [owner](Site& s) {
+         spit(s.at(kDay), "");
+         s.own("logs/" + kDay, owner, 65534);
+         ASSERT_EQ(::link(s.at(kDay).c_str(), s.at("OLDLOG.BK.gz").c_str()), 0);
+       },
+       "", 13,
+       untrusted + "logweed: OLDLOG.BK.gz in {here}: is the day's archive file " + kDay +
+           " under another name; owned by nobody\n",
+       "", false},
+      {"arj's ARJTEMP.$00 planted as a link to root's secret", Place::Sticky, Runner::RootOnOwnersLog, "arj a",
+       [](Site& s) { plant_link("ARJTEMP.$00", s.s.path("secret"), kMember)(s); }, "", 0, "", "OLDLOG.arj", true,
+       [](Site& s) { EXPECT_TRUE(S_ISLNK(facts_of(s.at("ARJTEMP.$00"))->mode)); }},
+      {"names planted while zip runs: it works in a directory of the run's own", Place::Sticky, Runner::RootOnOwnersLog,
+       "zip -q", [](Site&) {}, "spawn RUN zip ln -s ../secret OLDLOG.zip && touch planted-meanwhile", 0, "",
+       "OLDLOG.zip", true, [](Site& s) { EXPECT_TRUE(test_support::exists(s.at("planted-meanwhile"))); }},
+      {"a new OLDLOG.7z made no wider than the log, in a 2775 directory", Place::GroupShared, Runner::RootOnOwnersLog,
+       "7z a", [](Site&) {}, "", 0, "", "OLDLOG.7z"},
   };
   for (const Attack& a : attacks) judge_attack(a, *owner_);
 }
