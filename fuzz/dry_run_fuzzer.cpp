@@ -1,12 +1,14 @@
 // The dry-run report: log and archive names, archiver options and figures
 // of any length and value (including an out-of-range save-date month). The
-// report must contain the log and archive names in full and nothing but
-// the given values and its own fixed text.
+// report must contain the log and archive names in full (the log's with its
+// control characters escaped, as every shown name) and nothing but the
+// given values and its own fixed text.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/error_detail.h"
 #include "core/settings.h"
 #include "fuzz_check.h"
 #include "trim/dry_run.h"
@@ -63,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.archiver_options = take(text);
 
   const std::string report = dry_run_report(run, figures);
-  check(report.rfind("Dry run: " + run.log_file_name + " would be trimmed; no file was changed.\n", 0) == 0,
-        "the report opens with the log's name whole");
+  check(report.rfind("Dry run: " + shown_name(run.log_file_name) + " would be trimmed; no file was changed.\n", 0) == 0,
+        "the report opens with the log's name whole, shown escaped");
   if (figures.archive_kept)
     check(report.find(" bytes into " + run.archive_name + ".\n") != std::string::npos, "the archive's name whole");
   check(!report.empty() && report.back() == '\n', "the report ends with its last line's end");
