@@ -1,8 +1,11 @@
 #include "config/config_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
+#include "config/archiver_program.h"
+#include "config/dos_path.h"
 #include "core/error_detail.h"
 #include "core/settings.h"
 #include "platform/file_trust.h"
@@ -11,6 +14,12 @@
 namespace logweed {
 
 namespace {
+
+constexpr const char* kConfigName = "LOGWEED.CFG";
+// Where the package installs the example configurations, one folder for
+// each archiver (CMakeLists.txt's install rules).
+constexpr const char* kExamplesDirectory = LOGWEED_EXAMPLES_DIR;
+constexpr std::string_view kExampleArchivers = LOGWEED_EXAMPLE_ARCHIVERS;
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -22,25 +31,52 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The detail line for an ARCHIVER program that was not found: the name
-// searched for (or that the line names none) and any same-named file that
-// was skipped, with the reason.
-std::string archiver_missing_detail(const std::string& program, const std::string& config) {
-  if (program.empty()) return "the ARCHIVER line of " + config + " names no program";
-  const std::string named = "ARCHIVER program \"" + program + "\"";
-  const auto passed_over = platform::first_passed_over(program);
-  if (program.find('/') != std::string::npos) {
-    if (passed_over && passed_over->path == program) return named + " " + passed_over->reason;
-    std::string text = named + " not found where it says or along PATH";
-    if (passed_over) text += " (" + passed_over->path + " " + passed_over->reason + ")";
-    return text;
+// "A, B or C"
+std::string either(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+    text += items[i];
   }
-  std::string text = named + " not found along PATH";
-  if (passed_over) text += " (" + passed_over->path + " " + passed_over->reason + ")";
-  // A bare name is searched for in PATH only, so a program another user
-  // planted in the current directory is never run by accident.
-  if (platform::is_regular_file(program)) text += "; the current directory is not searched: name it ./" + program;
   return text;
+}
+
+// Where LOGWEED.CFG was looked for, as the search went (the current
+// directory first, then PATH's), and where the installed examples are:
+// the first run on a new machine meets this.
+std::string missing_config_detail() {
+  const std::vector<std::string> places =
+      platform::searched_directories(kConfigName, platform::SearchFor::ReadableFile);
+  std::string text = std::string(kConfigName) + " not found in the current directory ";
+  text += places.empty() ? platform::current_directory() : places.front();
+  if (places.size() > 1) {
+    text += " or along PATH in ";
+    for (std::size_t i = 1; i < places.size(); ++i) text += (i > 1 ? ", " : "") + places[i];
+  }
+  std::vector<std::string> archivers;
+  for (std::string_view rest = kExampleArchivers; !rest.empty();) {
+    const std::size_t blank = rest.find(' ');
+    if (blank != 0) archivers.emplace_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return text + "; the examples, to copy into the current directory, are " + kExamplesDirectory + "/ARCHIVER/" +
+         kConfigName + " for ARCHIVER " + either(archivers);
+}
+
+// Reads LOGWEED.CFG into its lines, or the stop: error 4 when it is not
+// found or cannot be read, 12 when another user could have changed it.
+platform::Result<std::vector<std::string>, ErrorStop> read_config_lines(std::string& path) {
+  const auto found = platform::path_search(kConfigName, platform::SearchFor::ReadableFile, platform::NameCase::Ignored);
+  if (!found) return ErrorStop{ErrorNumber::NoConfig, missing_config_detail()};
+  path = *found;
+  // It names a program we run, so it is read only if no other user could
+  // have planted or modified it.
+  const platform::Result<std::string> read = platform::read_trusted_file(path);
+  if (!read && read.error().refused())
+    return ErrorStop{ErrorNumber::Untrusted, found_file(path) + ": " + read.error().reason()};
+  if (!read) return ErrorStop{ErrorNumber::NoConfig, file_detail(path, read.error())};
+  return config_lines(*read);
 }
 
 }  // namespace
@@ -60,23 +96,40 @@ std::vector<std::string> config_lines(std::string_view text) {
   return lines;
 }
 
+namespace {
+
+// The line's keyword or value when its keyword is key.
+std::optional<std::string> keyed_value(const std::string& line, std::string_view key, LookupMode mode) {
+  std::size_t start = 0;
+  while (start < line.size() && is_space(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !is_space(line[end])) ++end;
+  const std::string_view word = std::string_view(line).substr(start, end - start);
+  if (word.empty() || word.front() == ';' || !equal_ignoring_case(word, key)) return std::nullopt;
+  if (mode == LookupMode::Presence) return std::string(word);
+  // Strip only the leading keyword; a path containing the same word keeps it.
+  std::size_t value = end;
+  while (value < line.size() && static_cast<unsigned char>(line[value]) >= 1 &&
+         static_cast<unsigned char>(line[value]) <= 32)
+    ++value;
+  return line.substr(value);
+}
+
+}  // namespace
+
 std::optional<std::string> config_lookup(const std::vector<std::string>& lines, std::string_view key, LookupMode mode) {
   for (const std::string& line : lines) {
-    std::size_t start = 0;
-    while (start < line.size() && is_space(line[start])) ++start;
-    std::size_t end = start;
-    while (end < line.size() && !is_space(line[end])) ++end;
-    const std::string_view word = std::string_view(line).substr(start, end - start);
-    if (word.empty() || word.front() == ';' || !equal_ignoring_case(word, key)) continue;
-    if (mode == LookupMode::Presence) return std::string(word);
-    // Strip only the leading keyword; a path containing the same word keeps it.
-    std::size_t value = end;
-    while (value < line.size() && static_cast<unsigned char>(line[value]) >= 1 &&
-           static_cast<unsigned char>(line[value]) <= 32)
-      ++value;
-    return line.substr(value);
+    if (auto found = keyed_value(line, key, mode)) return found;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> config_lookup_all(const std::vector<std::string>& lines, std::string_view key) {
+  std::vector<std::string> values;
+  for (const std::string& line : lines) {
+    if (auto value = keyed_value(line, key, LookupMode::Value)) values.push_back(std::move(*value));
+  }
+  return values;
 }
 
 std::uint64_t parse_memory_value(std::string_view value) {
@@ -103,33 +156,36 @@ ArchiverSetting split_archiver_value(std::string_view value) {
   return s;
 }
 
+std::vector<DosDrive> drive_lines(const std::vector<std::string>& lines) {
+  std::vector<DosDrive> drives;
+  for (const std::string& value : config_lookup_all(lines, "DRIVE")) {
+    const std::optional<DosDrive> drive = parse_drive_value(value);
+    if (!drive) continue;
+    const bool known = std::any_of(drives.begin(), drives.end(), [&](const DosDrive& d) { return d.letter == drive->letter; });
+    if (!known) drives.push_back(*drive);
+  }
+  return drives;
+}
+
+std::vector<DosDrive> read_drive_lines() {
+  std::string path;
+  const platform::Result<std::vector<std::string>, ErrorStop> lines = read_config_lines(path);
+  return lines ? drive_lines(*lines) : std::vector<DosDrive>{};
+}
+
 std::optional<ErrorStop> read_config(Settings& settings) {
-  const auto path = platform::path_search("LOGWEED.CFG", platform::SearchFor::ReadableFile);
-  if (!path) return ErrorStop{ErrorNumber::NoConfig, "LOGWEED.CFG not found in the current directory or along PATH"};
-  // It names a program we run, so it is read only if no other user could
-  // have planted or modified it.
-  const platform::Result<std::string> read = platform::read_trusted_file(*path);
-  if (!read && read.error().refused())
-    return ErrorStop{ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason()};
-  if (!read) return ErrorStop{ErrorNumber::NoConfig, file_detail(*path, read.error())};
-  const std::vector<std::string> lines = config_lines(*read);
+  std::string path;
+  platform::Result<std::vector<std::string>, ErrorStop> read = read_config_lines(path);
+  if (!read) return std::move(read).error();
+  const std::vector<std::string>& lines = *read;
 
   const auto archiver = config_lookup(lines, "ARCHIVER", LookupMode::Value);
-  if (!archiver) return ErrorStop{ErrorNumber::NoArchiver, "no ARCHIVER line in " + *path};
+  if (!archiver) return ErrorStop{ErrorNumber::NoArchiver, "no ARCHIVER line in " + path};
   settings.archiver_value = *archiver;
   const ArchiverSetting setting = split_archiver_value(*archiver);
-  const auto program = platform::path_search(setting.program, platform::SearchFor::Executable);
-  if (!program) return ErrorStop{ErrorNumber::NoArchiverProgram, archiver_missing_detail(setting.program, *path)};
-  const std::string untrusted = platform::untrusted_path_reason(*program);
-  if (!untrusted.empty()) return ErrorStop{ErrorNumber::Untrusted, "ARCHIVER program " + *program + ": " + untrusted};
-  // Run as root, a program whose directory another user may change could
-  // be swapped between this check and its start.
-  if (platform::running_user() == 0) {
-    if (const auto shared = platform::directory_others_may_change(platform::absolute_path(*program)))
-      return ErrorStop{ErrorNumber::Untrusted, "ARCHIVER program " + *program + ": in " + shared->path + ", " +
-                                                   platform::writers_phrase(shared->writers)};
-  }
-  settings.archiver_path = *program;
+  platform::Result<std::string, ErrorStop> program = find_archiver_program(setting.program, path);
+  if (!program) return std::move(program).error();
+  settings.archiver_path = std::move(program).value();
   settings.archiver_options = setting.options;
 
   if (config_lookup(lines, "NOMASK", LookupMode::Presence)) settings.masking = MaskingMode::Disabled;
@@ -139,6 +195,7 @@ std::optional<ErrorStop> read_config(Settings& settings) {
     settings.exploding = parse_yes(*exploding);
   if (const auto counter = config_lookup(lines, "COUNTER", LookupMode::Value))
     settings.live_counter = parse_yes(*counter);
+  settings.dos_drives = drive_lines(lines);
   return std::nullopt;
 }
 

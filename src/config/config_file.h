@@ -12,6 +12,7 @@
 namespace logweed {
 
 struct Settings;
+struct DosDrive;
 
 enum class LookupMode { Presence = 1, Value = 2 };
 
@@ -24,6 +25,10 @@ std::vector<std::string> config_lines(std::string_view text);
 // control characters following it (trailing blanks are kept). Later lines
 // with the same keyword are ignored.
 std::optional<std::string> config_lookup(const std::vector<std::string>& lines, std::string_view key, LookupMode mode);
+
+// The values of every line whose keyword matches key, in file order: for
+// a key given once per line, as DRIVE is.
+std::vector<std::string> config_lookup_all(const std::vector<std::string>& lines, std::string_view key);
 
 // MEMORY: the digits after leading white space, as a saturating 64-bit
 // value; a minus sign or no digits give 0.
@@ -40,9 +45,21 @@ struct ArchiverSetting {
 };
 ArchiverSetting split_archiver_value(std::string_view value);
 
-// Finds LOGWEED.CFG (current directory, then PATH) and reads it into
+// The DRIVE lines ("DRIVE C: /home/fido/dos/c"): a drive letter and the
+// directory a DOS emulator maps it to, the first line of each drive;
+// lines that give no letter and directory are passed over.
+std::vector<DosDrive> drive_lines(const std::vector<std::string>& lines);
+
+// Finds LOGWEED.CFG (current directory, then PATH; in each place under
+// that name or, when there is none, in another case) and reads it into
 // settings. Returns an error stop for a missing file or archiver, or for a
 // LOGWEED.CFG or archiver program that another user owns or can write.
 std::optional<ErrorStop> read_config(Settings& settings);
+
+// Only the DRIVE lines of LOGWEED.CFG, found and checked as read_config
+// finds and checks it: none when it is not found or not to be trusted. A
+// run as root reads them so from a LOGWEED.CFG of root's alone, to find
+// the log DBRIDGE.PRM names before it knows whom it works as.
+std::vector<DosDrive> read_drive_lines();
 
 }  // namespace logweed

@@ -1,11 +1,14 @@
 #include "config/dbridge_prm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "config/dbridge_log.h"
 #include "core/error_detail.h"
 #include "core/settings.h"
 #include "platform/file_trust.h"
+#include "platform/directory.h"
 #include "platform/fs.h"
 
 namespace logweed {
@@ -103,6 +106,11 @@ DbridgeParams parse_dbridge_prm(std::string_view text) {
   in.skip_line();  // the rest of line 20
   for (int line = 21; line <= 40; ++line) in.skip_line();
   params.log_file_name = in.word();
+  const auto line_of = [&clean](std::size_t at) {
+    return 1 + static_cast<int>(std::count(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  };
+  if (!params.log_file_name.empty()) params.log_name_line = line_of(in.pos - params.log_file_name.size());
+  params.lines = line_of(clean.size()) - (clean.empty() || clean.back() == '\n' ? 1 : 0);
   return params;
 }
 
@@ -110,58 +118,72 @@ namespace {
 
 constexpr const char* kPrm = "DBRIDGE.PRM";
 
-ErrorStop prm_stop(ErrorNumber number, const std::string& why) {
-  return ErrorStop{number, file_in_directory(kPrm) + ": " + why};
+ErrorStop prm_stop(const std::string& name, ErrorNumber number, const std::string& why) {
+  return ErrorStop{number, file_in_directory(name) + ": " + why};
+}
+
+// The name DBRIDGE.PRM has in the current directory: its own, or one that
+// differs from it only in case; its own when there is neither.
+std::string prm_name_here() {
+  const platform::Result<platform::Directory> here = platform::Directory::open(".");
+  if (!here) return kPrm;
+  return here->entry_ignoring_case(kPrm).value_or(kPrm);
 }
 
 }  // namespace
 
-platform::Result<platform::LookedAtFile, ErrorStop> look_at_dbridge_prm() {
-  const platform::Result<platform::LookedAtFile> looked = platform::look_at(kPrm);
-  if (!looked) return ErrorStop{ErrorNumber::NoDbridgePrm, file_detail(kPrm, looked.error())};
+platform::Result<DbridgePrmFile, ErrorStop> look_at_dbridge_prm() {
+  const std::string name = prm_name_here();
+  const platform::Result<platform::LookedAtFile> looked = platform::look_at(name);
+  if (!looked) return ErrorStop{ErrorNumber::NoDbridgePrm, file_detail(name, looked.error())};
   const unsigned mode = looked->ownership.mode;
   // A link could lead a run as root to a file the user may not read, and
   // the detail lines would show its words.
-  if (looked->is_link()) return prm_stop(ErrorNumber::Untrusted, platform::not_a_regular_file(mode));
-  if (!looked->is_regular()) return prm_stop(ErrorNumber::NoDbridgePrm, platform::not_a_regular_file(mode));
+  if (looked->is_link()) return prm_stop(name, ErrorNumber::Untrusted, platform::not_a_regular_file(mode));
+  if (!looked->is_regular()) return prm_stop(name, ErrorNumber::NoDbridgePrm, platform::not_a_regular_file(mode));
   if (looked->links != 1)
-    return prm_stop(ErrorNumber::Untrusted, "owned by " + platform::user_name(looked->ownership.uid) + ", with " +
-                                                std::to_string(looked->links) + " links");
+    return prm_stop(name, ErrorNumber::Untrusted,
+                    "owned by " + platform::user_name(looked->ownership.uid) + ", with " +
+                        std::to_string(looked->links) + " links");
   if (looked->identity.size > kMostDbridgePrmBytes)
-    return prm_stop(ErrorNumber::DbridgePrmOpen,
+    return prm_stop(name, ErrorNumber::DbridgePrmOpen,
                     std::to_string(looked->identity.size) + " bytes, more than a DBRIDGE.PRM holds (64 KiB)");
-  return *looked;
+  return DbridgePrmFile{name, *looked};
 }
 
-platform::Result<std::string, ErrorStop> read_dbridge_prm_text(const platform::LookedAtFile& looked) {
+platform::Result<std::string, ErrorStop> read_dbridge_prm_text(const DbridgePrmFile& prm) {
   // It names the log we replace, so it is read only if no other user could
   // have planted or modified it.
-  const std::string untrusted = platform::untrusted_file_reason(looked.ownership, platform::running_user());
-  if (!untrusted.empty()) return prm_stop(ErrorNumber::Untrusted, untrusted);
-  platform::Result<platform::Fd> opened = platform::open_looked_at(kPrm, looked);
-  if (!opened && opened.error().refused()) return prm_stop(ErrorNumber::Untrusted, opened.error().reason());
-  if (!opened) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(kPrm, opened.error())};
-  platform::Result<std::string> text = platform::read_whole(*opened, kPrm, kMostDbridgePrmBytes);
-  if (!text) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(kPrm, text.error())};
+  const std::string untrusted = platform::untrusted_file_reason(prm.looked.ownership, platform::running_user());
+  if (!untrusted.empty()) return prm_stop(prm.name, ErrorNumber::Untrusted, untrusted);
+  platform::Result<platform::Fd> opened = platform::open_looked_at(prm.name, prm.looked);
+  if (!opened && opened.error().refused())
+    return prm_stop(prm.name, ErrorNumber::Untrusted, opened.error().reason());
+  if (!opened) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(prm.name, opened.error())};
+  platform::Result<std::string> text = platform::read_whole(*opened, prm.name, kMostDbridgePrmBytes);
+  if (!text) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(prm.name, text.error())};
   return std::move(text).value();
 }
 
-std::optional<ErrorStop> apply_dbridge_prm(Settings& settings, std::string_view text) {
+std::optional<ErrorStop> apply_dbridge_prm(Settings& settings, std::string_view text, const std::string& prm_name) {
   const DbridgeParams params = parse_dbridge_prm(text);
-  if (!params.days_fault.empty()) return prm_stop(ErrorNumber::DbridgePrmOpen, params.days_fault);
+  if (!params.days_fault.empty()) return prm_stop(prm_name, ErrorNumber::DbridgePrmOpen, params.days_fault);
+  platform::Result<DbridgeLog, ErrorStop> log = find_dbridge_log(params, prm_name, settings.dos_drives);
+  if (!log) return std::move(log).error();
   settings.days_to_keep = params.days_to_keep;
   settings.dbridge_hundredths = params.hundredths;
-  settings.log_file_name = params.log_file_name;
+  settings.log_file_name = std::move(log->path);
+  settings.log_name_origin = std::move(log->origin);
   settings.log_display_name = params.log_file_name;
   return std::nullopt;
 }
 
 std::optional<ErrorStop> read_dbridge_prm(Settings& settings) {
-  platform::Result<platform::LookedAtFile, ErrorStop> looked = look_at_dbridge_prm();
-  if (!looked) return std::move(looked).error();
-  platform::Result<std::string, ErrorStop> text = read_dbridge_prm_text(*looked);
+  platform::Result<DbridgePrmFile, ErrorStop> prm = look_at_dbridge_prm();
+  if (!prm) return std::move(prm).error();
+  platform::Result<std::string, ErrorStop> text = read_dbridge_prm_text(*prm);
   if (!text) return std::move(text).error();
-  return apply_dbridge_prm(settings, *text);
+  return apply_dbridge_prm(settings, *text, prm->name);
 }
 
 }  // namespace logweed

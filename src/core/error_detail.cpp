@@ -1,6 +1,10 @@
 #include "core/error_detail.h"
 
+#include <vector>
+
+#include "platform/directory.h"
 #include "platform/fs.h"
+#include "platform/name_case.h"
 
 namespace logweed {
 
@@ -72,10 +76,35 @@ std::string file_detail(std::string_view name, const platform::SystemError& erro
   return file_in_directory(name).append(": ").append(error.reason());
 }
 
+namespace {
+
+// For a name that is not there: the files beside it whose names differ
+// from it only in case, for a name typed in the case the user remembered.
+std::string others_in_case(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const platform::Result<platform::Directory> dir = platform::Directory::open(directory);
+  if (!dir) return {};
+  const platform::Result<std::vector<std::string>> names = dir->names();
+  if (!names) return {};
+  const std::vector<std::string> alike = platform::differing_only_in_case(*names, name.substr(slash + 1));
+  if (alike.empty()) return {};
+  std::string text = "; ";
+  for (std::size_t i = 0; i < alike.size(); ++i) {
+    if (i > 0) text += i + 1 == alike.size() ? " and " : ", ";
+    text += alike[i];
+  }
+  return text + " there " + (alike.size() == 1 ? "differs" : "differ") + " from it only in case";
+}
+
+}  // namespace
+
 std::string missing_file_detail(const std::string& name) {
   if (name.empty()) return "the log file name is empty";
   const platform::Status regular = platform::check_regular_file(name);
-  return file_in_directory(name) + ": " + (regular ? std::string() : regular.error().reason());
+  if (regular) return file_in_directory(name) + ": ";
+  const std::string detail = file_in_directory(name) + ": " + regular.error().reason();
+  return regular.error().missing() ? detail + others_in_case(name) : detail;
 }
 
 }  // namespace logweed

@@ -50,7 +50,9 @@ std::string found_file(std::string_view path);
 // text for its error number, or why the file was refused).
 std::string file_detail(std::string_view name, const platform::SystemError& error);
 // For a name that is not a regular file: stat's error, or what the name is
-// instead.
+// instead; for a name that is not there, the files beside it that differ
+// from it only in case ("; binkd.log there differs from it only in case"),
+// since a name typed is used exactly as typed.
 std::string missing_file_detail(const std::string& name);
 
 // Shown after the detail line of a stop met after the log was replaced

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calendar/cal_date.h"
 #include "core/log_type.h"
@@ -16,13 +17,25 @@ namespace logweed {
 // request Off (use a mask file if one exists) or Disabled.
 enum class MaskingMode : int { Off = 0, On = 1, Disabled = 2 };
 
+// A DRIVE line of LOGWEED.CFG: the Linux directory that a DOS emulator
+// maps a drive to, for the DOS paths DBRIDGE.PRM names.
+struct DosDrive {
+  char letter = 0;  // 'A' to 'Z'
+  std::string directory;
+};
+
 struct Settings {
   LogType log_type = LogType::DB;
   std::int16_t days_to_keep = 0;
   bool archiving = false;
   MaskingMode masking = MaskingMode::Off;
-  std::string log_file_name;     // as the user named it; opened, replaced, archived
+  // As the user named it, or the file a name from DBRIDGE.PRM was found
+  // as; opened, replaced, archived.
+  std::string log_file_name;
   std::string log_display_name;  // upper-cased when given on the command line
+  // For a log that DBRIDGE.PRM names: where the name came from and how it
+  // was mapped, for the detail line of a log that is not there.
+  std::string log_name_origin;
   std::string archive_name;      // empty unless archiving
   bool dbridge_hundredths = false;
   bool dry_run = false;
@@ -37,6 +50,7 @@ struct Settings {
   std::uint64_t archiver_memory = 250000;
   bool exploding = true;
   bool live_counter = true;
+  std::vector<DosDrive> dos_drives;  // one per drive, the first line of each
 };
 
 }  // namespace logweed

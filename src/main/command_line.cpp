@@ -5,6 +5,13 @@ namespace logweed {
 namespace {
 
 bool is_switch(char c) { return c == '/' || c == '-'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A word of one dash and more than one character that is no number
+// ("-dry-run", "-verbose"): an option mistyped, except where a log file's
+// name stands ("-my.log").
+bool is_dash_word(std::string_view word) { return word.size() > 2 && word[0] == '-' && word[1] != '-' && !is_digit(word[1]); }
 
 // What a word reads as by itself.
 WordKind word_alone(std::string_view word) {
@@ -12,11 +19,12 @@ WordKind word_alone(std::string_view word) {
   if (word == "--dry-run") return WordKind::DryRun;
   if (word == "--help" || word == "-h" || word == "/?") return WordKind::Help;
   if (word == "--version") return WordKind::Version;
-  // A longer word starting with "/" is a path.
-  if (word.size() == 2 && is_switch(word[0])) {
-    const char letter = word[1];
-    if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) return WordKind::UnknownOption;
-  }
+  // A switch and one letter, two dashes and anything, or one dash and a
+  // word are meant as options; a longer word starting with "/" is a path,
+  // and "-7" a number.
+  if (word.size() == 2 && is_switch(word[0]) && is_letter(word[1])) return WordKind::UnknownOption;
+  if (word.size() >= 2 && word[0] == '-' && word[1] == '-') return WordKind::UnknownOption;
+  if (is_dash_word(word)) return WordKind::UnknownOption;
   return WordKind::Positional;
 }
 
@@ -40,23 +48,34 @@ std::string count_of_arguments(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " argument" : " arguments");
 }
 
-// Explains why a command line fits no form, checking in the order a reader
-// would: a misplaced option, an unknown option, the days, and otherwise the
-// argument count with the forms that accept it.
-std::string what_is_wrong(std::span<const std::string_view> words, const std::vector<WordKind>& kinds) {
+// The first word that is an option but not in its place, or none.
+std::optional<std::size_t> first_misplaced(const std::vector<WordKind>& kinds) {
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const bool leading_option = i == 0 && kinds[i] == WordKind::ArchiveOption;
+    if (kinds[i] != WordKind::Positional && !leading_option) return i;
+  }
+  return std::nullopt;
+}
+
+// Explains why a command line fits no form, in the order a reader meets
+// it: the first word that is neither an option nor in its place (an
+// unknown option, or a known one out of place), then the days, and
+// otherwise the argument count with the forms that accept it.
+std::string what_is_wrong(std::span<const std::string_view> words, const std::vector<WordKind>& kinds,
+                          bool dry_run_given) {
   const bool has_option = !kinds.empty() && kinds.front() == WordKind::ArchiveOption;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const bool alone = kinds[i] == WordKind::Help || kinds[i] == WordKind::Version;
-    if (words.size() > 1 && alone) return "the option " + quoted(words[i]) + " stands alone";
-  }
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    if (has_option && kinds[i] == WordKind::ArchiveOption) return "the option " + quoted(words[i]) + " is given twice";
-    if (kinds[i] == WordKind::ArchiveOption || kinds[i] == WordKind::DryRun) {
-      return "the option " + quoted(words[i]) + " must come first";
+  if (const std::optional<std::size_t> at = first_misplaced(kinds)) {
+    const std::string word = quoted(words[*at]);
+    switch (kinds[*at]) {
+      case WordKind::UnknownOption:
+        return word + " is no option; the options are /a (or -a), --dry-run, --help and --version";
+      case WordKind::Help:
+      case WordKind::Version: return "the option " + word + " stands alone";
+      case WordKind::ArchiveOption:
+        return "the option " + word + (has_option ? " is given twice" : " must come first");
+      case WordKind::DryRun: return "the option " + word + (dry_run_given ? " is given twice" : " must come first");
+      case WordKind::Positional: break;
     }
-  }
-  if (!kinds.empty() && kinds.front() == WordKind::UnknownOption) {
-    return quoted(words.front()) + " is no option; the one option is /a (or -a)";
   }
   const std::size_t positional = words.size() - (has_option ? 1 : 0);
   if (positional == 3) {
@@ -75,13 +94,16 @@ std::vector<WordKind> word_kinds(std::span<const std::string_view> words) {
   std::vector<WordKind> kinds;
   kinds.reserve(words.size());
   for (const std::string_view word : words) kinds.push_back(word_alone(word));
-  if (!kinds.empty()) {
-    if (leads_as_archive_option(words)) {
-      kinds.front() = WordKind::ArchiveOption;
-    } else if (kinds.front() == WordKind::ArchiveOption) {
-      kinds.front() = WordKind::Positional;
-    }
+  if (kinds.empty()) return kinds;
+  const bool option = leads_as_archive_option(words);
+  if (option) {
+    kinds.front() = WordKind::ArchiveOption;
+  } else if (kinds.front() == WordKind::ArchiveOption) {
+    kinds.front() = WordKind::Positional;
   }
+  // Where the plain form has its log file, a dashed word is the file's name.
+  const std::size_t log_place = option ? 2 : 1;
+  if (words.size() == log_place + 2 && is_dash_word(words[log_place])) kinds[log_place] = WordKind::Positional;
   return kinds;
 }
 
@@ -102,11 +124,12 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     line.action = Action::Help;
     return line;
   }
-  // The option, when given, is always first; the rest is read by position.
+  // The option, when given, is always first; the rest is read by position,
+  // once no word is an option out of its place.
   const bool option = !kinds.empty() && kinds.front() == WordKind::ArchiveOption;
   const std::span<const std::string_view> positional = words.subspan(option ? 1 : 0);
   const std::optional<std::int16_t> days = positional.size() == 3 ? parse_days(positional[0]) : std::nullopt;
-  if (positional.size() == 1 || days) {
+  if (!first_misplaced(kinds) && (positional.size() == 1 || days)) {
     line.action = Action::Trim;
     line.archiving = option;
     line.type = positional.back();
@@ -117,7 +140,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     }
     return line;
   }
-  line.wrong = what_is_wrong(words, kinds);
+  line.wrong = what_is_wrong(words, kinds, line.dry_run);
   line.no_arguments = words.empty();
   return line;
 }

@@ -30,11 +30,16 @@ namespace {
 // error stop can still draw on the terminal and restore it.
 constexpr std::size_t kMemoryReserve = 64u << 10;
 
-std::string wrong_type_detail(std::string_view type) {
+// A wrong type, and in the D'Bridge form (one argument, DAYS and LOGFILE
+// forgotten, as in "logweed binkd.log") how the argument was read.
+std::string wrong_type_detail(std::string_view type, ArgumentForm form) {
+  std::string codes;
+  for (const LogTypeInfo& info : log_types()) codes.append(codes.empty() ? "" : " ").append(info.code);
   std::string text = "\"";
-  text.append(type).append("\" is no log type; the types are");
-  for (const LogTypeInfo& info : log_types()) text.append(" ").append(info.code);
-  return text;
+  text.append(type).append("\" is no log type; ");
+  if (form == ArgumentForm::Plain) return text + "the types are " + codes;
+  return text + "a single argument is read as the D'Bridge form LOGWEED [/a] TYPE, which takes DB; " +
+         "the plain form is DAYS LOGFILE TYPE (TYPE: " + codes + ")";
 }
 
 std::string only_db_detail(std::string_view type) {
@@ -69,7 +74,7 @@ RunOutcome run_program(Toolkit& tk, int argc, char** argv) {
   if (line.action == Action::Wrong) return WrongCommandLine{line.wrong};
   settings.archiving = line.archiving;
   const auto type = select_log_type(line.type);
-  if (!type) return ErrorStop{ErrorNumber::WrongType, wrong_type_detail(line.type)};
+  if (!type) return ErrorStop{ErrorNumber::WrongType, wrong_type_detail(line.type, line.form)};
   settings.log_type = *type;
   if (line.form == ArgumentForm::Dbridge) {
     if (settings.log_type != LogType::DB) return ErrorStop{ErrorNumber::OnlyDb, only_db_detail(line.type)};

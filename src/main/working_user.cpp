@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "config/config_file.h"
+#include "config/dbridge_log.h"
+#include "config/dos_path.h"
 #include "core/error_detail.h"
 #include "platform/change_user.h"
 #include "platform/file_trust.h"
@@ -77,38 +80,42 @@ WorkingUser take_working_user(const CommandLine& line) {
     return user;
   }
   if (*type != LogType::DB) return user;
-  platform::Result<platform::LookedAtFile, ErrorStop> looked = look_at_dbridge_prm();
+  platform::Result<DbridgePrmFile, ErrorStop> looked = look_at_dbridge_prm();
   if (!looked) return user;
-  const unsigned prm_owner = looked->ownership.uid;
+  const unsigned prm_owner = looked->looked.ownership.uid;
   if (prm_owner != 0) {
     // Another user's: read only as that user, and the log it names must be
     // that user's too. Without a passwd entry its owner cannot be worked
     // as, and root refuses the file as another user's.
     const platform::Result<platform::Account> account = platform::account_of(prm_owner);
     if (!account) return user;
-    become(*account, file_in_directory("DBRIDGE.PRM"));
+    become(*account, file_in_directory(looked->name));
     user.account = *account;
     user.log.owner = prm_owner;
     user.log.named_by = account->name;
-    user.prm_looked_at = *looked;
+    user.prm = *looked;
     return user;
   }
   platform::Result<std::string, ErrorStop> text = read_dbridge_prm_text(*looked);
   if (!text) return user;
   const DbridgeParams params = parse_dbridge_prm(*text);
+  user.prm = *looked;
   user.prm_text = std::move(text).value();
-  if (params.days_fault.empty()) take_log_owner(params.log_file_name, user);
+  if (!params.days_fault.empty()) return user;
+  // Only a LOGWEED.CFG of root's is read as root; its DRIVE lines find the
+  // log whose owner the run becomes, who then reads LOGWEED.CFG again.
+  const std::vector<DosDrive> drives = is_dos_path(params.log_file_name) ? read_drive_lines() : std::vector<DosDrive>{};
+  const platform::Result<DbridgeLog, ErrorStop> log = find_dbridge_log(params, looked->name, drives);
+  if (log) take_log_owner(log->path, user);
   return user;
 }
 
 std::optional<ErrorStop> read_dbridge_prm_as(Settings& settings, const WorkingUser& user) {
-  if (user.prm_text) return apply_dbridge_prm(settings, *user.prm_text);
-  if (user.prm_looked_at) {
-    platform::Result<std::string, ErrorStop> text = read_dbridge_prm_text(*user.prm_looked_at);
-    if (!text) return std::move(text).error();
-    return apply_dbridge_prm(settings, *text);
-  }
-  return read_dbridge_prm(settings);
+  if (!user.prm) return read_dbridge_prm(settings);
+  if (user.prm_text) return apply_dbridge_prm(settings, *user.prm_text, user.prm->name);
+  platform::Result<std::string, ErrorStop> text = read_dbridge_prm_text(*user.prm);
+  if (!text) return std::move(text).error();
+  return apply_dbridge_prm(settings, *text, user.prm->name);
 }
 
 }  // namespace logweed

@@ -7,7 +7,12 @@
 // The order: the command line is read; the log is looked at (in the
 // D'Bridge form, DBRIDGE.PRM first: one of root's is read as root and the
 // log it names looked at, another user's makes the run that user, unread);
-// then the run takes the owner's identity. Only then are LOGWEED.CFG,
+// then the run takes the owner's identity. A DOS path in root's
+// DBRIDGE.PRM is mapped for that look with the DRIVE lines of a
+// LOGWEED.CFG of root's alone (another user's is not read as root), or
+// else by the drive the current directory shows; the log is mapped again
+// once LOGWEED.CFG has been read as the user the run works as, with that
+// file's DRIVE lines, and must then still be that user's. Only then are LOGWEED.CFG,
 // LOGWEED.MSK and another user's DBRIDGE.PRM read, as that user, and their
 // errors shown in the order they always were: whatever stops the look
 // leaves the run root, to meet the same fault again in its place. A run as
@@ -30,11 +35,12 @@ struct WorkingUser {
   std::optional<platform::Account> account;
   // What the log must be when the trim opens it.
   LogExpectation log;
-  // In the D'Bridge form: root's DBRIDGE.PRM, read as root; or another
-  // user's, looked at as root, to be read as that user and checked to be
-  // the same file. Neither when the look stopped (it is met again).
+  // In the D'Bridge form: DBRIDGE.PRM looked at as root, and its text when
+  // it is root's, read as root; another user's is read as that user and
+  // checked to be the same file. Neither when the look stopped (it is met
+  // again).
+  std::optional<DbridgePrmFile> prm;
   std::optional<std::string> prm_text;
-  std::optional<platform::LookedAtFile> prm_looked_at;
 };
 
 // Settles who the run works as and, in a run as root on another user's

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/name_case.h"
 #include "platform/system_calls.h"
 
 namespace logweed::platform {
@@ -146,6 +147,13 @@ Result<FileStat> Directory::look_at(const std::string& name) const {
   struct stat st {};
   if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return last_error("stat", name);
   return from_stat(st);
+}
+
+std::optional<std::string> Directory::entry_ignoring_case(const std::string& name) const {
+  if (has(name)) return name;
+  const Result<std::vector<std::string>> listed = names();
+  if (!listed) return std::nullopt;
+  return match_ignoring_case(*listed, name);
 }
 
 void Directory::make_blocking(const Fd& file) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ class Directory {
   // A name's facts; a symbolic link is told as one.
   [[nodiscard]] Result<FileStat> look_at(const std::string& name) const;
   [[nodiscard]] bool has(const std::string& name) const { return look_at(name).ok(); }
+  // The entry of that name, whatever it is; when there is none, the one
+  // whose name differs from it only in case, as DOS found names
+  // (name_case.h); nothing when neither is there or the names cannot be
+  // listed.
+  [[nodiscard]] std::optional<std::string> entry_ignoring_case(const std::string& name) const;
   // Clears the non-blocking mode open_file(..., true) set.
   static void make_blocking(const Fd& file);
   // True when the name is the open file.

@@ -55,11 +55,31 @@ std::vector<std::string> candidates(std::string_view name, SearchFor what) {
 
 }  // namespace
 
-std::optional<std::string> path_search(std::string_view name, SearchFor what) {
+std::optional<std::string> path_search(std::string_view name, SearchFor what, NameCase name_case) {
   for (const std::string& place : candidates(name, what)) {
     if (is_candidate(place, what)) return absolute_path(place);
+    if (name_case == NameCase::Exact) continue;
+    // The same place in another case, found through its directory's names.
+    const std::size_t slash = place.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : place.substr(0, slash);
+    const std::string file = place.substr(slash + 1);  // npos + 1 == 0
+    const Result<Directory> opened = Directory::open(dir);
+    if (!opened) continue;
+    const std::optional<std::string> entry = opened->entry_ignoring_case(file);
+    if (!entry || *entry == file) continue;
+    const std::string other = dir + "/" + *entry;
+    if (is_candidate(other, what)) return absolute_path(other);
   }
   return std::nullopt;
+}
+
+std::vector<std::string> searched_directories(std::string_view name, SearchFor what) {
+  std::vector<std::string> dirs;
+  for (const std::string& place : candidates(name, what)) {
+    std::string dir = absolute_path(directory_of(place));
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  }
+  return dirs;
 }
 
 std::optional<PassedOver> first_passed_over(std::string_view name) {

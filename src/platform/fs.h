@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory.h"
 #include "platform/fd.h"
@@ -27,7 +28,17 @@ enum class SearchFor { ReadableFile, Executable };
 // in its absolute entries, as a shell does: never in the current directory
 // (nor an empty or relative PATH entry), so a planted program of that name
 // is not run. "./zip" names the one in the current directory.
-std::optional<std::string> path_search(std::string_view name, SearchFor what);
+//
+// With NameCase::Ignored, each place that holds no entry of the exact name
+// is searched for one that differs from it only in case (name_case.h), as
+// DOS found its files, before the search goes on to the next place.
+enum class NameCase { Exact, Ignored };
+std::optional<std::string> path_search(std::string_view name, SearchFor what, NameCase name_case = NameCase::Exact);
+
+// The directories path_search looks in for the name, in its order, each
+// once, made absolute: for a detail line that says where a file was not
+// found.
+std::vector<std::string> searched_directories(std::string_view name, SearchFor what);
 
 // For an executable path_search did not find: the first candidate that
 // exists but was skipped, and why ("is a directory", "is not executable",

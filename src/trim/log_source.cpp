@@ -131,12 +131,14 @@ void LogSource::open_in_its_directory() {
   }
 }
 
-void LogSource::open(const std::string& name, bool take_turns, const LogExpectation& expect) {
+void LogSource::open(const std::string& name, bool take_turns, const LogExpectation& expect,
+                     const std::string& origin) {
   name_ = name;
   if (expect.refusal) throw *expect.refusal;  // trim_log meets it first
   for (;;) {
     refuse_untrusted_link(name_);
-    if (!platform::is_regular_file(name_)) stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_));
+    if (!platform::is_regular_file(name_))
+      stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_) + origin);
     open_in_its_directory();
     ownership_ = stop_on(platform::ownership_of(file_), ErrorNumber::LogOpen, name_);
     refuse_unexpected_owner(name_, ownership_, expect);

@@ -12,7 +12,8 @@
 namespace logweed {
 
 std::optional<text::MaskMatcher> load_masks(const platform::InFile& log) {
-  const auto path = platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile);
+  const auto path =
+      platform::path_search("LOGWEED.MSK", platform::SearchFor::ReadableFile, platform::NameCase::Ignored);
   if (!path) return std::nullopt;
   // Masks delete kept lines without archiving them, so a file another user
   // could have planted or modified is refused.

@@ -8,7 +8,8 @@
 
 namespace logweed {
 
-// Looks for LOGWEED.MSK (current directory, then PATH). If found, masking
+// Looks for LOGWEED.MSK (current directory, then PATH; in each place under
+// that name or, when there is none, in another case). If found, masking
 // is on even when the file has no masks or cannot be read: returns the
 // matcher, with fingerprints chosen on a sample of the open log (so they
 // are what that log contains least). nullopt when not found.

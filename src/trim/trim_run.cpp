@@ -119,7 +119,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   // it is why the run stayed root.
   if (expect.refusal) throw *expect.refusal;
   refuse_shared_directories(s.log_file_name);
-  log.open(s.log_file_name, !s.dry_run, expect);
+  log.open(s.log_file_name, !s.dry_run, expect, s.log_name_origin);
   KeptCopy kept(s.masking == MaskingMode::Disabled ? std::nullopt : load_masks(log.file()), log.line_end(), log.file());
   const MaskingMode masking = masking_of(s, kept);
   WorkFile entries(kEntriesSlot);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/settings.h"
@@ -95,6 +96,29 @@ TEST(ConfigLookup, FindsTheFirstLineWithTheKeyWord) {
   for (const Case& c : cases) {
     EXPECT_EQ(config_lookup(config_lines(c.text), c.key, c.mode), c.expected)
         << c.key << (c.mode == LookupMode::Value ? " value" : " presence") << " in \"" << shown(c.text) << '"';
+  }
+}
+
+// DRIVE is given once per drive: every line counts, the first of a drive
+// first; lines that give no letter and directory are passed over.
+TEST(DriveLines, OneDirectoryForEachDriveLetter) {
+  struct Case {
+    std::string text;
+    std::vector<std::pair<char, std::string>> drives;
+  };
+  const Case cases[] = {
+      {"DRIVE C: /home/fido/dos/c\n", {{'C', "/home/fido/dos/c"}}},
+      {"drive c: /home/fido/dos/c\r\nDrive D:\t/srv/d  \n", {{'C', "/home/fido/dos/c"}, {'D', "/srv/d"}}},
+      {"DRIVE C /dos/c\nDRIVE c: /other\n", {{'C', "/dos/c"}}},
+      {"DRIVE C:/dos/c\n", {{'C', "/dos/c"}}},
+      {"DRIVE e: /dir with blanks/e \n", {{'E', "/dir with blanks/e"}}},
+      {";DRIVE C: /dos/c\nDRIVE\nDRIVE C:\nDRIVE CD /x\nDRIVE 1: /x\nDRIVEC: /x\n", {}},
+      {"ARCHIVER zip\nDRIVE C: /dos/c\nMEMORY 5\n", {{'C', "/dos/c"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<char, std::string>> drives;
+    for (const DosDrive& d : drive_lines(config_lines(c.text))) drives.emplace_back(d.letter, d.directory);
+    EXPECT_EQ(drives, c.drives) << '"' << shown(c.text) << '"';
   }
 }
 
@@ -204,13 +228,18 @@ class ReadConfig : public ::testing::Test {
 
 TEST_F(ReadConfig, GivesTheStopItMeetsWithItsDetail) {
   EXPECT_EQ(read_config(run)->number, ErrorNumber::NoConfig);
-  EXPECT_EQ(read_config(run)->detail, "LOGWEED.CFG not found in the current directory or along PATH");
+  EXPECT_EQ(read_config(run)->detail,
+            "LOGWEED.CFG not found in the current directory " + dir_.string() + " or along PATH in " + at("bin") +
+                ", " + at("bin2") + "; the examples, to copy into the current directory, are " LOGWEED_EXAMPLES_DIR
+                "/ARCHIVER/LOGWEED.CFG for ARCHIVER zip, 7z, arj, gzip or xz");
   write("LOGWEED.CFG", "MEMORY 5\n");
   EXPECT_EQ(read_config(run)->number, ErrorNumber::NoArchiver);
   EXPECT_EQ(read_config(run)->detail, "no ARCHIVER line in " + at("LOGWEED.CFG"));
   write("LOGWEED.CFG", "ARCHIVER nosuch -a\n");
   EXPECT_EQ(read_config(run)->number, ErrorNumber::NoArchiverProgram);
-  EXPECT_EQ(read_config(run)->detail, "ARCHIVER program \"nosuch\" not found along PATH");
+  EXPECT_EQ(read_config(run)->detail, "ARCHIVER program \"nosuch\" not found along PATH (searched: " + at("bin") +
+                                          ", " + at("bin2") + "); give its full path in LOGWEED.CFG in " +
+                                          dir_.string());
   program("bin/nosuch");
   EXPECT_EQ(read_config(run), std::nullopt);
   EXPECT_EQ(run.archiver_path, at("bin/nosuch"));
@@ -229,6 +258,12 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
     std::string detail;    // else the stop's detail
   };
   const std::string bin = at("bin"), bin2 = at("bin2");
+  const std::string in_config = " in LOGWEED.CFG in " + dir_.string();
+  const auto dos_program = [this](const std::string& program) {
+    return "ARCHIVER program \"" + program + "\" is a DOS program, which cannot run here; give a Linux archiver in " +
+           "LOGWEED.CFG in " + dir_.string() +
+           ", such as \"ARCHIVER zip -q\", or a stream compressor, such as \"ARCHIVER gzip -9\"";
+  };
   const Case cases[] = {
       {"the first that may be executed",
        {"bin", "bin2"},
@@ -244,13 +279,45 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
        [&] { program("packer"); },
        "packer",
        "",
-       "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
+       "ARCHIVER program \"packer\" not found along PATH (searched: " + bin +
+           "), and the current directory is not searched: give ./packer or its full path" + in_config},
       {"nor through an empty or a relative PATH entry",
        {"", ".", "bin/.."},
        [&] { program("packer"); },
        "packer",
        "",
-       "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it ./packer"},
+       "ARCHIVER program \"packer\" not found along PATH (it names no absolute directory), and the current "
+       "directory is not searched: give ./packer or its full path" +
+           in_config},
+      {"not installed",
+       {"bin", "bin2"},
+       [] {},
+       "myzip -q",
+       "",
+       "ARCHIVER program \"myzip\" not found along PATH (searched: " + bin + ", " + bin2 +
+           "); give its full path" + in_config},
+      {"found by hand in a directory that PATH lacks",
+       {"bin"},
+       [&] { program("local/bin/myzip"); },
+       "myzip -q",
+       "",
+       "ARCHIVER program \"myzip\" not found along PATH (searched: " + bin + "); give its full path" + in_config},
+      {"the full path of one that PATH lacks",
+       {"bin"},
+       [&] { program("local/bin/myzip"); },
+       at("local/bin/myzip") + " -q",
+       at("local/bin/myzip"),
+       ""},
+      // A DOS archiver cannot run on this host, wherever it is.
+      {"a DOS path", {"bin"}, [] {}, "C:\\UTIL\\PKZIP.EXE -a", "", dos_program("C:\\UTIL\\PKZIP.EXE")},
+      {"a DOS program by its name",
+       {"bin"},
+       [&] { program("bin/pkzip.exe"); },
+       "pkzip.exe -a",
+       "",
+       dos_program("pkzip.exe")},
+      {"a batch file", {"bin"}, [&] { program("bin/ZIPIT.Bat"); }, "ZIPIT.Bat", "", dos_program("ZIPIT.Bat")},
+      {"a .COM program by its path", {"bin"}, [] {}, "/opt/dos/arj.com", "", dos_program("/opt/dos/arj.com")},
       {"./ names the one in the current directory",
        {"bin"},
        [&] { program("packer"); },
@@ -262,13 +329,15 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
        [&] { program("bin/packer", fs::perms(0644)); },
        "packer",
        "",
-       "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is not executable)"},
+       "ARCHIVER program \"packer\" not found along PATH (searched: " + bin + "; " + bin +
+           "/packer is not executable); give its full path" + in_config},
       {"a directory",
        {"bin"},
        [&] { fs::create_directories(at("bin/packer")); },
        "packer",
        "",
-       "ARCHIVER program \"packer\" not found along PATH (" + bin + "/packer is a directory)"},
+       "ARCHIVER program \"packer\" not found along PATH (searched: " + bin + "; " + bin +
+           "/packer is a directory); give its full path" + in_config},
       {"a path to a directory",
        {"bin"},
        [&] { fs::create_directories(at("tools/packer")); },
@@ -291,7 +360,7 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* d : {"bin", "bin2", "tools", "packer"}) fs::remove_all(dir_ / d);
+    for (const char* d : {"bin", "bin2", "tools", "packer", "local"}) fs::remove_all(dir_ / d);
     fs::create_directory(dir_ / "bin");
     fs::create_directory(dir_ / "bin2");
     // A plain name is a directory of the scratch one; an empty or relative
@@ -367,6 +436,56 @@ TEST_F(ReadConfig, FoundAlongPathPassingOverADirectoryOfThatName) {
   write("bin2/LOGWEED.CFG", "ARCHIVER packer -b\n");
   read_config(run);
   EXPECT_EQ(run.archiver_options, "-b");
+}
+
+// LOGWEED.CFG in each place under its own name, or else, as DOS found it,
+// in another case; the search goes on to the next place only when neither
+// is there.
+TEST_F(ReadConfig, FoundInAnotherCaseWhereNoneHasTheExactName) {
+  program("bin/packer");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, options
+    const char* options;                                      // those of the file read
+  };
+  const Case cases[] = {
+      {"lower case here", {{"logweed.cfg", "-lower"}}, "-lower"},
+      {"the exact name before another case", {{"logweed.cfg", "-lower"}, {"LOGWEED.CFG", "-exact"}}, "-exact"},
+      {"of two in other cases, the first in byte order",
+       {{"logweed.cfg", "-lower"}, {"LogWeed.Cfg", "-mixed"}},
+       "-mixed"},
+      {"another case here before the exact name along PATH",
+       {{"Logweed.cfg", "-here"}, {"bin2/LOGWEED.CFG", "-path"}},
+       "-here"},
+      {"another case along PATH", {{"bin2/logweed.CFG", "-path"}}, "-path"},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"LOGWEED.CFG", "logweed.cfg", "LogWeed.Cfg", "Logweed.cfg", "bin2/LOGWEED.CFG",
+                             "bin2/logweed.CFG"})
+      fs::remove(dir_ / name);
+    for (const auto& [name, options] : c.files) write(name, "ARCHIVER packer " + options + "\n");
+    Settings settings;
+    EXPECT_EQ(read_config(settings), std::nullopt) << c.what;
+    EXPECT_EQ(settings.archiver_options, c.options) << c.what;
+  }
+}
+
+TEST_F(ReadConfig, TheDriveLinesAloneAsOnlyATrustedFileGivesThem) {
+  program("bin/packer");
+  write("logweed.cfg", "ARCHIVER packer\nDRIVE C: /dos/c\nDRIVE D: /dos/d\n");
+  const std::vector<DosDrive> drives = read_drive_lines();
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].letter, 'C');
+  EXPECT_EQ(drives[1].directory, "/dos/d");
+  Settings settings;
+  EXPECT_EQ(read_config(settings), std::nullopt);
+  ASSERT_EQ(settings.dos_drives.size(), 2u);
+  EXPECT_EQ(settings.dos_drives[0].directory, "/dos/c");
+  // One that others may write is not read for them either.
+  fs::permissions(dir_ / "logweed.cfg", fs::perms(0666));
+  EXPECT_TRUE(read_drive_lines().empty());
+  fs::remove(dir_ / "logweed.cfg");
+  EXPECT_TRUE(read_drive_lines().empty());
 }
 
 TEST_F(ReadConfig, ArchiverWithoutExecutePermissionIsPassedOver) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "support/scratch.h"
@@ -80,6 +81,31 @@ TEST(ParseDbridgePrm, NumbersFromLineTwentyNameFromLineFortyOne) {
     EXPECT_EQ(got.hundredths, c.expected.hundredths) << c.what;
     EXPECT_EQ(got.log_file_name, c.expected.log_file_name) << c.what;
     EXPECT_EQ(got.days_fault, "") << c.what;
+  }
+}
+
+// Where the name came from, and how long a file too short to hold one is,
+// for the detail lines.
+TEST(ParseDbridgePrm, TheLineOfTheNameAndTheLinesOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int name_line;
+    int lines;
+  };
+  const Case cases[] = {
+      {"line 41", prm({{20, "3 0 14"}, {41, "C:\\DB\\DBRIDGE.LOG"}}), 41, 45},
+      {"line 43 behind blank ones", prm({{20, "3 0 14"}, {41, ""}, {42, " \t"}, {43, " db.log"}}), 43, 45},
+      {"CR LF line ends", prm({{20, "3 0 14"}, {41, "db.log"}}, 45, "\r\n"), 41, 45},
+      {"40 lines", prm({{20, "3 0 14"}}, 40), 0, 40},
+      {"no line end on the last", prm({{20, "3 0 14"}}, 40) + "db.log", 41, 41},
+      {"blank from line 41 on", prm({{20, "3 0 14"}, {41, ""}, {42, ""}}, 42), 0, 42},
+      {"empty", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const DbridgeParams got = parse_dbridge_prm(c.text);
+    EXPECT_EQ(got.log_name_line, c.name_line) << c.what;
+    EXPECT_EQ(got.lines, c.lines) << c.what;
   }
 }
 
@@ -163,6 +189,107 @@ TEST_F(ReadDbridgePrm, GivesTheStopForAFileThatIsNoneAndFillsTheSettingsFromOne)
   EXPECT_TRUE(settings.dbridge_hundredths);
   EXPECT_EQ(settings.log_file_name, "mail.log");
   EXPECT_EQ(settings.log_display_name, "mail.log");
+}
+
+// The log it names as this host finds it: a DOS path mapped, each part
+// matched without regard to case where no entry has it exactly; and the
+// detail line of each name that gives no log, naming DBRIDGE.PRM and the
+// line.
+TEST_F(ReadDbridgePrm, TheLogItNamesAsThisHostFindsIt) {
+  const std::string here = dir_.string();
+  std::filesystem::create_directories(dir_ / "dos/c/db/logs");
+  std::filesystem::create_directories(dir_ / "DB");
+  std::ofstream(dir_ / "dos/c/db/dbridge.log") << "x\n";
+  std::ofstream(dir_ / "dos/c/db/logs/Node1.Log") << "x\n";
+  std::ofstream(dir_ / "mail.log") << "x\n";
+  struct Case {
+    const char* what;
+    std::string line41;
+    std::vector<DosDrive> drives;
+    std::string path;    // what is opened; empty: the stop
+    std::string detail;  // the origin, or the stop's detail
+  };
+  const std::string prm_in = "DBRIDGE.PRM in " + here;
+  const std::string drive_c = here + "/dos/c";
+  const Case cases[] = {
+      {"a host name in its case", "mail.log", {}, "mail.log", "; named on line 41 of " + prm_in},
+      {"a host name in another case", "MAIL.LOG", {}, "mail.log", "; named on line 41 of " + prm_in},
+      {"a host name not there", "nothere.log", {}, "nothere.log", "; named on line 41 of " + prm_in},
+      {"a DOS path by its DRIVE line, in another case",
+       "C:\\DB\\DBRIDGE.LOG",
+       {{'C', drive_c}},
+       drive_c + "/db/dbridge.log",
+       "; named on line 41 of " + prm_in + " as C:\\DB\\DBRIDGE.LOG, drive C: being " + drive_c +
+           " by the DRIVE line of LOGWEED.CFG"},
+      {"a directory below, each part in another case",
+       "c:\\Db\\LOGS\\NODE1.LOG",
+       {{'C', drive_c}},
+       drive_c + "/db/logs/Node1.Log",
+       "; named on line 41 of " + prm_in + " as c:\\Db\\LOGS\\NODE1.LOG, drive C: being " + drive_c +
+           " by the DRIVE line of LOGWEED.CFG"},
+      {"from the part not found on, as given",
+       "C:\\DB\\OLD\\DBRIDGE.LOG",
+       {{'C', drive_c}},
+       drive_c + "/db/OLD/DBRIDGE.LOG",
+       "; named on line 41 of " + prm_in + " as C:\\DB\\OLD\\DBRIDGE.LOG, drive C: being " + drive_c +
+           " by the DRIVE line of LOGWEED.CFG"},
+      {"below the current directory", "db\\x.log", {}, "DB/x.log",
+       "; named on line 41 of " + prm_in + " as db\\x.log, below the current directory"},
+      {"a drive no line maps",
+       "E:\\DB\\DBRIDGE.LOG",
+       {{'C', drive_c}},
+       "",
+       "line 41 of " + prm_in +
+           " names the log as E:\\DB\\DBRIDGE.LOG, a DOS path on drive E:, which neither a DRIVE line nor the "
+           "current directory maps; add \"DRIVE E: DIRECTORY\" to LOGWEED.CFG, with the directory the DOS emulator "
+           "has as drive E:"},
+      {"the current drive no line maps",
+       "\\LOGS\\DBRIDGE.LOG",
+       {},
+       "",
+       "line 41 of " + prm_in +
+           " names the log as \\LOGS\\DBRIDGE.LOG, a DOS path on the current drive, which neither a DRIVE line "
+           "nor the current directory maps; add \"DRIVE X: DIRECTORY\" to LOGWEED.CFG for the drive whose "
+           "directory holds " +
+           here},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "DBRIDGE.PRM", std::ios::binary | std::ios::trunc) << prm({{20, "3 0 14"}, {41, c.line41}});
+    Settings s;
+    s.dos_drives = c.drives;
+    const auto stop = read_dbridge_prm(s);
+    if (c.path.empty()) {
+      ASSERT_TRUE(stop) << c.what;
+      EXPECT_EQ(stop->number, ErrorNumber::LogMissing) << c.what;
+      EXPECT_EQ(stop->detail, c.detail) << c.what;
+      continue;
+    }
+    ASSERT_EQ(stop, std::nullopt) << c.what << ": " << stop->detail;
+    EXPECT_EQ(s.log_file_name, c.path) << c.what;
+    EXPECT_EQ(s.log_name_origin, c.detail) << c.what;
+    EXPECT_EQ(s.log_display_name, c.line41) << c.what;
+  }
+}
+
+TEST_F(ReadDbridgePrm, AFileThatNamesNoLogSaysWhyWithItsName) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string detail;  // behind "dbridge.prm in DIR"
+  };
+  const Case cases[] = {
+      {"40 lines", prm({{20, "3 0 14"}}, 40), " ends before line 41, which names the log: it has 40 lines"},
+      {"blank from line 41 on", prm({{20, "3 0 14"}, {41, ""}, {42, " "}, {43, ""}, {44, "\t"}}, 44),
+       " names no log: its line 41 and the lines after it are blank"},
+  };
+  for (const Case& c : cases) {
+    // Found in another case, and named so.
+    std::ofstream(dir_ / "dbridge.prm", std::ios::binary | std::ios::trunc) << c.text;
+    const auto stop = read_dbridge_prm(settings);
+    ASSERT_TRUE(stop) << c.what;
+    EXPECT_EQ(stop->number, ErrorNumber::LogMissing) << c.what;
+    EXPECT_EQ(stop->detail, "dbridge.prm in " + dir_.string() + c.detail) << c.what;
+  }
 }
 
 TEST_F(ReadDbridgePrm, DaysOutsideTheirRangeStopWithTheOpenErrorAndLeaveTheSettings) {

@@ -137,11 +137,24 @@ class Cli : public ::testing::Test {
     fs::permissions(dir_, fs::perms(0755));
   }
 
+  // The detail line of a LOGWEED.CFG found neither in work/ nor along PATH.
+  [[nodiscard]] std::string no_config_line() const {
+    std::vector<std::string> path = {at("bin").string(), at("bin2").string()};
+    path.insert(path.end(), kSystemPathDirs.begin(), kSystemPathDirs.end());
+    return "logweed: " + no_config_detail(at("work").string(), path) + "\n";
+  }
+
   test_support::Scratch scratch_;
   fs::path dir_;
 };
 
-const std::string kNoConfigDetail = "logweed: LOGWEED.CFG not found in the current directory or along PATH\n";
+// The detail line of a single argument that is no log type.
+std::string one_argument_detail(const std::string& word) {
+  return "logweed: \"" + word +
+         "\" is no log type; a single argument is read as the D'Bridge form LOGWEED [/a] TYPE, which takes DB; the "
+         "plain form is DAYS LOGFILE TYPE (TYPE: DB FD RA TS FM TI EZ BK)\n";
+}
+
 
 constexpr int kWrongCommandLine = 64;
 
@@ -157,11 +170,12 @@ TEST_F(Cli, NoArgumentsIsAWrongCommandLineAnsweredBeforeTheConfiguration) {
 }
 
 TEST_F(Cli, ConfigurationIsReadBeforeTheOtherArguments) {
+  const std::string no_config_detail = no_config_line();
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"7", "my.log", "fd"}, {"XX"}, {"1", "2", "3", "4", "5"}, {"fourteen", "my.log", "BK"}}) {
     const Result r = run(args);
     EXPECT_EQ(r.exit_code, 5) << joined(args);
-    EXPECT_EQ(r.err, kNoConfig + kNoConfigDetail) << joined(args);
+    EXPECT_EQ(r.err, kNoConfig + no_config_detail) << joined(args);
     EXPECT_EQ(r.out, "") << joined(args);
   }
 }
@@ -201,7 +215,19 @@ TEST_F(Cli, WrongCommandLinesExit64WithTheUsageAndWhatIsWrongOnStandardError) {
       {{"7", "my.log"}, "2 arguments; " + forms},
       {{"1", "2", "3", "4", "5"}, "5 arguments; " + forms},
       {{"/a", "7", "my.log", "DB", "x"}, "5 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
-      {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
+      {{"/x", "7", "my.log", "DB"},
+       "\"/x\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"-dry-run", "/a", "14", "binkd.log", "BK"},
+       "\"-dry-run\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"--dryrun", "14", "binkd.log", "BK"},
+       "\"--dryrun\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"-n", "14", "binkd.log", "BK"},
+       "\"-n\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"--verbose", "14", "binkd.log", "BK"},
+       "\"--verbose\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"--verbose"}, "\"--verbose\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"/a", "14", "binkd.log", "BK", "-v"},
+       "\"-v\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
       {{"-a", "14", "binkd.log"}, "3 arguments; give -a DAYS LOGFILE TYPE, or -a DB"},
       {{"/a", "14", "binkd.log"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
       {{"/a7", "my.log", "DB"}, "3 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
@@ -236,10 +262,17 @@ TEST_F(Cli, ErrorStopsWriteTheirLineAndADetailLineToStandardErrorAlone) {
     std::string err;
   };
   const Case cases[] = {
-      {{"XX"}, 10, kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
-      {{"/a"}, 10, kWrongType + "logweed: \"/a\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
-      {{"DBX"}, 10, kWrongType + "logweed: \"DBX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
-      {{"d"}, 10, kWrongType + "logweed: \"d\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"XX"}, 10, kWrongType + one_argument_detail("XX")},
+      {{"/a"}, 10, kWrongType + one_argument_detail("/a")},
+      {{"DBX"}, 10, kWrongType + one_argument_detail("DBX")},
+      {{"d"}, 10, kWrongType + one_argument_detail("d")},
+      // DAYS and TYPE forgotten: the log read as the D'Bridge form's type.
+      {{"binkd.log"}, 10, kWrongType + one_argument_detail("binkd.log")},
+      {{"/a", "/var/log/binkd/binkd.log"}, 10, kWrongType + one_argument_detail("/var/log/binkd/binkd.log")},
+      {{"--dry-run", "binkd.log"}, 10, kWrongType + one_argument_detail("binkd.log")},
+      {{"7", "binkd.log", "XX"},
+       10,
+       kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
       {{"7", "my.log", "DBRIDGE"},
        10,
        kWrongType + "logweed: \"DBRIDGE\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
@@ -303,8 +336,11 @@ TEST_F(Cli, ConfigurationFaults) {
   const std::string long_comment = ";" + std::string(77, '-') + "ARCHIVER packer -a";
   const std::string cfg = at("work/LOGWEED.CFG").string();
   // A wrong type code past a configuration that was read whole.
-  const std::string read_whole = kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n";
-  const std::string not_found = "logweed: ARCHIVER program \"nopacker\" not found along PATH\n";
+  const std::string read_whole = kWrongType + one_argument_detail("XX");
+  const std::string searched = "(searched: " + at("bin").string() + ", " + at("bin2").string() +
+                               ", /usr/local/bin, /usr/bin, /bin";
+  const std::string not_found =
+      "logweed: ARCHIVER program \"nopacker\" not found along PATH " + searched + "); give its full path in LOGWEED.CFG in " + at("work").string() + "\n";
   struct Case {
     const char* what;
     std::function<void()> setup;
@@ -330,12 +366,12 @@ TEST_F(Cli, ConfigurationFaults) {
          write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
        },
        6,
-       kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH (" + at("bin/packer").string() +
-           " is not executable)\n"},
+       kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH " + searched + "; " +
+           at("bin/packer").string() + " is not executable); give its full path in LOGWEED.CFG in " + at("work").string() + "\n"},
       {"program by a path that is not there", [&] { write("work/LOGWEED.CFG", "ARCHIVER /nowhere/packer -a\n"); }, 6,
        kNoArchiverProgram + "logweed: ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH\n"},
       {"configuration is a directory", [&] { fs::create_directory(at("work/LOGWEED.CFG")); }, 5,
-       kNoConfig + kNoConfigDetail},
+       kNoConfig + no_config_line()},
       {"configuration along PATH",
        [&] {
          program("bin/packer");
@@ -434,11 +470,18 @@ TEST_F(Cli, DbridgePrmFaults) {
       {"no DBRIDGE.PRM", [] {}, 10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
       {"DBRIDGE.PRM is a directory", [&] { fs::create_directory(at("work/DBRIDGE.PRM")); }, 10,
        kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": is a directory, not a file\n"},
+      // As DOS found it: in another case, where no file has its own name,
+      // and named so.
       {"only a lower-case dbridge.prm",
        [&] {
-         write("work/dbridge.prm", prm({{20, "3 0 14"}}));
+         write("work/dbridge.prm", prm({{20, "3 0 14"}, {41, "nothere.log"}}));
        },
-       10, kNoPrm + "logweed: DBRIDGE.PRM in " + work + ": No such file or directory\n"},
+       1,
+       kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory; named on line 41 of dbridge.prm in " +
+           work + "\n"},
+      {"a lower-case dbridge.prm that is a directory",
+       [&] { fs::create_directory(at("work/dbridge.prm")); }, 10,
+       kNoPrm + "logweed: dbridge.prm in " + work + ": is a directory, not a file\n"},
       // Looked at before it is read: no link followed, no other name of a
       // file, and no more than a DBRIDGE.PRM holds.
       {"DBRIDGE.PRM a symbolic link",
@@ -465,12 +508,16 @@ TEST_F(Cli, DbridgePrmFaults) {
        [&] {
          write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}}, 40));
        },
-       1, kLogMissing + "logweed: the log file name is empty\n"},
+       1,
+       kLogMissing + "logweed: DBRIDGE.PRM in " + work +
+           " ends before line 41, which names the log: it has 40 lines\n"},
       {"named log missing",
        [&] {
          write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "nothere.log"}}));
        },
-       1, kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory\n"},
+       1,
+       kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory; named on line 41 of DBRIDGE.PRM in " +
+           work + "\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(at("work"));

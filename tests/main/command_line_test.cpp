@@ -49,11 +49,23 @@ TEST(WordKinds, EachWordAtItsPlace) {
       {{"7", "/a", "/a7", "-A"}, {W::Positional, W::ArchiveOption, W::Positional, W::ArchiveOption}},
       {{"--dry-run", "--help", "-h", "/?", "--version"}, {W::DryRun, W::Help, W::Help, W::Help, W::Version}},
       {{"/x", "-v", "-Z"}, {W::UnknownOption, W::UnknownOption, W::UnknownOption}},
-      // No letter after the switch, or more than one: a path, a number, a
+      // Two dashes, or one and a word, are an option mistyped.
+      {{"--", "--dry", "--dryrun", "--verbose", "-dry-run", "-help", "-n1"},
+       {W::UnknownOption, W::UnknownOption, W::UnknownOption, W::UnknownOption, W::UnknownOption, W::UnknownOption,
+        W::UnknownOption}},
+      // A switch alone, a longer word after "/" (a path), a number, a
       // file name.
-      {{"/", "-", "//a", "--", "/:", "-3", "/xy", "--dry", "-help", "a", ""},
+      {{"/", "-", "//a", "/:", "-3", "-7d", "/xy", "/var/log/binkd.log", "a", ""},
        {W::Positional, W::Positional, W::Positional, W::Positional, W::Positional, W::Positional, W::Positional,
-        W::Positional, W::Positional, W::Positional, W::Positional}},
+        W::Positional, W::Positional, W::Positional}},
+      // Where the plain form has its log file, a dashed word is the file's
+      // name; a switch and one letter, or two dashes, stay options.
+      {{"0", "-my.log", "FD"}, {W::Positional, W::Positional, W::Positional}},
+      {{"/a", "0", "-my.log", "FD"}, {W::ArchiveOption, W::Positional, W::Positional, W::Positional}},
+      {{"-my.log", "0", "FD"}, {W::UnknownOption, W::Positional, W::Positional}},
+      {{"0", "-my.log", "FD", "x"}, {W::Positional, W::UnknownOption, W::Positional, W::Positional}},
+      {{"0", "-n", "FD"}, {W::Positional, W::UnknownOption, W::Positional}},
+      {{"0", "--log", "FD"}, {W::Positional, W::UnknownOption, W::Positional}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string_view> words(c.args.begin(), c.args.end());
@@ -102,8 +114,15 @@ TEST(ReadCommandLine, WhatEachFormAsks) {
       // With nothing after it, /a is no option but the type.
       {{"/a"}, A::Trim, false, false, F::Dbridge, 0, "", "/a"},
       {{"--dry-run", "/a"}, A::Trim, true, false, F::Dbridge, 0, "", "/a"},
-      // Once the count fits a form, the words are read by their places.
-      {{"7", "--help", "BK"}, A::Trim, false, false, F::Plain, 7, "--help", "BK"},
+      // A log file whose name starts with a dash, where the log file stands.
+      {{"--dry-run", "/a", "7", "-my.log", "BK"}, A::Trim, true, true, F::Plain, 7, "-my.log", "BK"},
+      // An option out of its place is no word of the form, though the count
+      // fits one.
+      {{"7", "--help", "BK"}, A::Wrong},
+      {{"7", "-n", "BK"}, A::Wrong},
+      {{"--verbose"}, A::Wrong},
+      {{"-n"}, A::Wrong},
+      {{"/x"}, A::Wrong},
   };
   for (const Case& c : cases) {
     const Argv a(c.args);
@@ -131,6 +150,7 @@ TEST(ReadCommandLine, AWrongCommandLineSaysWhatIsWrong) {
   };
   const std::string no_days = " is no number of days; DAYS is 0 to 32767 in digits";
   const std::string forms = "give DAYS LOGFILE TYPE, or DB alone";
+  const std::string no_option = " is no option; the options are /a (or -a), --dry-run, --help and --version";
   const Case cases[] = {
       {{}, "no arguments; " + forms, true},
       {{"--dry-run"}, "no arguments; " + forms, true},
@@ -159,10 +179,32 @@ TEST(ReadCommandLine, AWrongCommandLineSaysWhatIsWrong) {
       {{"/a", "--dry-run", "14", "binkd.log", "BK"}, "the option \"--dry-run\" must come first"},
       {{"/a", "/a", "14", "binkd.log", "BK"}, "the option \"/a\" is given twice"},
       {{"-a7", "14", "binkd.log", "BK", "/A"}, "the option \"/A\" is given twice"},
-      {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
-      {{"/x", "DB"}, "\"/x\" is no option; the one option is /a (or -a)"},
-      {{"-v", "my.log", "BK"}, "\"-v\" is no option; the one option is /a (or -a)"},
-      {{"--dry-run", "-v", "my.log", "BK"}, "\"-v\" is no option; the one option is /a (or -a)"},
+      {{"/x", "7", "my.log", "DB"}, "\"/x\"" + no_option},
+      {{"/x", "DB"}, "\"/x\"" + no_option},
+      {{"-v", "my.log", "BK"}, "\"-v\"" + no_option},
+      {{"--dry-run", "-v", "my.log", "BK"}, "\"-v\"" + no_option},
+      // The first word that is neither an option nor in its place, before
+      // what the other words or their count would say.
+      {{"-dry-run", "/a", "14", "binkd.log", "BK"}, "\"-dry-run\"" + no_option},
+      {{"--dryrun", "14", "binkd.log", "BK"}, "\"--dryrun\"" + no_option},
+      {{"--dryrun", "/a", "14", "binkd.log", "BK"}, "\"--dryrun\"" + no_option},
+      {{"-n", "14", "binkd.log", "BK"}, "\"-n\"" + no_option},
+      {{"--verbose", "14", "binkd.log", "BK"}, "\"--verbose\"" + no_option},
+      {{"--verbose", "/a", "14", "binkd.log", "BK"}, "\"--verbose\"" + no_option},
+      {{"/a", "14", "binkd.log", "BK", "--verbose"}, "\"--verbose\"" + no_option},
+      {{"14", "binkd.log", "BK", "-v", "/a"}, "\"-v\"" + no_option},
+      {{"14", "binkd.log", "BK", "/a", "-v"}, "the option \"/a\" must come first"},
+      {{"--verbose"}, "\"--verbose\"" + no_option},
+      {{"-n"}, "\"-n\"" + no_option},
+      {{"--dry-run", "--"}, "\"--\"" + no_option},
+      {{"7", "-n", "BK"}, "\"-n\"" + no_option},
+      {{"7", "my.log", "-dry-run"}, "\"-dry-run\"" + no_option},
+      {{"7", "--help", "BK"}, "the option \"--help\" stands alone"},
+      {{"--dry-run", "--dry-run", "14", "binkd.log", "BK"}, "the option \"--dry-run\" is given twice"},
+      {{"--dry-run", "/a", "14", "binkd.log", "BK", "--dry-run"}, "the option \"--dry-run\" is given twice"},
+      // A path is no option: what is wrong is where it stands.
+      {{"/var/log/binkd.log", "BK"}, "2 arguments; " + forms},
+      {{"-dry-run", "/var/log/binkd.log", "14", "BK"}, "\"-dry-run\"" + no_option},
       {{"--help", "7"}, "the option \"--help\" stands alone"},
       {{"7", "--help"}, "the option \"--help\" stands alone"},
       {{"--dry-run", "-h", "7"}, "the option \"-h\" stands alone"},

@@ -74,11 +74,16 @@ TEST_F(Run, EachRunReturnsItsExitCodeAndTheNextOneStartsAfresh) {
       {{"7", "LOG", "BK"},
        5,
        "",
-       kNoConfig + "logweed: LOGWEED.CFG not found in the current directory or along PATH\n"},
+       kNoConfig + "logweed: " + no_config_detail(work, {work + "/bin"}) + "\n"},
   };
   const Case configured[] = {
       {{"14d", "LOG", "BK"}, 64, "", "\nlogweed: \"14d\" is no number of days; DAYS is 0 to 32767 in digits\n"},
-      {{"XX"}, 10, "", kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"XX"},
+       10,
+       "",
+       kWrongType + "logweed: \"XX\" is no log type; a single argument is read as the D'Bridge form LOGWEED [/a] " +
+           "TYPE, which takes DB; the plain form is DAYS LOGFILE TYPE (TYPE: DB FD RA TS FM TI EZ BK)\n"},
+      {{"7", "LOG", "XX"}, 10, "", kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
       {{"7", "missing.log", "BK"},
        1,
        "",

@@ -486,7 +486,8 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
        kLogMissing,
        1,
        [](const Site& s, const TestUser&, const TestUser&) {
-         return "\\x1b[2J\\x9b6n.log in " + s.at("mail") + ": No such file or directory";
+         return "\\x1b[2J\\x9b6n.log in " + s.at("mail") + ": No such file or directory; named on line 41 of " +
+                "DBRIDGE.PRM in " + s.at("mail");
        }},
   };
   for (const Case& c : cases) {

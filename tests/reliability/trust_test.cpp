@@ -296,10 +296,11 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
          s.own("logs/packer", u.uid, u.gid);
        },
        trim, kNoArchiverProgram, 6,
-       [](const Site&, const Identity&) {
-         return std::string(
-             "ARCHIVER program \"packer\" not found along PATH; the current directory is not searched: name it "
-             "./packer");
+       [](const Site& s, const Identity&) {
+         return "ARCHIVER program \"packer\" not found along PATH (searched: " + s.at("bin") +
+                ", /usr/local/bin, /usr/bin, /bin), and the current directory is not searched: give ./packer or its "
+                "full path in LOGWEED.CFG in " +
+                s.at("logs");
        }},
       {"a FIFO as the archive",
        [arch](Site& s, const Identity& u) {
