@@ -368,6 +368,22 @@ TEST_F(Cli, ConfigurationFaults) {
        6,
        kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH " + searched + "; " +
            at("bin/packer").string() + " is not executable); give its full path in LOGWEED.CFG in " + at("work").string() + "\n"},
+      // Found by hand in the current directory, which is not searched.
+      {"program in the current directory alone",
+       [&] {
+         program("work/packer");
+         write("work/LOGWEED.CFG", "ARCHIVER packer -a\n");
+       },
+       6,
+       kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH " + searched +
+           "), and the current directory is not searched: give ./packer or its full path in LOGWEED.CFG in " +
+           at("work").string() + "\n"},
+      {"program named by its path in the current directory",
+       [&] {
+         program("work/packer");
+         write("work/LOGWEED.CFG", "ARCHIVER ./packer -a\n");
+       },
+       10, read_whole},
       {"program by a path that is not there", [&] { write("work/LOGWEED.CFG", "ARCHIVER /nowhere/packer -a\n"); }, 6,
        kNoArchiverProgram + "logweed: ARCHIVER program \"/nowhere/packer\" not found where it says or along PATH\n"},
       {"configuration is a directory", [&] { fs::create_directory(at("work/LOGWEED.CFG")); }, 5,

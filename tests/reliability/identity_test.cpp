@@ -531,6 +531,90 @@ TEST_F(RootRun, TheDbridgeFormWorksAsTheLogsOwner) {
   }
 }
 
+// A DOS path in DBRIDGE.PRM: root maps it for its look at the log with the
+// drive the current directory shows, or with the DRIVE lines of a
+// LOGWEED.CFG of root's (another user's it does not read), and the run
+// works as the log's owner, who maps it again with the DRIVE lines it
+// reads: a DRIVE line of the owner's that leads elsewhere must still find
+// the owner's log, and one that root could not read leaves the run root,
+// refused.
+TEST_F(RootRun, TheDbridgeFormFindsALogByItsDosPathAsTheLogsOwner) {
+  std::string db_log;
+  for (int day = 10; day <= 22; ++day) db_log += day_block("DB", day, 30, "entry");
+  const rel::Trimmed plain = rel::trim_plainly(db_log, "DB");
+  const auto prm = [](const std::string& name) {
+    std::string text;
+    for (int n = 1; n <= 45; ++n) text += n == 20 ? "3 0 7\r\n" : n == 41 ? name + "\r\n" : "line\r\n";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string line41;
+    std::function<void(Site&, const TestUser& owner)> setup;
+    int exit_code;                                                   // 0: trimmed as the owner
+    std::function<std::string(const Site&, const TestUser&)> error;  // else the two lines
+  };
+  const Case cases[] = {
+      {"the drive from the current directory, the log in another case", "C:\\MAIL\\MAIL.LOG",
+       [](Site&, const TestUser&) {}, 0, nullptr},
+      {"a DRIVE line of root's LOGWEED.CFG", "D:\\MAIL.LOG",
+       [](Site& s, const TestUser&) { spit(s.at("mail/LOGWEED.CFG"), "ARCHIVER packer\r\nDRIVE D: " + s.at("mail") + "\r\n"); },
+       0, nullptr},
+      {"the owner's DBRIDGE.PRM, a DRIVE line of the owner's LOGWEED.CFG", "D:\\MAIL.LOG",
+       [](Site& s, const TestUser& o) {
+         spit(s.at("mail/LOGWEED.CFG"), "ARCHIVER packer\r\nDRIVE D: " + s.at("mail") + "\r\n");
+         s.own("mail/LOGWEED.CFG", o.uid(), o.gid());
+         s.own("mail/DBRIDGE.PRM", o.uid(), o.gid());
+       },
+       0, nullptr},
+      {"root's DBRIDGE.PRM, the only DRIVE line in the owner's LOGWEED.CFG", "D:\\MAIL.LOG",
+       [](Site& s, const TestUser& o) {
+         spit(s.at("mail/LOGWEED.CFG"), "ARCHIVER packer\r\nDRIVE D: " + s.at("mail") + "\r\n");
+         s.own("mail/LOGWEED.CFG", o.uid(), o.gid());
+       },
+       13,
+       [](const Site& s, const TestUser& o) {
+         return kUntrusted + "logweed: LOGWEED.CFG in " + s.at("mail") + ": owned by " + o.name() + "\n";
+       }},
+      {"the owner's DRIVE line leading to a log of root's", "C:\\MAIL\\MAIL.LOG",
+       [](Site& s, const TestUser& o) {
+         ::mkdir(s.at("roots").c_str(), 0755);
+         ::mkdir(s.at("roots/mail").c_str(), 0755);
+         spit(s.at("roots/mail/mail.log"), "12/01/126 10:00  root's own\r\n");
+         spit(s.at("mail/LOGWEED.CFG"), "ARCHIVER packer\r\nDRIVE C: " + s.at("roots") + "\r\n");
+         s.own("mail/LOGWEED.CFG", o.uid(), o.gid());
+       },
+       2,
+       [](const Site& s, const TestUser& o) {
+         return kLogOpen + "logweed: " + s.at("roots/mail/mail.log") + ": owned by root, not by " + o.name() +
+                ", whom this run works as\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Site site(owner());
+    spit(site.at("mail/Mail.Log"), db_log);
+    site.own("mail/Mail.Log", owner().uid(), owner().gid());
+    spit(site.at("mail/DBRIDGE.PRM"), prm(c.line41));
+    c.setup(site, owner());
+    if (HasFatalFailure()) return;
+    const std::string roots_log = slurp(site.at("roots/mail/mail.log"));
+    const Result o = rel::run_to_end(site.launch({"/a", "DB"}));
+    EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
+    if (c.exit_code != 0) {
+      EXPECT_EQ(o.err, c.error(site, owner()));
+      EXPECT_EQ(slurp(site.at("mail/Mail.Log")), db_log);
+      EXPECT_EQ(slurp(site.at("roots/mail/mail.log")), roots_log);
+      EXPECT_FALSE(test_support::exists(site.report())) << "no archiver ran";
+      continue;
+    }
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(slurp(site.at("mail/" + archive_name("DB"))), plain.archive);
+    EXPECT_EQ(facts_of(site.at("mail/Mail.Log")), (Facts{owner().uid(), owner().gid(), 0644}));
+    expect_owners_archiver(site, false);
+  }
+}
+
 // On a terminal the owner's archiver gets a terminal of its own, made for
 // it (the Archiving Window's, or one whose output goes to root's terminal
 // when it runs on the plain screen): it can neither open root's terminal
