@@ -56,7 +56,7 @@ for cfg in "$examples"/*/LOGWEED.CFG; do
   keys=$(grep -v -e '^[[:space:]]*;' -e '^[[:space:]]*$' "$cfg" | awk '{print toupper($1)}' | sort | uniq -d)
   check_eq "$name: no key twice (only the first would count)" "" "$keys"
   unknown=$(grep -v -e '^[[:space:]]*;' -e '^[[:space:]]*$' "$cfg" |
-            grep -v -E '^(ARCHIVER|NOMASK|MEMORY|EXPLODING|COUNTER)( |$)' || true)
+            grep -v -E '^(ARCHIVER|NOMASK|MEMORY|EXPLODING|COUNTER|DRIVE)( |$)' || true)
   check_eq "$name: only known keys" "" "$unknown"
   check_eq "$name: no trailing blanks" "" "$(grep -n '[[:space:]]$' "$cfg" || true)"
   check_eq "$name: no comment behind a value" "" \

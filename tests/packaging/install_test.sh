@@ -65,7 +65,7 @@ check "the page says that --help counts after --dry-run" grep -q -F -- 'logweed 
 for type in DB FD RA TS FM TI EZ BK; do
   check "the page describes the log type $type" grep -q "^       $type\b\|, $type\b" "$text"
 done
-for key in ARCHIVER NOMASK MEMORY EXPLODING COUNTER; do
+for key in ARCHIVER NOMASK MEMORY EXPLODING COUNTER DRIVE; do
   check "the page describes the key $key" grep -q "^       $key\b" "$text"
 done
 check "the page names the archive file of 22 Dec 2026" grep -q "2212126\.BK" "$text"
