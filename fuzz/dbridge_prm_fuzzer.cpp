@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/dbridge_prm.h"
+#include "config/dos_path.h"
 #include "fuzz_check.h"
 
 namespace logweed {
@@ -36,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (char c : params.log_file_name) check(std::isspace(static_cast<unsigned char>(c)) == 0, "one word");
   check(clean.find(params.log_file_name) != std::string::npos, "the name comes from the file");
+  // The name as the host looks for it: parts that hold no separator and
+  // are never empty, and a DOS path from a drive's root that never climbs
+  // above it; only a DOS path goes unmapped.
+  const std::vector<DosDrive> drives = {{'C', "/dos/c"}};
+  if (const std::optional<HostName> host = host_name_of(params.log_file_name, drives, "/dos/c/DB")) {
+    const bool rooted = host->drive == HostName::Drive::DriveLine || host->drive == HostName::Drive::CurrentDirectory;
+    for (const std::string& part : host->parts) {
+      check(!part.empty() && part.find('/') == std::string::npos, "a part is a name");
+      if (host->drive != HostName::Drive::NotDos) check(part.find('\\') == std::string::npos, "no backslash left");
+      if (rooted) check(part != ".." && part != ".", "never above the drive's root");
+    }
+  } else {
+    check(is_dos_path(params.log_file_name), "only a DOS path goes unmapped");
+  }
 
   // The reference reads only text without NUL bytes (sscanf stops at one).
   if (clean.find('\0') != std::string::npos) return 0;

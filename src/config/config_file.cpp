@@ -161,7 +161,8 @@ std::vector<DosDrive> drive_lines(const std::vector<std::string>& lines) {
   for (const std::string& value : config_lookup_all(lines, "DRIVE")) {
     const std::optional<DosDrive> drive = parse_drive_value(value);
     if (!drive) continue;
-    const bool known = std::any_of(drives.begin(), drives.end(), [&](const DosDrive& d) { return d.letter == drive->letter; });
+    const bool known =
+        std::any_of(drives.begin(), drives.end(), [&](const DosDrive& d) { return d.letter == drive->letter; });
     if (!known) drives.push_back(*drive);
   }
   return drives;

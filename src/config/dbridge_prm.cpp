@@ -7,8 +7,8 @@
 #include "config/dbridge_log.h"
 #include "core/error_detail.h"
 #include "core/settings.h"
-#include "platform/file_trust.h"
 #include "platform/directory.h"
+#include "platform/file_trust.h"
 #include "platform/fs.h"
 
 namespace logweed {
@@ -157,8 +157,7 @@ platform::Result<std::string, ErrorStop> read_dbridge_prm_text(const DbridgePrmF
   const std::string untrusted = platform::untrusted_file_reason(prm.looked.ownership, platform::running_user());
   if (!untrusted.empty()) return prm_stop(prm.name, ErrorNumber::Untrusted, untrusted);
   platform::Result<platform::Fd> opened = platform::open_looked_at(prm.name, prm.looked);
-  if (!opened && opened.error().refused())
-    return prm_stop(prm.name, ErrorNumber::Untrusted, opened.error().reason());
+  if (!opened && opened.error().refused()) return prm_stop(prm.name, ErrorNumber::Untrusted, opened.error().reason());
   if (!opened) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(prm.name, opened.error())};
   platform::Result<std::string> text = platform::read_whole(*opened, prm.name, kMostDbridgePrmBytes);
   if (!text) return ErrorStop{ErrorNumber::DbridgePrmOpen, file_detail(prm.name, text.error())};

@@ -51,7 +51,8 @@ std::string joined_from_root(const std::vector<std::string>& parts, std::size_t 
 }
 
 const DosDrive* drive_line(const std::vector<DosDrive>& drives, char letter) {
-  const auto line = std::find_if(drives.begin(), drives.end(), [letter](const DosDrive& d) { return d.letter == letter; });
+  const auto line =
+      std::find_if(drives.begin(), drives.end(), [letter](const DosDrive& d) { return d.letter == letter; });
   return line == drives.end() ? nullptr : &*line;
 }
 
@@ -136,8 +137,7 @@ std::optional<HostName> host_name_of(std::string_view name, const std::vector<Do
     host.drive = HostName::Drive::Relative;
     return host;
   }
-  const DosDrive* line =
-      host.letter != 0 ? drive_line(drives, host.letter) : drive_holding(drives, current_directory);
+  const DosDrive* line = host.letter != 0 ? drive_line(drives, host.letter) : drive_holding(drives, current_directory);
   if (line != nullptr) {
     host.base = line->directory;
     host.drive = HostName::Drive::DriveLine;

@@ -36,7 +36,7 @@ struct Settings {
   // For a log that DBRIDGE.PRM names: where the name came from and how it
   // was mapped, for the detail line of a log that is not there.
   std::string log_name_origin;
-  std::string archive_name;      // empty unless archiving
+  std::string archive_name;  // empty unless archiving
   bool dbridge_hundredths = false;
   bool dry_run = false;
 

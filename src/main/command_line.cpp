@@ -11,7 +11,9 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 // A word of one dash and more than one character that is no number
 // ("-dry-run", "-verbose"): an option mistyped, except where a log file's
 // name stands ("-my.log").
-bool is_dash_word(std::string_view word) { return word.size() > 2 && word[0] == '-' && word[1] != '-' && !is_digit(word[1]); }
+bool is_dash_word(std::string_view word) {
+  return word.size() > 2 && word[0] == '-' && word[1] != '-' && !is_digit(word[1]);
+}
 
 // What a word reads as by itself.
 WordKind word_alone(std::string_view word) {
@@ -71,8 +73,7 @@ std::string what_is_wrong(std::span<const std::string_view> words, const std::ve
         return word + " is no option; the options are /a (or -a), --dry-run, --help and --version";
       case WordKind::Help:
       case WordKind::Version: return "the option " + word + " stands alone";
-      case WordKind::ArchiveOption:
-        return "the option " + word + (has_option ? " is given twice" : " must come first");
+      case WordKind::ArchiveOption: return "the option " + word + (has_option ? " is given twice" : " must come first");
       case WordKind::DryRun: return "the option " + word + (dry_run_given ? " is given twice" : " must come first");
       case WordKind::Positional: break;
     }

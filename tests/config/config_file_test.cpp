@@ -230,7 +230,8 @@ TEST_F(ReadConfig, GivesTheStopItMeetsWithItsDetail) {
   EXPECT_EQ(read_config(run)->number, ErrorNumber::NoConfig);
   EXPECT_EQ(read_config(run)->detail,
             "LOGWEED.CFG not found in the current directory " + dir_.string() + " or along PATH in " + at("bin") +
-                ", " + at("bin2") + "; the examples, to copy into the current directory, are " LOGWEED_EXAMPLES_DIR
+                ", " + at("bin2") +
+                "; the examples, to copy into the current directory, are " LOGWEED_EXAMPLES_DIR
                 "/ARCHIVER/LOGWEED.CFG for ARCHIVER zip, 7z, arj, gzip or xz");
   write("LOGWEED.CFG", "MEMORY 5\n");
   EXPECT_EQ(read_config(run)->number, ErrorNumber::NoArchiver);
@@ -294,8 +295,8 @@ TEST_F(ReadConfig, FindsTheArchiverAsAShellDoesAndSaysWhatItPassedOver) {
        [] {},
        "myzip -q",
        "",
-       "ARCHIVER program \"myzip\" not found along PATH (searched: " + bin + ", " + bin2 +
-           "); give its full path" + in_config},
+       "ARCHIVER program \"myzip\" not found along PATH (searched: " + bin + ", " + bin2 + "); give its full path" +
+           in_config},
       {"found by hand in a directory that PATH lacks",
        {"bin"},
        [&] { program("local/bin/myzip"); },
@@ -446,7 +447,7 @@ TEST_F(ReadConfig, FoundInAnotherCaseWhereNoneHasTheExactName) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // name, options
-    const char* options;                                      // those of the file read
+    const char* options;                                     // those of the file read
   };
   const Case cases[] = {
       {"lower case here", {{"logweed.cfg", "-lower"}}, "-lower"},
@@ -460,8 +461,8 @@ TEST_F(ReadConfig, FoundInAnotherCaseWhereNoneHasTheExactName) {
       {"another case along PATH", {{"bin2/logweed.CFG", "-path"}}, "-path"},
   };
   for (const Case& c : cases) {
-    for (const char* name : {"LOGWEED.CFG", "logweed.cfg", "LogWeed.Cfg", "Logweed.cfg", "bin2/LOGWEED.CFG",
-                             "bin2/logweed.CFG"})
+    for (const char* name :
+         {"LOGWEED.CFG", "logweed.cfg", "LogWeed.Cfg", "Logweed.cfg", "bin2/LOGWEED.CFG", "bin2/logweed.CFG"})
       fs::remove(dir_ / name);
     for (const auto& [name, options] : c.files) write(name, "ARCHIVER packer " + options + "\n");
     Settings settings;

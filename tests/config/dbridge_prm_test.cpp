@@ -233,7 +233,10 @@ TEST_F(ReadDbridgePrm, TheLogItNamesAsThisHostFindsIt) {
        drive_c + "/db/OLD/DBRIDGE.LOG",
        "; named on line 41 of " + prm_in + " as C:\\DB\\OLD\\DBRIDGE.LOG, drive C: being " + drive_c +
            " by the DRIVE line of LOGWEED.CFG"},
-      {"below the current directory", "db\\x.log", {}, "DB/x.log",
+      {"below the current directory",
+       "db\\x.log",
+       {},
+       "DB/x.log",
        "; named on line 41 of " + prm_in + " as db\\x.log, below the current directory"},
       {"a drive no line maps",
        "E:\\DB\\DBRIDGE.LOG",

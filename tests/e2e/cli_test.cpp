@@ -155,7 +155,6 @@ std::string one_argument_detail(const std::string& word) {
          "plain form is DAYS LOGFILE TYPE (TYPE: DB FD RA TS FM TI EZ BK)\n";
 }
 
-
 constexpr int kWrongCommandLine = 64;
 
 TEST_F(Cli, NoArgumentsIsAWrongCommandLineAnsweredBeforeTheConfiguration) {
@@ -215,8 +214,7 @@ TEST_F(Cli, WrongCommandLinesExit64WithTheUsageAndWhatIsWrongOnStandardError) {
       {{"7", "my.log"}, "2 arguments; " + forms},
       {{"1", "2", "3", "4", "5"}, "5 arguments; " + forms},
       {{"/a", "7", "my.log", "DB", "x"}, "5 arguments; give /a DAYS LOGFILE TYPE, or /a DB"},
-      {{"/x", "7", "my.log", "DB"},
-       "\"/x\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
+      {{"/x", "7", "my.log", "DB"}, "\"/x\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
       {{"-dry-run", "/a", "14", "binkd.log", "BK"},
        "\"-dry-run\" is no option; the options are /a (or -a), --dry-run, --help and --version"},
       {{"--dryrun", "14", "binkd.log", "BK"},
@@ -337,10 +335,10 @@ TEST_F(Cli, ConfigurationFaults) {
   const std::string cfg = at("work/LOGWEED.CFG").string();
   // A wrong type code past a configuration that was read whole.
   const std::string read_whole = kWrongType + one_argument_detail("XX");
-  const std::string searched = "(searched: " + at("bin").string() + ", " + at("bin2").string() +
-                               ", /usr/local/bin, /usr/bin, /bin";
-  const std::string not_found =
-      "logweed: ARCHIVER program \"nopacker\" not found along PATH " + searched + "); give its full path in LOGWEED.CFG in " + at("work").string() + "\n";
+  const std::string searched =
+      "(searched: " + at("bin").string() + ", " + at("bin2").string() + ", /usr/local/bin, /usr/bin, /bin";
+  const std::string not_found = "logweed: ARCHIVER program \"nopacker\" not found along PATH " + searched +
+                                "); give its full path in LOGWEED.CFG in " + at("work").string() + "\n";
   struct Case {
     const char* what;
     std::function<void()> setup;
@@ -367,7 +365,8 @@ TEST_F(Cli, ConfigurationFaults) {
        },
        6,
        kNoArchiverProgram + "logweed: ARCHIVER program \"packer\" not found along PATH " + searched + "; " +
-           at("bin/packer").string() + " is not executable); give its full path in LOGWEED.CFG in " + at("work").string() + "\n"},
+           at("bin/packer").string() + " is not executable); give its full path in LOGWEED.CFG in " +
+           at("work").string() + "\n"},
       // Found by hand in the current directory, which is not searched.
       {"program in the current directory alone",
        [&] {
@@ -493,10 +492,9 @@ TEST_F(Cli, DbridgePrmFaults) {
          write("work/dbridge.prm", prm({{20, "3 0 14"}, {41, "nothere.log"}}));
        },
        1,
-       kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory; named on line 41 of dbridge.prm in " +
-           work + "\n"},
-      {"a lower-case dbridge.prm that is a directory",
-       [&] { fs::create_directory(at("work/dbridge.prm")); }, 10,
+       kLogMissing + "logweed: nothere.log in " + work +
+           ": No such file or directory; named on line 41 of dbridge.prm in " + work + "\n"},
+      {"a lower-case dbridge.prm that is a directory", [&] { fs::create_directory(at("work/dbridge.prm")); }, 10,
        kNoPrm + "logweed: dbridge.prm in " + work + ": is a directory, not a file\n"},
       // Looked at before it is read: no link followed, no other name of a
       // file, and no more than a DBRIDGE.PRM holds.
@@ -532,8 +530,8 @@ TEST_F(Cli, DbridgePrmFaults) {
          write("work/DBRIDGE.PRM", prm({{20, "3 0 14"}, {41, "nothere.log"}}));
        },
        1,
-       kLogMissing + "logweed: nothere.log in " + work + ": No such file or directory; named on line 41 of DBRIDGE.PRM in " +
-           work + "\n"},
+       kLogMissing + "logweed: nothere.log in " + work +
+           ": No such file or directory; named on line 41 of DBRIDGE.PRM in " + work + "\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(at("work"));

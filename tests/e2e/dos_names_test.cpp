@@ -106,8 +106,7 @@ TEST_F(DosNames, ADbridgeLogNamedByADosPathIsTrimmed) {
     ASSERT_EQ(r.exit_code, 0) << r.describe();
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    const std::string kept =
-        c.masked ? crlf({kKept[0], kKept[2]}) : crlf({kKept[0], kKept[1], kKept[2]});
+    const std::string kept = c.masked ? crlf({kKept[0], kKept[2]}) : crlf({kKept[0], kKept[1], kKept[2]});
     const std::string trimmed = s_.read(c.log);
     EXPECT_EQ(trimmed.substr(0, kept.size()), kept) << trimmed;
     EXPECT_NE(trimmed.find("LOGWEED v1.3; Trimming D'Bridge log"), std::string::npos) << trimmed;
@@ -157,8 +156,9 @@ TEST_F(DosNames, EachNameThatGivesNoFileSaysWhereItCameFromAndWhatWouldMapIt) {
         {"work/LOGWEED.CFG", "ARCHIVER packer\nDRIVE C: " + dos_c + "\n"}},
        {"/a", "DB"},
        1,
-       kLogMissing + "logweed: " + dos_c + "/DB/DBRIDGE.LOG: No such file or directory; named on line 41 of dbridge.prm in " +
-           work + " as C:\\DB\\DBRIDGE.LOG, drive C: being " + dos_c + " by the DRIVE line of LOGWEED.CFG\n"},
+       kLogMissing + "logweed: " + dos_c +
+           "/DB/DBRIDGE.LOG: No such file or directory; named on line 41 of dbridge.prm in " + work +
+           " as C:\\DB\\DBRIDGE.LOG, drive C: being " + dos_c + " by the DRIVE line of LOGWEED.CFG\n"},
       {"a drive neither way maps",
        "work",
        {{"work/DBRIDGE.PRM", prm("D:\\MAIL\\DBRIDGE.LOG")},
@@ -174,7 +174,8 @@ TEST_F(DosNames, EachNameThatGivesNoFileSaysWhereItCameFromAndWhatWouldMapIt) {
        {{"work/DBRIDGE.PRM", prm("", 40)}, {"work/LOGWEED.CFG", "ARCHIVER packer\n"}},
        {"DB"},
        1,
-       kLogMissing + "logweed: DBRIDGE.PRM in " + work + " ends before line 41, which names the log: it has 40 lines\n"},
+       kLogMissing + "logweed: DBRIDGE.PRM in " + work +
+           " ends before line 41, which names the log: it has 40 lines\n"},
       {"a DOS archiver",
        "work",
        {{"work/DBRIDGE.PRM", prm("C:\\DB\\DBRIDGE.LOG")}, {"work/LOGWEED.CFG", "ARCHIVER C:\\UTIL\\PKZIP.EXE -a\n"}},

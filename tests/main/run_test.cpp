@@ -71,10 +71,7 @@ TEST_F(Run, EachRunReturnsItsExitCodeAndTheNextOneStartsAfresh) {
       {{"--version"}, 0, "LOGWEED 1.3\n", ""},
       {{"--help"}, 0, "LOGWEED v1.3 ", ""},
       {{}, 64, "", "\nlogweed: no arguments; give DAYS LOGFILE TYPE, or DB alone\n"},
-      {{"7", "LOG", "BK"},
-       5,
-       "",
-       kNoConfig + "logweed: " + no_config_detail(work, {work + "/bin"}) + "\n"},
+      {{"7", "LOG", "BK"}, 5, "", kNoConfig + "logweed: " + no_config_detail(work, {work + "/bin"}) + "\n"},
   };
   const Case configured[] = {
       {{"14d", "LOG", "BK"}, 64, "", "\nlogweed: \"14d\" is no number of days; DAYS is 0 to 32767 in digits\n"},
@@ -83,7 +80,10 @@ TEST_F(Run, EachRunReturnsItsExitCodeAndTheNextOneStartsAfresh) {
        "",
        kWrongType + "logweed: \"XX\" is no log type; a single argument is read as the D'Bridge form LOGWEED [/a] " +
            "TYPE, which takes DB; the plain form is DAYS LOGFILE TYPE (TYPE: DB FD RA TS FM TI EZ BK)\n"},
-      {{"7", "LOG", "XX"}, 10, "", kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
+      {{"7", "LOG", "XX"},
+       10,
+       "",
+       kWrongType + "logweed: \"XX\" is no log type; the types are DB FD RA TS FM TI EZ BK\n"},
       {{"7", "missing.log", "BK"},
        1,
        "",

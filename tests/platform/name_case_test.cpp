@@ -24,9 +24,15 @@ TEST(SameIgnoringCase, TheLettersAToZAlone) {
     bool same;
   };
   const Case cases[] = {
-      {"DBRIDGE.PRM", "dbridge.prm", true}, {"LogWeed.Cfg", "LOGWEED.CFG", true}, {"", "", true},
-      {"A.LOG", "A.LOG ", false},           {"A.LOG", "B.LOG", false},           {"\xC9.LOG", "\xE9.LOG", false},
-      {"[", "{", false},                    {"@", "`", false},                   {"a_1", "A_1", true},
+      {"DBRIDGE.PRM", "dbridge.prm", true},
+      {"LogWeed.Cfg", "LOGWEED.CFG", true},
+      {"", "", true},
+      {"A.LOG", "A.LOG ", false},
+      {"A.LOG", "B.LOG", false},
+      {"\xC9.LOG", "\xE9.LOG", false},
+      {"[", "{", false},
+      {"@", "`", false},
+      {"a_1", "A_1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::same_ignoring_case(c.a, c.b), c.same) << c.a << " " << c.b;
 }
@@ -41,7 +47,9 @@ TEST(MatchIgnoringCase, TheExactNameElseTheFirstInByteOrderOfThoseThatDifferOnly
   const Case cases[] = {
       {{"dbridge.prm", "DBRIDGE.PRM"}, "DBRIDGE.PRM", "DBRIDGE.PRM", {"dbridge.prm"}},
       {{"x", "dbridge.prm"}, "DBRIDGE.PRM", "dbridge.prm", {"dbridge.prm"}},
-      {{"dbridge.prm", "Dbridge.Prm", "DBRIDGE.prm"}, "DBRIDGE.PRM", "DBRIDGE.prm",
+      {{"dbridge.prm", "Dbridge.Prm", "DBRIDGE.prm"},
+       "DBRIDGE.PRM",
+       "DBRIDGE.prm",
        {"DBRIDGE.prm", "Dbridge.Prm", "dbridge.prm"}},
       {{"dbridge.prn", "DBRIDGE.PRM.bak"}, "DBRIDGE.PRM", std::nullopt, {}},
       {{}, "LOGWEED.CFG", std::nullopt, {}},

@@ -558,7 +558,9 @@ TEST_F(RootRun, TheDbridgeFormFindsALogByItsDosPathAsTheLogsOwner) {
       {"the drive from the current directory, the log in another case", "C:\\MAIL\\MAIL.LOG",
        [](Site&, const TestUser&) {}, 0, nullptr},
       {"a DRIVE line of root's LOGWEED.CFG", "D:\\MAIL.LOG",
-       [](Site& s, const TestUser&) { spit(s.at("mail/LOGWEED.CFG"), "ARCHIVER packer\r\nDRIVE D: " + s.at("mail") + "\r\n"); },
+       [](Site& s, const TestUser&) {
+         spit(s.at("mail/LOGWEED.CFG"), "ARCHIVER packer\r\nDRIVE D: " + s.at("mail") + "\r\n");
+       },
        0, nullptr},
       {"the owner's DBRIDGE.PRM, a DRIVE line of the owner's LOGWEED.CFG", "D:\\MAIL.LOG",
        [](Site& s, const TestUser& o) {
