@@ -97,7 +97,7 @@ bool is_dos_path(std::string_view name) {
 }
 
 char drive_letter_of(std::string_view name) {
-  return name.size() >= 2 && is_letter(name[0]) && name[1] == ':' ? upper(name[0]) : 0;
+  return name.size() >= 2 && is_letter(name[0]) && name[1] == ':' ? upper(name[0]) : '\0';
 }
 
 bool is_dos_program(std::string_view program) {

@@ -51,7 +51,7 @@ class DosNames : public ::testing::Test {
   }
 
   // The program in dir with PATH holding bin/ before the system's.
-  Result run(const std::string& dir, const std::vector<std::string>& args) const {
+  [[nodiscard]] Result run(const std::string& dir, const std::vector<std::string>& args) const {
     test_support::Launch l = test_support::launch(s_.path(dir), args);
     l.path_dirs = {s_.path("bin")};
     return test_support::run(l);
