@@ -16,10 +16,23 @@ namespace logweed {
 namespace {
 
 constexpr const char* kConfigName = "LOGWEED.CFG";
-// Where the package installs the example configurations, one folder for
-// each archiver (CMakeLists.txt's install rules).
+// Where the install rules put the example configurations, one folder for
+// each archiver: the configured path, and the same relative to the
+// program's own directory (CMakeLists.txt).
 constexpr const char* kExamplesDirectory = LOGWEED_EXAMPLES_DIR;
+constexpr const char* kExamplesFromProgram = LOGWEED_EXAMPLES_FROM_PROGRAM;
 constexpr std::string_view kExampleArchivers = LOGWEED_EXAMPLE_ARCHIVERS;
+
+// The examples installed with this program: beside it as the install
+// rules lay them out, whatever the prefix (/usr for the package, which
+// cpack moves there, /usr/local for cmake --install); a program run from
+// its build tree names where they would be installed.
+std::string examples_directory() {
+  const std::string program = platform::own_program_path();
+  if (program.empty()) return kExamplesDirectory;
+  const std::string beside = platform::absolute_path(platform::directory_of(program) + "/" + kExamplesFromProgram);
+  return platform::is_directory(beside) ? beside : kExamplesDirectory;
+}
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -60,7 +73,7 @@ std::string missing_config_detail() {
     if (blank == std::string_view::npos) break;
     rest.remove_prefix(blank + 1);
   }
-  return text + "; the examples, to copy into the current directory, are " + kExamplesDirectory + "/ARCHIVER/" +
+  return text + "; the examples, to copy into the current directory, are " + examples_directory() + "/ARCHIVER/" +
          kConfigName + " for ARCHIVER " + either(archivers);
 }
 

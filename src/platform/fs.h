@@ -60,6 +60,11 @@ bool is_regular_file(const std::string& path);
 // The absolute path of the current directory, for messages: "the deleted
 // directory /last/name" once it has been removed, "." when it is unknown.
 std::string current_directory();
+// The running program's absolute path (links resolved), empty when the
+// system does not tell it.
+std::string own_program_path();
+// True for a directory (symbolic links followed).
+bool is_directory(const std::string& path);
 // The directory part of a path ("." for a bare name).
 std::string directory_of(const std::string& path);
 // A path made absolute against the current directory and lexically

@@ -31,6 +31,21 @@ for f in $(cd "$SOURCE/examples" && find . -type f); do
   check "examples/$f installed unchanged" cmp -s "$SOURCE/examples/$f" "$doc/examples/$f"
 done
 check_eq "the installed program is this version" "LOGWEED 1.3" "$("$prefix/bin/logweed" --version)"
+# A run that finds no LOGWEED.CFG names the examples where they were
+# installed beside the program, wherever the prefix put them.
+mkdir "$scratch/unconfigured"
+set +e
+missing=$(cd "$scratch/unconfigured" && env -i PATH="$scratch/unconfigured" "$prefix/bin/logweed" XX 2>&1)
+missing_rc=$?
+set -e
+check_eq "a run without LOGWEED.CFG exits with code 5" 5 "$missing_rc"
+check_eq "it names where it looked and the installed examples" \
+  "Error: Could not find configuration file LOGWEED.CFG!
+logweed: LOGWEED.CFG not found in the current directory $scratch/unconfigured; the examples, to copy into the current directory, are $doc/examples/ARCHIVER/LOGWEED.CFG for ARCHIVER zip, 7z, arj, gzip or xz" \
+  "$missing"
+for folder in zip 7z arj gzip xz; do
+  check "the examples it names are there: $folder/LOGWEED.CFG" test -f "$doc/examples/$folder/LOGWEED.CFG"
+done
 
 # 2. and 3. need groff (package groff-base, which man-db pulls in).
 if ! command -v groff >/dev/null; then
