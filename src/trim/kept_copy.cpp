@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/line_form.h"
+#include "trim/stop_on.h"
 
 namespace logweed {
 
@@ -53,6 +54,12 @@ void KeptCopy::copy_line(std::string_view raw) {
   // Terminate a final line that lacks a line end, so the program's entries
   // after it start on a line of their own.
   if (!has_lf) new_log_.out().write_raw(line_end_);
+}
+
+void KeptCopy::start_over() {
+  stop_on(new_log_.out().truncate_to(0), ErrorNumber::WorkFileWrite, new_log_.name());
+  long_ = LongLine{};
+  counts_ = KeptCounts{};
 }
 
 void KeptCopy::drop_plain_line(std::string_view raw) {

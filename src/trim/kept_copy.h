@@ -55,6 +55,9 @@ class KeptCopy {
     if (!log_.piece_ends_inside_line()) end_line();
   }
   void end_line();
+  // Empties the new log and its counts, for a copy that begins anew at
+  // another cut.
+  void start_over();
 
   // Bytes written to the new log so far (buffered or not).
   std::uint64_t bytes() const { return new_log_.out().bytes_written(); }

@@ -56,10 +56,11 @@ void write_end_entries(const Settings& s, const RunCounters& counts, WorkFile& e
 // the last read of the old log, which is discarded when the new one
 // replaces it, so its page cache is dropped progressively while the disk is
 // busy writing, rather than all at once at the end.
-void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache) {
+void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache, SaveDateSearch& search) {
   read_lines_to_end(log.file(), [&](const LinePiece& piece) {
     display.writing(kept.bytes());
     if (drop_cache) log.file().forget_behind();
+    search.check(piece);
     kept.copy(piece);
     return true;
   });
@@ -124,11 +125,20 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   write_start_entries(s, masking, entries, log.line_end());
   display.searching();
   const SearchTerms terms{s.log_type, s.save_date, s.today, s.days_to_keep};
-  SearchOutcome searched = search_save_date(log, family, terms, archive ? &*archive : nullptr, kept, display);
-  if (NoCut* no_cut = std::get_if<NoCut>(&searched)) return std::move(*no_cut);
+  SaveDateSearch search(log, family, terms, archive ? &*archive : nullptr, kept, display);
+  SearchOutcome searched = search.search();
+  for (bool copy = true;;) {
+    if (NoCut* no_cut = std::get_if<NoCut>(&searched)) return std::move(*no_cut);
+    const SearchResult& cut = std::get<SearchResult>(searched);
+    display.found(family.found_at(cut.date), family.flash_date(cut.save_date));
+    if (copy) copy_kept_part(log, kept, display, !s.dry_run, search);
+    // The cut stands once the years the copy read are checked.
+    std::optional<SaveDateSearch::Reread> again = search.settle();
+    if (!again) break;
+    searched = std::move(again->outcome);
+    copy = again->copy_again;
+  }
   const SearchResult& found = std::get<SearchResult>(searched);
-  display.found(family.found_at(found.date), family.flash_date(found.save_date));
-  copy_kept_part(log, kept, display, !s.dry_run);
 
   const RunCounters counts = counts_of(log, kept);
   display.trimmed(counts.trimmed_size, family.trimmed_size_blanks, counts.bytes_saved);
