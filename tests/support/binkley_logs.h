@@ -29,17 +29,18 @@ inline std::string binkley_line(std::int64_t day, bool tick, std::string_view te
 }
 
 // The log the bytes spell, ending today or a day or two before, its lines
-// ending in line_end. Two bytes make a line, read from the last line up:
-// mostly a line of the same day or a few days before the one below it,
-// now and then one after a silence of weeks to a year and a half, one a
-// few days out of order or after today, a line that gives a day but no
-// month, an undated line, or a day no month has.
+// ending in line_end, each ordinary line written `repeat` times. Two bytes
+// make a line, read from the last line up: mostly a line of the same day
+// or a few days before the one below it, now and then one after a silence
+// of weeks to a year and a half, one a few days out of order or after
+// today, a line that gives a day but no month, an undated line, or a day no
+// month has.
 inline std::string binkley_years_log(std::string_view bytes, const CalDate& today, bool tick,
-                                     std::string_view line_end = "\n") {
+                                     std::string_view line_end = "\n", int repeat = 1) {
   const std::int64_t last = day_number(today.day, today.month, today.year);
   std::int64_t day = last - (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % 3);
   std::vector<std::string> up;  // from the last line up
-  for (std::size_t k = 1; k + 1 < bytes.size() && up.size() < 4000; k += 2) {
+  for (std::size_t k = 1; k + 1 < bytes.size(); k += 2) {
     const unsigned a = static_cast<unsigned char>(bytes[k]);
     const unsigned b = static_cast<unsigned char>(bytes[k + 1]);
     switch (a % 16) {
@@ -51,7 +52,8 @@ inline std::string binkley_years_log(std::string_view bytes, const CalDate& toda
       case 14: up.push_back(std::string("+ ") + (b % 2 ? "31 Feb" : "29 Feb") + " 10:00:00 BINK odd day"); continue;
       default: day -= b % 5 == 0 ? 1 + b % 3 : 0; break;  // the same day mostly, or one to three before
     }
-    up.push_back(binkley_line(day, tick, a % 3 == 0 ? "Session with 2:240/1" : "line"));
+    for (int n = 0; n < repeat; ++n)
+      up.push_back(binkley_line(day, tick, a % 3 == 0 ? "Session with 2:240/1" : "line"));
   }
   std::string log;
   for (std::size_t k = up.size(); k-- > 0;) log.append(up[k]).append(line_end);
