@@ -7,15 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "logformat/date_scan.h"
+#include "logformat/lines_from_the_end.h"
 
 namespace logweed {
-
-// Reads up to n bytes of the log at offset into buf; fewer only at its end.
-using ReadAt = std::function<std::size_t(std::uint64_t offset, char* buf, std::size_t n)>;
 
 // A bound for the first dated line's day (ForwardYears): the lines found at
 // a few dozen places, evenly spread over the log's bytes and then between
