@@ -14,7 +14,7 @@ namespace {
 
 // Bytes read at each place: a few dozen lines.
 constexpr std::size_t kWindow = 4096;
-constexpr std::size_t kFirstPlaces = 64;
+constexpr std::size_t kFirstPlaces = 16;
 constexpr std::size_t kMostPlaces = 512;
 // Two places whose lines lie further apart than this get one between them:
 // the rule would not see a turn of the year that two lines far apart hide.

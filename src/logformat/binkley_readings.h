@@ -15,9 +15,9 @@
 namespace logweed {
 
 // A bound for the first dated line's day (ForwardYears): the lines found at
-// a few dozen places, evenly spread over the log's bytes and then between
-// those that lie more than six weeks apart, read as the rule reads lines
-// that stand one below the other. For a log in order whose lines the places
+// a few places, evenly spread over the log's bytes and then between those
+// that lie more than six weeks apart (a few dozen for a log of years), read
+// as the rule reads lines that stand one below the other. For a log in order whose lines the places
 // fall among closely enough, that is its first line's day; today when no
 // place holds a dated line.
 std::int64_t guess_first_bound(ScanFn scan, const ReadAt& read, std::uint64_t size, std::int64_t today);
