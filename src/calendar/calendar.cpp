@@ -35,7 +35,9 @@ std::int64_t day_number(int day, int month, std::int64_t year) {
   return era * kDaysPer400Years + day_of_era + (day - 1) + kJdnOfMarchFirstYear0;
 }
 
-std::int32_t day_serial(int day, int month, int year) { return static_cast<std::int32_t>(day_number(day, month, year)); }
+std::int32_t day_serial(int day, int month, int year) {
+  return static_cast<std::int32_t>(day_number(day, month, year));
+}
 
 YearMonthDay date_of_day_number(std::int64_t number) {
   const std::int64_t z = number - kJdnOfMarchFirstYear0;

@@ -21,10 +21,10 @@ constexpr std::size_t kMostPlaces = 512;
 constexpr std::int64_t kCloseEnoughDays = 45;
 
 struct Place {
-  std::uint64_t at = 0;        // where the window begins
-  std::uint64_t line = 0;      // the line found there
+  std::uint64_t at = 0;    // where the window begins
+  std::uint64_t line = 0;  // the line found there
   DayMonth date;
-  std::int64_t day = 0;        // as the rule reads the places one below the other
+  std::int64_t day = 0;  // as the rule reads the places one below the other
 };
 
 // The first line (the last, when last is set) in the window at `at` that

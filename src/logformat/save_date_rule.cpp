@@ -81,8 +81,7 @@ struct DatedLine {
   std::size_t pos;
   std::int64_t day;
 };
-std::vector<DatedLine> days_from_the_last_line_up(const LogFamily& family, std::string_view text,
-                                                  std::int64_t today) {
+std::vector<DatedLine> days_from_the_last_line_up(const LogFamily& family, std::string_view text, std::int64_t today) {
   std::vector<DatedLine> lines;
   std::vector<DayMonth> dates;
   ScannedDate date;

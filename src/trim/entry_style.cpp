@@ -10,8 +10,8 @@
 
 namespace logweed {
 
-EntryStyle entry_style(const Settings& settings, const LogFamily& family, const LogSource& log,
-                       std::uint64_t kept_from, const ScannedDate& at_cut) {
+EntryStyle entry_style(const Settings& settings, const LogFamily& family, const LogSource& log, std::uint64_t kept_from,
+                       const ScannedDate& at_cut) {
   EntryStyle style;
   style.time_separator = platform::kTimeSeparator;
   style.dbridge_hundredths = settings.dbridge_hundredths.value_or(false);

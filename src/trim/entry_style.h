@@ -20,7 +20,7 @@ struct LogFamily;
 // kept_from: the cut's offset; at_cut: the date the lines up to the cut
 // leave scanned. The kept part is the log from the cut to the read
 // position.
-EntryStyle entry_style(const Settings& settings, const LogFamily& family, const LogSource& log,
-                       std::uint64_t kept_from, const ScannedDate& at_cut);
+EntryStyle entry_style(const Settings& settings, const LogFamily& family, const LogSource& log, std::uint64_t kept_from,
+                       const ScannedDate& at_cut);
 
 }  // namespace logweed

@@ -112,7 +112,8 @@ SearchOutcome SaveDateSearch::search() {
   });
   log_.check_read();
   if (found_) {
-    if (found_->recalculations > 0) display_.recalculated(found_->recalculations, family_.recalc_date(found_->save_date));
+    if (found_->recalculations > 0)
+      display_.recalculated(found_->recalculations, family_.recalc_date(found_->save_date));
     return *found_;
   }
   // Check the log was not emptied or rotated meanwhile; otherwise the
@@ -149,7 +150,8 @@ std::optional<SaveDateSearch::Reread> SaveDateSearch::settle() {
     found_->save_date = rule_->found_save_date();
     found_->recalculations = rule_->recalculations();
     years_.reset();
-    if (found_->recalculations > 0) display_.recalculated(found_->recalculations, family_.recalc_date(found_->save_date));
+    if (found_->recalculations > 0)
+      display_.recalculated(found_->recalculations, family_.recalc_date(found_->save_date));
     return Reread{*found_, false};
   }
   kept_.start_over();

@@ -63,8 +63,8 @@ using SearchOutcome = std::variant<SearchResult, NoCut>;
 class SaveDateSearch {
  public:
   // archive is null when not archiving.
-  SaveDateSearch(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
-                 KeptCopy& kept, RunDisplay& display);
+  SaveDateSearch(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive, KeptCopy& kept,
+                 RunDisplay& display);
   SaveDateSearch(const SaveDateSearch&) = delete;
   SaveDateSearch& operator=(const SaveDateSearch&) = delete;
   ~SaveDateSearch();

@@ -50,7 +50,8 @@ TEST(Entries, EveryFormatAsTheLogsWriteIt) {
       {"anything", 0, "XX", false, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(format_entry(c.text, c.header, c.code, sample_time(), EntryStyle{':', c.hundredths, std::nullopt}), c.want)
+    EXPECT_EQ(format_entry(c.text, c.header, c.code, sample_time(), EntryStyle{':', c.hundredths, std::nullopt}),
+              c.want)
         << c.code << " " << c.header;
   }
 }

@@ -43,7 +43,8 @@ DaysLog days_of_lines(std::int64_t first, std::int64_t last, int n, bool tick) {
   for (std::int64_t day = first; day <= last; ++day) {
     log.starts.push_back(log.text.size());
     log.text += binkley_line(day, tick, "BEGIN, binkd/1.1a") + "\r\n";
-    for (int k = 1; k < n; ++k) log.text += binkley_line(day, tick, "session with 2:5020/1 " + std::to_string(k)) + "\r\n";
+    for (int k = 1; k < n; ++k)
+      log.text += binkley_line(day, tick, "session with 2:5020/1 " + std::to_string(k)) + "\r\n";
   }
   return log;
 }
@@ -114,8 +115,8 @@ TEST(BinkleyYears, ALogOfThreeYearsKeepsItsLastThirtyOrFourHundredDays) {
 // days, the log is cut at the first line of 29 December 2026 or later, and
 // the lines of 2 January written among December's stay in 2027.
 TEST(BinkleyYears, LinesAFewDaysOutOfOrderAcrossTheNewYearTurnNoYear) {
-  const std::vector<std::pair<int, int>> days = {{24, 12}, {27, 12}, {2, 1}, {26, 12}, {28, 12}, {31, 12},
-                                                 {29, 12}, {1, 1},   {30, 12}, {3, 1},  {2, 1},   {5, 1}};
+  const std::vector<std::pair<int, int>> days = {{24, 12}, {27, 12}, {2, 1},   {26, 12}, {28, 12}, {31, 12},
+                                                 {29, 12}, {1, 1},   {30, 12}, {3, 1},   {2, 1},   {5, 1}};
   for (const std::string type : {"BK", "TI"}) {
     SCOPED_TRACE(type);
     std::string log;

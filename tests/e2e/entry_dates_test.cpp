@@ -36,12 +36,14 @@ Lines days_written(const std::string& type, const std::string& form, bool hundre
   const std::string y = year_2026(form);
   if (type == "DB") {
     const std::string time = hundredths ? "10:00:00.42" : "10:00";
-    return {"12/28/" + y + " " + time + "  Begin", "12/30/" + y + " " + time + "  Session", "12/30/" + y + " " + time + "  End"};
+    return {"12/28/" + y + " " + time + "  Begin", "12/30/" + y + " " + time + "  Session",
+            "12/30/" + y + " " + time + "  End"};
   }
-  if (type == "EZ") return {"", "----------  28-Dec-" + y + ", EzyCom", "> 10:00:00  a", "",
-                            "----------  30-Dec-" + y + ", EzyCom", "> 10:00:00  b"};
-  return {"", "----------  Mon 28 Dec " + y + ", FrontDoor", "+ 10:00:00  a", "",
-          "----------  Wed 30 Dec " + y + ", FrontDoor", "+ 10:00:00  b"};
+  if (type == "EZ")
+    return {"", "----------  28-Dec-" + y + ", EzyCom", "> 10:00:00  a",
+            "", "----------  30-Dec-" + y + ", EzyCom", "> 10:00:00  b"};
+  return {"", "----------  Mon 28 Dec " + y + ", FrontDoor", "+ 10:00:00  a",
+          "", "----------  Wed 30 Dec " + y + ", FrontDoor", "+ 10:00:00  b"};
 }
 
 struct Trimmed {
@@ -72,9 +74,10 @@ TEST(EntryDates, TheEntriesWriteTheYearAsTheLogsLinesDo) {
       const Trimmed t = trim(days_written(type, form), type);
       ASSERT_EQ(t.result.exit_code, 0) << t.result.describe();
       const std::string y = form == "1900" ? "127" : form == "2" ? "27" : "2027";
-      const std::string want = type == "DB"   ? "\r\n01/03/" + y + " 12:00  LOGWEED v1.3; Trimming D'Bridge log\r\n"
-                               : type == "EZ" ? "\r\n----------  03-Jan-" + y + ", LOGWEED v1.3; EzyCom log trimming mode\r\n"
-                                              : "\r\n----------  Sun 03 Jan " + y + ", LOGWEED v1.3; ";
+      const std::string want = type == "DB" ? "\r\n01/03/" + y + " 12:00  LOGWEED v1.3; Trimming D'Bridge log\r\n"
+                               : type == "EZ"
+                                   ? "\r\n----------  03-Jan-" + y + ", LOGWEED v1.3; EzyCom log trimming mode\r\n"
+                                   : "\r\n----------  Sun 03 Jan " + y + ", LOGWEED v1.3; ";
       EXPECT_NE(t.log.find(want), std::string::npos) << t.log;
     }
   }
@@ -86,8 +89,8 @@ TEST(EntryDates, TheLastYearWrittenBeforeTheEntriesCounts) {
   const Lines db = {"12/28/126 10:00  old form", "12/30/26 10:00  new form", "  a line without a date"};
   const Trimmed t = trim(db, "DB");
   EXPECT_NE(t.log.find("\r\n01/03/27 12:00  LOGWEED v1.3; Trimming D'Bridge log\r\n"), std::string::npos) << t.log;
-  const Lines fd = {"", "----------  Mon 28 Dec 26, FrontDoor", "+ 10:00:00  a", "",
-                    "----------  Wed 30 Dec 2026, FrontDoor", "+ 10:00:00  b"};
+  const Lines fd = {"", "----------  Mon 28 Dec 26, FrontDoor",   "+ 10:00:00  a",
+                    "", "----------  Wed 30 Dec 2026, FrontDoor", "+ 10:00:00  b"};
   const Trimmed f = trim(fd, "FD");
   EXPECT_NE(f.log.find("\r\n----------  Sun 03 Jan 2027, LOGWEED v1.3; FrontDoor log trimming mode\r\n"),
             std::string::npos)

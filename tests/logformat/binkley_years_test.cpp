@@ -45,7 +45,9 @@ TEST(BinkleyYears, ALineTakesTheLatestYearWithinAMonthAfterTheLineBelowAndNotAft
       {"32 days ahead is a year before", {31, 1}, day_of(30, 12, 2025), day_of(31, 1, 2025)},
       {"never after today", {5, 1}, day_of(2, 1, 2027), day_of(5, 1, 2026)},
       {"a 29 February above a March line of a leap year", {29, 2}, day_of(1, 3, 2024), day_of(29, 2, 2024)},
-      {"a 29 February above a line of a common year: the leap year before", {29, 2}, day_of(1, 3, 2023),
+      {"a 29 February above a line of a common year: the leap year before",
+       {29, 2},
+       day_of(1, 3, 2023),
        day_of(29, 2, 2020)},
       {"a year reached back past 1900", {15, 6}, day_of(1, 1, 1800), day_of(15, 6, 1799)},
   };
@@ -66,7 +68,9 @@ struct DaysLog {
   std::int64_t first = 0;
   std::vector<std::size_t> day_starts;
 
-  [[nodiscard]] std::size_t start_of(std::int64_t day) const { return day_starts[static_cast<std::size_t>(day - first)]; }
+  [[nodiscard]] std::size_t start_of(std::int64_t day) const {
+    return day_starts[static_cast<std::size_t>(day - first)];
+  }
 };
 DaysLog days_of_lines(std::int64_t first, std::int64_t last, int n, bool tick = false) {
   DaysLog log;
@@ -157,7 +161,11 @@ TEST(BinkleyYears, TheCutFollowsTheYearsTheLogsOrderGives) {
        7,
        3,
        {19, 12, 2026}},
-      {"a silence of more than a year reads as less", {{10, 11}, {15, 12}, {20, 12}}, {22, 12, 2026}, 60, 0,
+      {"a silence of more than a year reads as less",
+       {{10, 11}, {15, 12}, {20, 12}},
+       {22, 12, 2026},
+       60,
+       0,
        {10, 11, 2026}},
       {"a stray line of June among December's makes every line above it a year older",
        {{10, 12}, {16, 12}, {1, 6}, {17, 12}, {20, 12}},
@@ -222,9 +230,9 @@ TEST(BinkleyYears, EveryReadingOfALogOfYearsCutsWhereThePlainRuleCuts) {
       std::memcpy(buf, part.data(), part.size());
       return part.size();
     };
-    const YearsReading exact = read_years_from_the_end(kBinkleyFamily.scan, read, log.size(),
-                                                       day_serial(shift_date(today, keep)), today_day,
-                                                       1 + rng() % 300, std::numeric_limits<std::size_t>::max());
+    const YearsReading exact =
+        read_years_from_the_end(kBinkleyFamily.scan, read, log.size(), day_serial(shift_date(today, keep)), today_day,
+                                1 + rng() % 300, std::numeric_limits<std::size_t>::max());
     ASSERT_EQ(exact.cut, want.cut);
     if (want.cut) {
       EXPECT_EQ(cal_date_of(exact.cut_day), want.found_save_date);
@@ -238,13 +246,13 @@ TEST(BinkleyYears, EveryReadingOfALogOfYearsCutsWhereThePlainRuleCuts) {
     const Outcome guessed = search_harness::fast_search(kBinkleyFamily, log, today, keep, [&] { return reach(rng); });
     ASSERT_EQ(search_harness::disagreement(guessed, want), "");
     const std::int64_t wrong = today_day - static_cast<std::int64_t>(rng() % 2000);
-    const Outcome from_wrong =
-        search_harness::fast_search_by_order(kBinkleyFamily, log, today, keep, [&] { return reach(rng); }, wrong);
+    const Outcome from_wrong = search_harness::fast_search_by_order(
+        kBinkleyFamily, log, today, keep, [&] { return reach(rng); }, wrong);
     ASSERT_EQ(search_harness::disagreement(from_wrong, want), "")
-        << "first bound " << wrong << ": found " << from_wrong.found_save_date.day << "." << from_wrong.found_save_date.month
-        << "." << from_wrong.found_save_date.year << " at " << from_wrong.cut.value_or(99999) << ", want "
-        << want.found_save_date.day << "." << want.found_save_date.month << "." << want.found_save_date.year << " at "
-        << want.cut.value_or(99999);
+        << "first bound " << wrong << ": found " << from_wrong.found_save_date.day << "."
+        << from_wrong.found_save_date.month << "." << from_wrong.found_save_date.year << " at "
+        << from_wrong.cut.value_or(99999) << ", want " << want.found_save_date.day << "." << want.found_save_date.month
+        << "." << want.found_save_date.year << " at " << want.cut.value_or(99999);
     ++(from_wrong.shown_in_part ? fell_back : held);
   }
   EXPECT_GT(fell_back, 10);

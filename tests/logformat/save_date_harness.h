@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,11 +231,11 @@ inline Outcome fast_search(const LogFamily& family, std::string_view text, const
 // What must agree between the two; empty when all does, else what did not.
 inline std::string disagreement(const Outcome& fast, const Outcome& plain) {
   if (fast.cut != plain.cut) return "the cut";
-  const bool shown_agree = fast.shown_in_part ? fast.shown.size() <= plain.shown.size() &&
-                                                    std::equal(fast.shown.begin(), fast.shown.end(), plain.shown.begin())
-                                              : fast.shown == plain.shown;
-  if (!shown_agree)
-    return "the dates shown";
+  const bool shown_agree = fast.shown_in_part
+                               ? fast.shown.size() <= plain.shown.size() &&
+                                     std::equal(fast.shown.begin(), fast.shown.end(), plain.shown.begin())
+                               : fast.shown == plain.shown;
+  if (!shown_agree) return "the dates shown";
   if (fast.any_dated != plain.any_dated) return "whether any line is dated";
   if (!(fast.last_date == plain.last_date)) return "the date the search ended with";
   if (!(fast.found_save_date == plain.found_save_date) || fast.recalculations != plain.recalculations)

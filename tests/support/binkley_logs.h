@@ -44,7 +44,7 @@ inline std::string binkley_years_log(std::string_view bytes, const CalDate& toda
     const unsigned a = static_cast<unsigned char>(bytes[k]);
     const unsigned b = static_cast<unsigned char>(bytes[k + 1]);
     switch (a % 16) {
-      case 9: day -= 30 + static_cast<std::int64_t>(b) * 2; break;         // silent for weeks, months or years
+      case 9: day -= 30 + static_cast<std::int64_t>(b) * 2; break;  // silent for weeks, months or years
       case 10: up.push_back(binkley_line(day + static_cast<int>(b % 9) - 4, tick, "out of order")); continue;
       case 11: up.push_back(b % 2 ? "" : "---------- session ends"); continue;
       case 12: up.push_back(std::string(tick ? "  " : "+ ") + std::to_string(1 + b % 31)); continue;  // a day alone

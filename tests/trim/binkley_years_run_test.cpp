@@ -109,8 +109,8 @@ class BinkleyYearsRun : public ::testing::Test {
         << "the entries follow the kept part";
     EXPECT_EQ(r.archive, log.substr(0, *want.cut));
     ASSERT_FALSE(r.found_at.empty());
-    EXPECT_EQ(r.found_at.back(), kBinkleyFamily.found_at(want.last_date) + "|" +
-                                     kBinkleyFamily.flash_date(want.found_save_date));
+    EXPECT_EQ(r.found_at.back(),
+              kBinkleyFamily.found_at(want.last_date) + "|" + kBinkleyFamily.flash_date(want.found_save_date));
   }
 
   test_support::Scratch scratch_;
@@ -139,15 +139,15 @@ TEST_F(BinkleyYearsRun, ALogOfMonthsOrYearsKeepsExactlyItsLastDays) {
     CalDate today;
     CalDate first_kept;
   };
-  for (const Case& c : {Case{&fifteen_months, 14, {3, 1, 2027}, {20, 12, 2026}},
-                        Case{&three_years, 30, {22, 12, 2026}, {22, 11, 2026}},
-                        Case{&three_years, 400, {22, 12, 2026}, {17, 11, 2025}}}) {
+  for (const Case& c :
+       {Case{&fifteen_months, 14, {3, 1, 2027}, {20, 12, 2026}}, Case{&three_years, 30, {22, 12, 2026}, {22, 11, 2026}},
+        Case{&three_years, 400, {22, 12, 2026}, {17, 11, 2025}}}) {
     for (const std::string type : {"BK", "TI"}) {
       SCOPED_TRACE(type + " keeping " + std::to_string(c.days));
       expect_as_the_rule_cuts(*c.log, type, c.days, c.today);
       const Run r = trim(*c.log, type, c.days, c.today);
-      const std::string first = binkley_line(day_of(c.first_kept.day, c.first_kept.month, c.first_kept.year), false,
-                                             "BEGIN, binkd/1.1a");
+      const std::string first =
+          binkley_line(day_of(c.first_kept.day, c.first_kept.month, c.first_kept.year), false, "BEGIN, binkd/1.1a");
       EXPECT_EQ(r.log.rfind(first, 0), 0u) << "the kept part begins on " << first;
       ASSERT_EQ(r.found_at.size(), 1u) << "one reading of the log";
     }
