@@ -207,7 +207,7 @@ TEST(LineEnds, TheBytesMaskedOfACrLfLogCountItsLineEnds) {
     const Result r = run(launch(s.dir(), args));
     ASSERT_EQ(r.exit_code, 0) << r.describe();
     const std::string masked = std::to_string(41 * 42);
-    ASSERT_EQ(log.size(), old.size() + kept.size() + 41 * 42);
+    ASSERT_EQ(log.size(), old.size() + kept.size() + std::size_t{41} * 42);
     if (dry_run) {
       EXPECT_NE(r.out.find("Would keep: 2 lines, " + std::to_string(kept.size()) + " bytes.\n"), std::string::npos)
           << r.out;

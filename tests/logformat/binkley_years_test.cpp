@@ -267,7 +267,7 @@ TEST(BinkleyYears, TheGuessReadsALogInOrderOfAnyYearsRight) {
     for (const int per_day : {1, 40}) {
       SCOPED_TRACE(std::to_string(years) + " years, " + std::to_string(per_day) + " lines a day");
       const std::int64_t today = day_of(22, 12, 2026);
-      const std::int64_t first = today - 365 * years - 100;
+      const std::int64_t first = today - std::int64_t{365} * years - 100;
       const std::string log = days_of_lines(first, today, per_day).text;
       const ReadAt read = [&log](std::uint64_t at, char* buf, std::size_t n) {
         const std::string_view part = std::string_view(log).substr(std::min<std::size_t>(at, log.size()), n);

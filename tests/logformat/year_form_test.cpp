@@ -61,7 +61,7 @@ TEST(YearForm, TheLastLineThatWritesAYearFromTheEndUp) {
   const std::string log =
       "12/28/126 10:00  a\r\n12/30/26 10:00:00.42  b\r\n7 bytes sent\r\n12/30x\r\n   and an undated line\r\n";
   const ReadAt read = [&log](std::uint64_t at, char* buf, std::size_t n) {
-    const std::string part = log.substr(std::min<std::size_t>(at, log.size()), n);
+    const std::string_view part = std::string_view(log).substr(std::min<std::size_t>(at, log.size()), n);
     std::memcpy(buf, part.data(), part.size());
     return part.size();
   };
