@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "calendar/cal_date.h"
@@ -24,7 +25,9 @@ struct Settings {
   std::string log_file_name;     // as the user named it; opened, replaced, archived
   std::string log_display_name;  // upper-cased when given on the command line
   std::string archive_name;      // empty unless archiving
-  bool dbridge_hundredths = false;
+  // DBRIDGE.PRM's setting, when it named the log; a log named on the
+  // command line leaves it to the log's own time stamps.
+  std::optional<bool> dbridge_hundredths;
   bool dry_run = false;
 
   CalDate today{};

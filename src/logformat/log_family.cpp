@@ -1,6 +1,7 @@
 #include "logformat/log_family.h"
 
 #include "calendar/calendar.h"
+#include "logformat/binkley_years.h"
 #include "text/compose.h"
 
 namespace logweed {
@@ -101,10 +102,14 @@ std::int64_t bk_line_key(const ScannedDate& d) {
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return -1;
   return d.month * 32 + d.day;
 }
-// A line without a year gets the year that puts it on or before today, so
-// lines from before New Year count as older than a January save date,
-// not later.
+// A line on its own, as the log's last dated line is read: the latest
+// year that puts it on or before today (today's year, or the year before
+// when its day and month fall after today's), so lines from before New
+// Year count as older than a January save date, not later. The lines above
+// the last take their years from the lines below them (binkley_years.h).
 CalDate bk_line_date(const ScannedDate& d, const CalDate& today) {
+  if (const std::optional<DayMonth> date = day_month_of(d))
+    return cal_date_of(day_by_the_line_below(*date, std::nullopt, day_serial(today)));
   const bool after_today = d.month > today.month || (d.month == today.month && d.day > today.day);
   return cal(d.day, d.month, after_today ? today.year - 1 : today.year);
 }
@@ -147,6 +152,7 @@ constexpr FamilyDates kDbridgeDates{
     .line_date = db_line_date,
     .last_date_for_test = db_last_for_test,
     .reached_today = same_date,
+    .years_by_order = false,
 };
 constexpr FamilyTexts kDbridgeTexts{
     .working_on = db_working_on,
@@ -165,6 +171,7 @@ constexpr FamilyDates kFrontdoorDates{
     .line_date = fd_line_date,
     .last_date_for_test = fd_line_date,
     .reached_today = same_date,
+    .years_by_order = false,
 };
 constexpr FamilyTexts kFrontdoorTexts{
     .working_on = fd_working_on,
@@ -183,6 +190,7 @@ constexpr FamilyDates kBinkleyDates{
     .line_date = bk_line_date,
     .last_date_for_test = bk_line_date,
     .reached_today = same_day_and_month,
+    .years_by_order = true,
 };
 constexpr FamilyTexts kBinkleyTexts{
     .working_on = bk_working_on,
@@ -201,6 +209,7 @@ constexpr FamilyDates kEzycomDates{
     .line_date = ez_line_date,
     .last_date_for_test = ez_line_date,
     .reached_today = same_date,
+    .years_by_order = false,
 };
 constexpr FamilyTexts kEzycomTexts{
     .working_on = ez_working_on,
