@@ -14,13 +14,18 @@ namespace logweed {
 namespace {
 
 TEST(Masks, EveryLineThatBeginsPrintableIsOneMaskAsWritten) {
-  const std::string long_line(60, 'x');
-  const auto masks = text::parse_masks(
+  const std::string long_line(300, 'x');
+  const text::MaskMatcher m = text::MaskMatcher::of_file(
       "Connect\r\n\r\nBBS \n\tTab first\n\x7f"
-      "del\n" +
-      long_line + "\n last");
-  const std::vector<std::string> want = {"Connect", "BBS ", long_line, " last"};
-  EXPECT_EQ(masks, want);
+      "del\n\r\x1a\rC\rR\x1a\n" +
+      long_line + "\nBBS \n last");
+  std::vector<std::string> want = {"Connect", "BBS ", long_line, "CR", " last"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(m.distinct(), want);
+  EXPECT_EQ(m.count(), 6u);
+  EXPECT_EQ(m.longest(), long_line.size());
+  EXPECT_TRUE(m.within_lines());
+  EXPECT_FALSE(text::MaskMatcher({"a\rb"}).within_lines());
 }
 
 TEST(Masks, MatchesAnywhereWithCaseCounting) {
@@ -117,10 +122,10 @@ TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
   const text::MaskMatcher tuned(masks, log);
   // "Sent " and "Received " begin a line in two; the stretches reach
   // beyond them.
-  EXPECT_GT(tuned.stretch_of(0) + 4, std::string("Sent ").size());
-  EXPECT_GT(tuned.stretch_of(1) + 4, std::string("Received ").size());
+  EXPECT_GT(tuned.stretch_of(masks[0]) + 4, std::string("Sent ").size());
+  EXPECT_GT(tuned.stretch_of(masks[1]) + 4, std::string("Received ").size());
   const text::MaskMatcher untuned(masks);
-  for (std::size_t id = 0; id < masks.size(); ++id) EXPECT_EQ(untuned.stretch_of(id), 0u);
+  for (const std::string& m : masks) EXPECT_EQ(untuned.stretch_of(m), 0u);
   // Found alike, whichever stretch.
   for (const text::MaskMatcher* m : {&tuned, &untuned}) {
     EXPECT_FALSE(m->matches(log));
