@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace logweed::text {
 
@@ -13,8 +14,11 @@ inline std::uint32_t pair_key(const char* p) { return byte_at(p) << 8 | byte_at(
 
 inline std::uint32_t three_key(const char* p) { return byte_at(p) << 16 | byte_at(p + 1) << 8 | byte_at(p + 2); }
 
+// One load and a byte swap.
 inline std::uint32_t mask_key(const char* p) {
-  return byte_at(p) << 24 | byte_at(p + 1) << 16 | byte_at(p + 2) << 8 | byte_at(p + 3);
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap32(v);
 }
 
 }  // namespace logweed::text

@@ -44,40 +44,61 @@ std::size_t mask_size(std::string_view line) {
 
 }  // namespace
 
-// Fills a list in two passes over the masks: the first counts each kind,
+// Fills a list in two passes over the masks. The first counts each kind,
 // so every table is allocated once at its size (a vector grown by
-// doubling could take twice the room), the second fills them.
+// doubling could take twice the room), and takes the masks of one and two
+// bytes; the second takes the others.
 class MaskList::Builder {
  public:
-  explicit Builder(MaskList& list) : list_(list) {}
+  Builder(MaskList& list, MaskListener& listener) : list_(list), listener_(listener) {}
 
-  void count(std::size_t size) {
-    if (size == 2) wants_twos_ = true;
+  // A mask seen by the first pass: size bytes, the first of them first,
+  // all of them in bytes for a mask of two bytes or fewer.
+  void count(std::size_t size, unsigned char first, std::string_view bytes) {
+    ++list_.count_;
+    list_.longest_ = std::max(list_.longest_, size);
+    if (size <= 2) {
+      add_short(bytes);
+    } else {
+      list_.firsts_[first] = true;
+    }
     if (size == 3) ++threes_;
     if (size == 4) ++fours_;
     if (size > kMaskLongestKey) {
-      ++longs_;
       bytes_ += 1 + size;
       if (size >= kSideSize) ++sides_;
     }
   }
-  // The room for the counted masks; bytes when the list makes its own
-  // buffer.
+  // The room for the records, when the list makes its own buffer.
   [[nodiscard]] std::size_t record_bytes() const { return bytes_; }
+  // Between the passes.
   void reserve() {
     if (bytes_ >= kMostRecordBytes) throw std::bad_alloc();
     list_.threes_.reserve(threes_);
     list_.fours_.reserve(fours_);
     list_.side_sizes_.reserve(sides_);
-    if (wants_twos_) list_.twos_.assign(65536 / 64, 0);
+    listener_.counted(list_);
+  }
+  // The second pass: a mask of three bytes or more. A long one's record is
+  // to be put at record.
+  void add(std::string_view mask, std::size_t record) {
+    if (mask.size() <= kMaskLongestKey) {
+      add_short(mask);
+      listener_.added(mask, std::string_view::npos);
+      return;
+    }
+    ++list_.long_count_;
+    if (mask.size() >= kSideSize) list_.side_sizes_.emplace_back(record, mask.size());
+    listener_.added(mask, record);
+  }
+  void finish() {
+    for (std::vector<std::uint32_t>* keys : {&list_.threes_, &list_.fours_}) {
+      std::sort(keys->begin(), keys->end());
+      keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+    }
   }
 
-  // Called for every mask before it is put anywhere.
-  void note(std::string_view mask) {
-    ++list_.count_;
-    list_.longest_ = std::max(list_.longest_, mask.size());
-    if (mask.size() >= 3) list_.firsts_[static_cast<unsigned char>(mask[0])] = true;
-  }
+ private:
   void add_short(std::string_view mask) {
     const std::uint32_t key = key_of(mask);
     switch (mask.size()) {
@@ -86,6 +107,7 @@ class MaskList::Builder {
         list_.any_single_ = true;
         break;
       case 2:
+        if (list_.twos_.empty()) list_.twos_.assign(65536 / 64, 0);
         list_.twos_[key / 64] |= std::uint64_t{1} << (key % 64);
         break;
       case 3:
@@ -96,32 +118,17 @@ class MaskList::Builder {
         break;
     }
   }
-  // A long mask whose record has been put at record.
-  void add_long(std::size_t record, std::size_t size) {
-    ++list_.long_count_;
-    if (size >= kSideSize) list_.side_sizes_.emplace_back(record, size);
-  }
-  void finish() {
-    for (std::vector<std::uint32_t>* keys : {&list_.threes_, &list_.fours_}) {
-      std::sort(keys->begin(), keys->end());
-      keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
-    }
-  }
 
- private:
   MaskList& list_;
-  bool wants_twos_ = false;
-  std::size_t threes_ = 0, fours_ = 0, longs_ = 0, sides_ = 0, bytes_ = 0;
+  MaskListener& listener_;
+  std::size_t threes_ = 0, fours_ = 0, sides_ = 0, bytes_ = 0;
 };
 
 namespace {
 
-// Drops the CRs and 0x1A bytes of text[begin, end) in place; returns its
-// new end.
-std::size_t drop_in_place(std::string& text, std::size_t begin, std::size_t end) {
-  char* const first = text.data() + begin;
-  char* const last = text.data() + end;
-  return static_cast<std::size_t>(std::remove_if(first, last, dropped) - text.data());
+// Drops the CRs and 0x1A bytes of text[begin, end) in place.
+void drop_in_place(std::string& text, std::size_t begin, std::size_t end) {
+  std::remove_if(text.data() + begin, text.data() + end, dropped);
 }
 
 // A record's size byte.
@@ -129,15 +136,23 @@ char size_byte(std::size_t size, std::size_t side) { return static_cast<char>(st
 
 }  // namespace
 
-MaskList MaskList::of_file(std::string file) {
+MaskList MaskList::of_file(std::string file, MaskListener& listener) {
   // Every line ends in an LF, so the last one too has a byte to spare for
   // its record's size byte.
-  if (!file.empty() && file.back() != '\n') file.push_back('\n');
   MaskList list;
-  Builder builder(list);
+  list.source_bytes_ = file.size();
+  if (!file.empty() && file.back() != '\n') file.push_back('\n');
+  Builder builder(list, listener);
   for_each_line(file, [&](std::size_t begin, std::size_t end) {
-    const std::size_t size = mask_size(std::string_view(file).substr(begin, end - begin));
-    if (size > 0) builder.count(size);
+    const std::string_view line = std::string_view(file).substr(begin, end - begin);
+    const std::size_t size = mask_size(line);
+    if (size == 0) return;
+    char bytes[2] = {};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; kept < std::min<std::size_t>(size, 2); ++i) {
+      if (!dropped(line[i])) bytes[kept++] = line[i];
+    }
+    builder.count(size, static_cast<unsigned char>(bytes[0]), std::string_view(bytes, kept));
   });
   builder.reserve();
   // Records are written behind the line being read: a record takes no more
@@ -145,17 +160,12 @@ MaskList MaskList::of_file(std::string file) {
   std::size_t written = 0;
   for_each_line(file, [&](std::size_t begin, std::size_t end) {
     const std::size_t size = mask_size(std::string_view(file).substr(begin, end - begin));
-    if (size == 0) return;
+    if (size <= 2) return;
     drop_in_place(file, begin, end);
-    const std::string_view mask(file.data() + begin, size);
-    builder.note(mask);
-    if (size <= kMaskLongestKey) {
-      builder.add_short(mask);
-      return;
-    }
+    builder.add(std::string_view(file.data() + begin, size), written);
+    if (size <= kMaskLongestKey) return;
     std::memmove(file.data() + written + 1, file.data() + begin, size);
     file[written] = size_byte(size, kSideSize);
-    builder.add_long(written, size);
     written += 1 + size;
   });
   list.records_end_ = written;
@@ -170,26 +180,24 @@ MaskList MaskList::of_file(std::string file) {
   return list;
 }
 
-MaskList MaskList::of_masks(const std::vector<std::string>& masks) {
+MaskList MaskList::of_masks(const std::vector<std::string>& masks, MaskListener& listener) {
   MaskList list;
-  Builder builder(list);
-  for (const std::string& m : masks) {
-    if (!m.empty()) builder.count(m.size());
-  }
-  builder.reserve();
-  list.buffer_.resize(builder.record_bytes());
-  std::size_t written = 0;
+  Builder builder(list, listener);
   for (const std::string& m : masks) {
     if (m.empty()) continue;
-    builder.note(m);
+    builder.count(m.size(), static_cast<unsigned char>(m[0]), m);
+    list.source_bytes_ += m.size() + 1;
     if (m.find_first_of("\r\n\x1a") != std::string::npos) list.within_lines_ = false;
-    if (m.size() <= kMaskLongestKey) {
-      builder.add_short(m);
-      continue;
-    }
+  }
+  list.buffer_.resize(builder.record_bytes());
+  builder.reserve();
+  std::size_t written = 0;
+  for (const std::string& m : masks) {
+    if (m.size() <= 2) continue;
+    builder.add(m, written);
+    if (m.size() <= kMaskLongestKey) continue;
     list.buffer_[written] = size_byte(m.size(), kSideSize);
     std::memcpy(list.buffer_.data() + written + 1, m.data(), m.size());
-    builder.add_long(written, m.size());
     written += 1 + m.size();
   }
   list.records_end_ = written;

@@ -24,15 +24,29 @@ inline constexpr std::size_t kMaskLongestKey = 4;
 //   file is parsed in place into its own buffer: each record takes the
 //   room of the line it came from (its LF holds the size byte), so the
 //   masks take no more memory than the file, and the short ones less.
+class MaskList;
+
+// What is told of the masks while a list is made: first the list with its
+// masks of one and two bytes and its counts, then every longer mask in the
+// order given, with its record (npos for masks of three and four bytes).
+class MaskListener {
+ public:
+  virtual void counted(const MaskList& list) = 0;
+  virtual void added(std::string_view mask, std::size_t record) = 0;
+
+ protected:
+  ~MaskListener() = default;
+};
+
 class MaskList {
  public:
   MaskList() = default;
   // The masks of a mask file: every line that begins, once its CRs and 0x1A
   // bytes are dropped, with a printable ASCII character (a blank too),
   // taken as it stands.
-  static MaskList of_file(std::string file);
+  static MaskList of_file(std::string file, MaskListener& listener);
   // Masks as given, of any bytes; empty ones are left out.
-  static MaskList of_masks(const std::vector<std::string>& masks);
+  static MaskList of_masks(const std::vector<std::string>& masks, MaskListener& listener);
 
   // Every mask, each as often as it was given.
   [[nodiscard]] std::size_t count() const { return count_; }
@@ -66,6 +80,14 @@ class MaskList {
   [[nodiscard]] const char* bytes_at(std::size_t record) const { return buffer_.data() + record + 1; }
   [[nodiscard]] std::size_t room_at(std::size_t record) const { return buffer_.size() - record - 1; }
 
+  // The bytes of the file the masks came from (or of the masks, each with
+  // an LF), and the room the list takes.
+  [[nodiscard]] std::size_t source_bytes() const { return source_bytes_; }
+  [[nodiscard]] std::size_t held_bytes() const {
+    return buffer_.capacity() + side_sizes_.capacity() * sizeof(side_sizes_[0]) +
+           (threes_.capacity() + fours_.capacity()) * sizeof(std::uint32_t) + twos_.capacity() * sizeof(std::uint64_t);
+  }
+
   // Every distinct mask, sorted: what the matcher looks for.
   [[nodiscard]] std::vector<std::string> distinct() const;
 
@@ -84,6 +106,7 @@ class MaskList {
   std::array<bool, 256> singles_ = {};
   bool any_single_ = false;
   std::array<bool, 256> firsts_ = {};
+  std::size_t source_bytes_ = 0;
   std::size_t count_ = 0;
   std::size_t longest_ = 0;
   bool within_lines_ = true;

@@ -102,26 +102,24 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::size_t
 }
 
 // The earliest start, at or after from, of a mask of five bytes or more
-// whose fingerprint lies at place, the rank of its first two bytes given.
+// whose fingerprint lies at place. Only masks of that fingerprint can
+// match there, side by side in their bucket and by offset, largest first:
+// the first match is the earliest.
 inline std::size_t MaskMatcher::long_start_at(const char* text, std::size_t size, std::size_t from,
-                                              std::size_t place, std::size_t rank) const {
+                                              std::size_t place) const {
   const std::uint32_t key = mask_key(text + place);
-  const Entry* first = entries_.data() + entry_starts_[rank];
-  const Entry* last = entries_.data() + entry_starts_[rank + 1];
-  // Most ranges hold a mask or two: a binary search only for the others.
-  constexpr std::ptrdiff_t kScanned = 8;
-  if (last - first > kScanned) {
-    first = std::lower_bound(first, last, key, [this](const Entry& e, std::uint32_t k) { return key_of(e) < k; });
-  }
-  for (; first != last; ++first) {
-    const std::uint32_t at = key_of(*first);
+  const std::size_t bucket = bucket_of(key);
+  const Entry* last = entries_.data() + buckets_[bucket + 1];
+  for (const Entry* e = entries_.data() + buckets_[bucket]; e != last; ++e) {
+    const std::uint32_t at = key_of(*e);
     if (at != key) {
       if (at > key) break;
       continue;
     }
-    if (place - from < first->offset) continue;  // would start before from
-    const std::size_t start = place - first->offset;
-    if (same_bytes(text + start, size - start, first->record())) return start;
+    const std::size_t offset = e->offset();
+    if (place - from < offset) continue;  // would start before from
+    const std::size_t start = place - offset;
+    if (same_bytes(text + start, size - start, e->record())) return start;
   }
   return std::string_view::npos;
 }
@@ -138,20 +136,21 @@ inline std::size_t MaskMatcher::start_at(const char* text, std::size_t size, std
   const bool single_here = masks_.any_single() && masks_.single(static_cast<unsigned char>(p[0]));
   if (room < 2) return single_here ? place : std::string_view::npos;
   const std::uint32_t pair = pair_key(p);
-  const std::uint64_t word = pair_seen_[pair / 64];
-  if ((word >> (pair % 64) & 1) == 0) return single_here ? place : std::string_view::npos;
+  if ((pair_seen_[pair / 64] >> (pair % 64) & 1) == 0) return single_here ? place : std::string_view::npos;
   if (room >= 4 && !entries_.empty()) {
-    const std::size_t rank =
-        pair_rank_[pair / 64] + static_cast<std::size_t>(std::popcount(word & ((std::uint64_t{1} << (pair % 64)) - 1)));
-    const std::size_t start = long_start_at(text, size, from, place, rank);
+    const std::size_t start = long_start_at(text, size, from, place);
     if (start != std::string_view::npos) return start;
   }
   // Every mask left begins at place.
   if (single_here) return place;
+  const auto begins = [pair](const std::vector<std::uint64_t>& pairs) {
+    return !pairs.empty() && (pairs[pair / 64] >> (pair % 64) & 1) != 0;
+  };
   const auto& fours = masks_.fours();
-  if (room >= 4 && !fours.empty() && std::binary_search(fours.begin(), fours.end(), mask_key(p))) return place;
+  if (room >= 4 && begins(four_pairs_) && std::binary_search(fours.begin(), fours.end(), mask_key(p))) return place;
   const auto& threes = masks_.threes();
-  if (room >= 3 && !threes.empty() && std::binary_search(threes.begin(), threes.end(), three_key(p))) return place;
+  if (room >= 3 && begins(three_pairs_) && std::binary_search(threes.begin(), threes.end(), three_key(p)))
+    return place;
   if (masks_.any_two() && masks_.two(pair)) return place;
   return std::string_view::npos;
 }

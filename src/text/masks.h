@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "text/mask_keys.h"
 #include "text/mask_list.h"
 
 namespace logweed::text {
@@ -22,9 +24,9 @@ namespace logweed::text {
 // so that words every log is full of ("Sent", "Received") do not send each
 // line to a compare. At a position, a bitmap of the first two bytes of
 // every fingerprint and of every mask of two to four bytes rejects most
-// positions; the others find the masks of their fingerprint in a sorted
-// table (the range of their first two bytes, then a binary search), and
-// those are compared in full (16 bytes per SSE2 compare). Masks of up to
+// positions; the others find the masks of their fingerprint in a table
+// sorted by a hash of it, and those are compared in full (16 bytes per
+// SSE2 compare). Masks of up to
 // four bytes are their own keys (see MaskList). Where the CPU allows, a
 // SIMD nibble-table prefilter in the style of Hyperscan's Teddy screens 16
 // (SSSE3) or 32 (AVX2) positions at a time: the fingerprints' first three
@@ -36,14 +38,10 @@ class MaskMatcher {
   MaskMatcher() = default;
   // widest_filter: the widest prefilter to use, 32, 16 or 0 positions per
   // step; the CPU may support less.
-  explicit MaskMatcher(MaskList masks, std::string_view sample = {}, int widest_filter = 32);
-  explicit MaskMatcher(const std::vector<std::string>& masks, std::string_view sample = {}, int widest_filter = 32)
-      : MaskMatcher(MaskList::of_masks(masks), sample, widest_filter) {}
+  explicit MaskMatcher(const std::vector<std::string>& masks, std::string_view sample = {}, int widest_filter = 32);
   // The masks of a mask file's bytes (see MaskList::of_file), which become
   // the matcher's own.
-  static MaskMatcher of_file(std::string file, std::string_view sample = {}, int widest_filter = 32) {
-    return MaskMatcher(MaskList::of_file(std::move(file)), sample, widest_filter);
-  }
+  static MaskMatcher of_file(std::string file, std::string_view sample = {}, int widest_filter = 32);
 
   [[nodiscard]] bool matches(std::string_view line) const { return find(line, 0) != std::string_view::npos; }
   // Start of the first mask occurrence at or after from (lying entirely in
@@ -68,15 +66,30 @@ class MaskMatcher {
   // A mask of five bytes or more, by its fingerprint: its record in the
   // mask list (40 bits) and the fingerprint's offset in it. Six bytes, no
   // padding: there is one per mask.
-  struct Entry {
-    std::uint16_t low = 0;
-    std::uint16_t middle = 0;
-    std::uint8_t high = 0;
-    std::uint8_t offset = 0;
-    [[nodiscard]] std::size_t record() const {
-      return static_cast<std::size_t>(low) | static_cast<std::size_t>(middle) << 16 |
-             static_cast<std::size_t>(high) << 32;
+  class Entry {
+   public:
+    Entry() = default;
+    Entry(std::size_t record, std::uint32_t offset) {
+      const auto low = static_cast<std::uint32_t>(record);
+      const auto high = static_cast<std::uint16_t>((record >> 32 & 0xFF) | offset << 8);
+      std::memcpy(bytes_, &low, 4);
+      std::memcpy(bytes_ + 4, &high, 2);
     }
+    [[nodiscard]] std::size_t record() const { return low() | std::size_t{high() & 0xFFu} << 32; }
+    [[nodiscard]] std::uint32_t offset() const { return high() >> 8; }
+
+   private:
+    [[nodiscard]] std::uint32_t low() const {
+      std::uint32_t v;
+      std::memcpy(&v, bytes_, 4);
+      return v;
+    }
+    [[nodiscard]] std::uint32_t high() const {
+      std::uint16_t v;
+      std::memcpy(&v, bytes_ + 4, 2);
+      return v;
+    }
+    unsigned char bytes_[6] = {};
   };
   static_assert(sizeof(Entry) == 6);
   // The earliest match start so far, and the end of the positions that
@@ -85,13 +98,12 @@ class MaskMatcher {
     std::size_t best;
     std::size_t limit;
   };
-  [[nodiscard]] std::uint32_t key_of(const Entry& e) const;
-  void lay_out(std::string_view sample);
+  [[nodiscard]] std::uint32_t key_of(const Entry& e) const { return mask_key(masks_.bytes_at(e.record()) + e.offset()); }
+  class Builder;
   void add_to_filter(const char* bytes, std::size_t size, int group);
   void index_entries();
   std::size_t start_at(const char* text, std::size_t size, std::size_t from, std::size_t place) const;
-  std::size_t long_start_at(const char* text, std::size_t size, std::size_t from, std::size_t place,
-                            std::size_t rank) const;
+  std::size_t long_start_at(const char* text, std::size_t size, std::size_t from, std::size_t place) const;
   void look_at(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding& found) const;
   std::size_t find_plain(const char* text, std::size_t size, std::size_t from, std::size_t place, Finding found) const;
   // The prefiltered search, one template over the vector width, with entry
@@ -108,12 +120,19 @@ class MaskMatcher {
   bool within_lines_ = true;
 
   // Per-position lookup: a bitmap of the first two bytes of every
-  // fingerprint and of every mask of two to four bytes; for each 64 of its
-  // bits, how many bits are set before them; and for each set bit in turn
-  // (its rank), where its fingerprints begin in entries_.
+  // fingerprint and of every mask of two to four bytes; then, by a hash of
+  // the four bytes, where the entries of that hash begin (entries_ is
+  // sorted by it first). There are about two buckets an entry, fewer only
+  // where the masks leave no room for them.
   std::vector<std::uint64_t> pair_seen_;
-  std::vector<std::uint32_t> pair_rank_;
-  std::vector<std::size_t> entry_starts_;
+  // The first two bytes of the masks of three and of four bytes alone
+  // (empty when there are none), so that a position that begins no such
+  // mask skips their search.
+  std::vector<std::uint64_t> three_pairs_;
+  std::vector<std::uint64_t> four_pairs_;
+  std::vector<std::size_t> buckets_;
+  int bucket_shift_ = 32;
+  [[nodiscard]] std::size_t bucket_of(std::uint32_t key) const { return (key * 0x9E3779B1u) >> bucket_shift_; }
 
   // Teddy nibble tables: for each of the first three fingerprint bytes, the
   // bucket bits allowed by each low and each high nibble value.
