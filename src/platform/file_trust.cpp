@@ -180,13 +180,15 @@ Result<std::string> read_trusted_file(const std::string& path) {
   if (!o) return SystemError{o.error().code, o.error().op, path, {}};
   std::string untrusted = untrusted_file_reason(*o, running_user());
   if (!untrusted.empty()) return refusal_of("open", path, std::move(untrusted));
-  // Read straight into a string of the file's size and a byte more (where
-  // the end is seen): one grown by appending would take up to twice the
-  // file's room, and three times while it moves.
+  // Read straight into a string of the file's size and a little more
+  // (where the end is seen, and what a caller may add without moving it):
+  // one grown by appending would take up to twice the file's room, and
+  // three times while it moves.
+  constexpr std::size_t kSpare = 64;
   std::string text;
   struct stat st {};
   if (::fstat(opened->get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    text.reserve(static_cast<std::size_t>(st.st_size) + kSpare);
   std::size_t used = 0;
   for (;;) {
     if (used == text.size()) text.resize(std::max(text.capacity(), used + 65536));

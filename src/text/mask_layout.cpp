@@ -112,7 +112,9 @@ struct MaskLayout::BySample {
   bool all_covered = false;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> stretches;  // (trigram count, offset)
 
-  explicit BySample(std::string_view sample) : places(sample, kMaskFilterBytes), groups(kMaskFilterGroups) {
+  BySample(std::string_view sample, const MaskList& masks)
+      : places(sample, kMaskFilterBytes, masks.stretch_pairs()),
+        groups(kMaskFilterGroups) {
     for (GroupPlaces& group : groups) group.allowed.assign(kMaskFilterBytes * 2 * places.words(), 0);
     covered.assign(places.words(), 0);
   }
@@ -136,7 +138,7 @@ MaskLayout::MaskLayout(const MaskList& masks, std::string_view sample) {
     }
     return;
   }
-  by_sample_ = std::make_unique<BySample>(sample);
+  by_sample_ = std::make_unique<BySample>(sample, masks);
   // The short masks' buckets are fixed; what they pass counts as already
   // covered when placing the others. Each nibble value is allowed once,
   // however many masks have it.

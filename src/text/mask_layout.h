@@ -17,7 +17,7 @@ constexpr int kMaskFilterGroups = 8;
 constexpr std::size_t kMaskFilterBytes = 3;
 // A fingerprint begins within a mask's first 256 bytes: a mask's start is
 // never further from its fingerprint, and the offset fits in a byte.
-constexpr std::size_t kMaskFurthestStretch = 255;
+constexpr std::size_t kMaskFurthestStretch = kMaskStretchReach - 4;
 
 struct MaskPlace {
   std::uint32_t offset = 0;  // of the fingerprint in the mask

@@ -1,5 +1,7 @@
 #include "text/mask_list.h"
 
+#include "text/mask_keys.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -52,21 +54,28 @@ class MaskList::Builder {
  public:
   Builder(MaskList& list, MaskListener& listener) : list_(list), listener_(listener) {}
 
-  // A mask seen by the first pass: size bytes, the first of them first,
-  // all of them in bytes for a mask of two bytes or fewer.
-  void count(std::size_t size, unsigned char first, std::string_view bytes) {
+  // A mask seen by the first pass: size bytes, its first ones (as many as
+  // a fingerprint can reach) in head.
+  void count(std::size_t size, std::string_view head) {
     ++list_.count_;
     list_.longest_ = std::max(list_.longest_, size);
     if (size <= 2) {
-      add_short(bytes);
+      add_short(head);
     } else {
-      list_.firsts_[first] = true;
+      list_.firsts_[static_cast<unsigned char>(head[0])] = true;
     }
     if (size == 3) ++threes_;
     if (size == 4) ++fours_;
     if (size > kMaskLongestKey) {
+      ++list_.long_count_;
       bytes_ += 1 + size;
       if (size >= kSideSize) ++sides_;
+    }
+    if (size < 4) return;
+    if (list_.stretch_pairs_.empty()) list_.stretch_pairs_.assign(65536 / 64, 0);
+    for (std::size_t o = 0; o + 4 <= head.size(); ++o) {
+      const std::uint32_t pair = pair_key(head.data() + o);
+      list_.stretch_pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
     }
   }
   // The room for the records, when the list makes its own buffer.
@@ -78,6 +87,7 @@ class MaskList::Builder {
     list_.fours_.reserve(fours_);
     list_.side_sizes_.reserve(sides_);
     listener_.counted(list_);
+    list_.stretch_pairs_ = {};
   }
   // The second pass: a mask of three bytes or more. A long one's record is
   // to be put at record.
@@ -87,7 +97,6 @@ class MaskList::Builder {
       listener_.added(mask, std::string_view::npos);
       return;
     }
-    ++list_.long_count_;
     if (mask.size() >= kSideSize) list_.side_sizes_.emplace_back(record, mask.size());
     listener_.added(mask, record);
   }
@@ -141,18 +150,22 @@ MaskList MaskList::of_file(std::string file, MaskListener& listener) {
   // its record's size byte.
   MaskList list;
   list.source_bytes_ = file.size();
+  // Room for an LF at the end, so that the last line too has a byte to
+  // spare for its record's size byte, and for the padding behind the
+  // records: made before anything else takes room, should the string move.
+  file.reserve(file.size() + 1 + kMaskPadding);
   if (!file.empty() && file.back() != '\n') file.push_back('\n');
   Builder builder(list, listener);
   for_each_line(file, [&](std::size_t begin, std::size_t end) {
     const std::string_view line = std::string_view(file).substr(begin, end - begin);
     const std::size_t size = mask_size(line);
     if (size == 0) return;
-    char bytes[2] = {};
+    char head[kMaskStretchReach];
     std::size_t kept = 0;
-    for (std::size_t i = 0; kept < std::min<std::size_t>(size, 2); ++i) {
-      if (!dropped(line[i])) bytes[kept++] = line[i];
+    for (std::size_t i = 0; kept < std::min(size, kMaskStretchReach); ++i) {
+      if (!dropped(line[i])) head[kept++] = line[i];
     }
-    builder.count(size, static_cast<unsigned char>(bytes[0]), std::string_view(bytes, kept));
+    builder.count(size, std::string_view(head, kept));
   });
   builder.reserve();
   // Records are written behind the line being read: a record takes no more
@@ -169,10 +182,11 @@ MaskList MaskList::of_file(std::string file, MaskListener& listener) {
     written += 1 + size;
   });
   list.records_end_ = written;
+  file.resize(std::max(file.size(), written + kMaskPadding));
   // A file of mostly short masks or other lines leaves most of its buffer
-  // unused: given back. The copy fits in the room the short masks left.
-  if (file.capacity() - written > std::max(written / 8, std::size_t{64} << 10)) {
-    file.resize(written);
+  // unused: given back, when the copy this takes is small beside it.
+  if (file.capacity() >= (std::size_t{64} << 10) && written + kMaskPadding <= file.capacity() / 4) {
+    file.resize(written + kMaskPadding);
     file.shrink_to_fit();
   }
   list.buffer_ = std::move(file);
@@ -185,11 +199,11 @@ MaskList MaskList::of_masks(const std::vector<std::string>& masks, MaskListener&
   Builder builder(list, listener);
   for (const std::string& m : masks) {
     if (m.empty()) continue;
-    builder.count(m.size(), static_cast<unsigned char>(m[0]), m);
+    builder.count(m.size(), std::string_view(m).substr(0, kMaskStretchReach));
     list.source_bytes_ += m.size() + 1;
     if (m.find_first_of("\r\n\x1a") != std::string::npos) list.within_lines_ = false;
   }
-  list.buffer_.resize(builder.record_bytes());
+  list.buffer_.resize(builder.record_bytes() + kMaskPadding);
   builder.reserve();
   std::size_t written = 0;
   for (const std::string& m : masks) {
@@ -203,11 +217,6 @@ MaskList MaskList::of_masks(const std::vector<std::string>& masks, MaskListener&
   list.records_end_ = written;
   builder.finish();
   return list;
-}
-
-std::size_t MaskList::side_size(std::size_t record) const {
-  const auto at = std::lower_bound(side_sizes_.begin(), side_sizes_.end(), std::make_pair(record, std::size_t{0}));
-  return at->second;
 }
 
 std::vector<std::string> MaskList::distinct() const {

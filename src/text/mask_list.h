@@ -2,6 +2,7 @@
 // the long ones, and the short ones are keys and bits.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,10 @@ namespace logweed::text {
 // Masks of this many bytes or fewer are their own keys; longer ones are
 // kept whole and found by a four-byte stretch of them.
 inline constexpr std::size_t kMaskLongestKey = 4;
+// A mask's fingerprint lies within its first this many bytes.
+inline constexpr std::size_t kMaskStretchReach = 259;
+// The bytes readable from the start of any mask kept whole.
+inline constexpr std::size_t kMaskPadding = 16;
 
 // The masks, each kind where it costs least:
 // - one byte: a table of 256 flags; two bytes: a bit table of 65536 bits;
@@ -60,6 +65,10 @@ class MaskList {
   [[nodiscard]] bool two(std::uint32_t p) const { return (twos_[p / 64] >> (p % 64) & 1) != 0; }
   [[nodiscard]] const std::vector<std::uint32_t>& threes() const { return threes_; }
   [[nodiscard]] const std::vector<std::uint32_t>& fours() const { return fours_; }
+  // While the listener is told of the counts: a bit table of the first two
+  // bytes of every four bytes that could be a mask's fingerprint (empty
+  // when no mask has four bytes).
+  [[nodiscard]] const std::vector<std::uint64_t>& stretch_pairs() const { return stretch_pairs_; }
   // Whether a mask of three bytes or more begins with byte c.
   [[nodiscard]] bool begins_long(unsigned char c) const { return firsts_[c]; }
 
@@ -73,12 +82,13 @@ class MaskList {
   }
   [[nodiscard]] std::size_t size_at(std::size_t record) const {
     const auto size = static_cast<unsigned char>(buffer_[record]);
-    return size < kSideSize ? size : side_size(record);
+    if (size < kSideSize) [[likely]]
+      return size;
+    return std::lower_bound(side_sizes_.begin(), side_sizes_.end(), std::make_pair(record, std::size_t{0}))->second;
   }
-  // The buffer's bytes from a record's mask to its end: where a compare may
-  // load 16 bytes at once.
+  // A record's mask. At least kMaskPadding bytes can be read from there,
+  // so a compare may load 16 at once whatever the mask's size.
   [[nodiscard]] const char* bytes_at(std::size_t record) const { return buffer_.data() + record + 1; }
-  [[nodiscard]] std::size_t room_at(std::size_t record) const { return buffer_.size() - record - 1; }
 
   // The bytes of the file the masks came from (or of the masks, each with
   // an LF), and the room the list takes.
@@ -94,7 +104,6 @@ class MaskList {
  private:
   static constexpr std::size_t kSideSize = 255;
   class Builder;
-  [[nodiscard]] std::size_t side_size(std::size_t record) const;
 
   std::string buffer_;
   std::size_t records_end_ = 0;
@@ -106,6 +115,7 @@ class MaskList {
   std::array<bool, 256> singles_ = {};
   bool any_single_ = false;
   std::array<bool, 256> firsts_ = {};
+  std::vector<std::uint64_t> stretch_pairs_;
   std::size_t source_bytes_ = 0;
   std::size_t count_ = 0;
   std::size_t longest_ = 0;

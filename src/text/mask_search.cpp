@@ -90,7 +90,7 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::size_t
   if (size > room) return false;
   const char* mask = masks_.bytes_at(record);
 #if defined(__SSE2__)
-  if (room >= 16 && masks_.room_at(record) >= 16) {
+  if (room >= 16) {
     const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)))));
     const std::uint32_t used = size >= 16 ? 0xFFFFu : (1u << size) - 1;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "text/mask_keys.h"
@@ -123,12 +125,14 @@ void MaskMatcher::index_entries() {
     }
   }
   if (entries_.empty()) return;
-  // Two buckets an entry, as long as the masks leave room for them.
-  const std::size_t spare = 2 * masks_.source_bytes() - std::min(2 * masks_.source_bytes(), masks_.held_bytes() +
-                                                                                            entries_.capacity() * sizeof(Entry));
-  const std::size_t room = std::max(kLeastBucketBytes, spare / 2) / sizeof(std::size_t);
+  // Two buckets an entry, as far as the masks leave room for them: twice
+  // their file's size, less what the list and the entries hold.
+  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  const std::size_t held = masks_.held_bytes() + entries_.capacity() * sizeof(Entry);
+  const std::size_t spare = 2 * masks_.source_bytes() > held ? 2 * masks_.source_bytes() - held : 0;
+  const std::size_t most = std::max(kLeastBucketBytes, spare / 2) / sizeof(std::uint32_t);
   int bits = 4;
-  while (bits < 32 && (std::size_t{1} << bits) < 2 * entries_.size() && (std::size_t{2} << bits) < room) ++bits;
+  while (bits < 31 && (std::size_t{1} << bits) < 2 * entries_.size() && (std::size_t{2} << bits) < most) ++bits;
   bucket_shift_ = 32 - bits;
   std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
     const std::uint32_t ka = key_of(a), kb = key_of(b);
@@ -136,12 +140,12 @@ void MaskMatcher::index_entries() {
     if (ba != bb) return ba < bb;
     return ka != kb ? ka < kb : a.offset() > b.offset();
   });
-  buckets_.assign((std::size_t{1} << bits) + 1, entries_.size());
+  buckets_.assign((std::size_t{1} << bits) + 1, static_cast<std::uint32_t>(entries_.size()));
   std::size_t bucket = 0;
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     const std::uint32_t key = key_of(entries_[k]);
     add_pair(pair_seen_, key >> 16);
-    for (const std::size_t b = bucket_of(key); bucket <= b; ++bucket) buckets_[bucket] = k;
+    for (const std::size_t b = bucket_of(key); bucket <= b; ++bucket) buckets_[bucket] = static_cast<std::uint32_t>(k);
   }
 }
 

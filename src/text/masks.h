@@ -130,7 +130,7 @@ class MaskMatcher {
   // mask skips their search.
   std::vector<std::uint64_t> three_pairs_;
   std::vector<std::uint64_t> four_pairs_;
-  std::vector<std::size_t> buckets_;
+  std::vector<std::uint32_t> buckets_;
   int bucket_shift_ = 32;
   [[nodiscard]] std::size_t bucket_of(std::uint32_t key) const { return (key * 0x9E3779B1u) >> bucket_shift_; }
 
