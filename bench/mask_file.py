@@ -3,7 +3,8 @@
 
 usage: mask_file.py KIND SIZE OUT
   KIND  one-line       one mask of SIZE bytes (its LF included)
-        short          masks of 4 to 8 bytes, all different, SIZE bytes
+        short          masks of 2 to 7 bytes, all different: "Q" and a
+                       count in letters, SIZE bytes
         one-byte       two-byte lines of one printable byte, SIZE bytes
         shared-prefix  masks of 100 to 400 bytes that share their first
                        80 bytes, SIZE bytes
