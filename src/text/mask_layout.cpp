@@ -113,8 +113,7 @@ struct MaskLayout::BySample {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> stretches;  // (trigram count, offset)
 
   BySample(std::string_view sample, const MaskList& masks)
-      : places(sample, kMaskFilterBytes, masks.stretch_pairs()),
-        groups(kMaskFilterGroups) {
+      : places(sample, kMaskFilterBytes, masks.stretch_pairs()), groups(kMaskFilterGroups) {
     for (GroupPlaces& group : groups) group.allowed.assign(kMaskFilterBytes * 2 * places.words(), 0);
     covered.assign(places.words(), 0);
   }
@@ -157,21 +156,21 @@ MaskLayout::MaskLayout(const MaskList& masks, std::string_view sample) {
   }
   if (has_two) {
     std::uint32_t nibbles[2][2] = {};
-    for (std::uint32_t p = 0; p < 65536; ++p) {
-      if (!masks.two(p)) continue;
+    masks.for_each_two([&nibbles](std::uint32_t p) {
       for (std::size_t j = 0; j < 2; ++j) {
         const std::uint32_t byte = j == 0 ? p >> 8 : p & 0xFF;
         nibbles[j][0] |= 1u << (byte & 15);
         nibbles[j][1] |= 1u << (byte >> 4);
       }
-    }
+    });
     GroupPlaces& g = s.groups[static_cast<std::size_t>(two_)];
     for (std::size_t j = 0; j < kMaskFilterBytes; ++j) {
       for (int h = 0; h < 2; ++h) allow_nibbles(g, s.places, j, h, j < 2 ? nibbles[j][h] : 0xFFFFu);
     }
   }
   for (const int short_group : {one_, two_}) {
-    if (short_group >= 0) s.all_covered = cover(s.covered, s.groups[static_cast<std::size_t>(short_group)], s.places.runs());
+    if (short_group >= 0)
+      s.all_covered = cover(s.covered, s.groups[static_cast<std::size_t>(short_group)], s.places.runs());
   }
 }
 
@@ -204,8 +203,8 @@ MaskPlace MaskLayout::place(std::string_view m) {
       // Ties go to the emptiest bucket (fewest false positives on text
       // the sample did not show), then to the smallest offset.
       const auto& chosen = s.groups[static_cast<std::size_t>(best.group)];
-      if (cost < best_cost || (cost == best_cost && (group.masks < chosen.masks ||
-                                                     (group.masks == chosen.masks && offset < best.offset)))) {
+      if (cost < best_cost || (cost == best_cost &&
+                               (group.masks < chosen.masks || (group.masks == chosen.masks && offset < best.offset)))) {
         best_cost = cost;
         best = MaskPlace{offset, k};
       }

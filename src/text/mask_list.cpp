@@ -1,10 +1,10 @@
 #include "text/mask_list.h"
 
-#include "text/mask_keys.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "text/mask_keys.h"
 
 namespace logweed::text {
 
@@ -29,7 +29,8 @@ template <typename F>
 void for_each_line(std::string_view text, F f) {
   for (std::size_t at = 0; at < text.size();) {
     const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
-    const std::size_t end = lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+    const std::size_t end =
+        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
     f(at, end);
     at = end + 1;
   }
@@ -119,12 +120,8 @@ class MaskList::Builder {
         if (list_.twos_.empty()) list_.twos_.assign(65536 / 64, 0);
         list_.twos_[key / 64] |= std::uint64_t{1} << (key % 64);
         break;
-      case 3:
-        list_.threes_.push_back(key);
-        break;
-      default:
-        list_.fours_.push_back(key);
-        break;
+      case 3: list_.threes_.push_back(key); break;
+      default: list_.fours_.push_back(key); break;
     }
   }
 
@@ -224,9 +221,9 @@ std::vector<std::string> MaskList::distinct() const {
   for (unsigned c = 0; c < 256; ++c) {
     if (singles_[c]) masks.emplace_back(1, static_cast<char>(c));
   }
-  for (std::uint32_t p = 0; !twos_.empty() && p < 65536; ++p) {
-    if (two(p)) masks.push_back({static_cast<char>(p >> 8), static_cast<char>(p & 0xFF)});
-  }
+  for_each_two([&masks](std::uint32_t p) {
+    masks.push_back({static_cast<char>(p >> 8), static_cast<char>(p & 0xFF)});
+  });
   for (const auto* keys : {&threes_, &fours_}) {
     const std::size_t size = keys == &threes_ ? 3 : 4;
     for (const std::uint32_t key : *keys) {

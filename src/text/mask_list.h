@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,6 +64,14 @@ class MaskList {
   [[nodiscard]] bool single(unsigned char c) const { return singles_[c]; }
   [[nodiscard]] bool any_two() const { return !twos_.empty(); }
   [[nodiscard]] bool two(std::uint32_t p) const { return (twos_[p / 64] >> (p % 64) & 1) != 0; }
+  // Calls f(p) for each two-byte mask p (its first byte high), in order.
+  template <typename F>
+  void for_each_two(F f) const {
+    for (std::size_t w = 0; w < twos_.size(); ++w) {
+      for (std::uint64_t bits = twos_[w]; bits != 0; bits &= bits - 1)
+        f(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+  }
   [[nodiscard]] const std::vector<std::uint32_t>& threes() const { return threes_; }
   [[nodiscard]] const std::vector<std::uint32_t>& fours() const { return fours_; }
   // While the listener is told of the counts: a bit table of the first two

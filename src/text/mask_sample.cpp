@@ -58,7 +58,8 @@ void SamplePlaces::Counts::grow() {
   }
 }
 
-SamplePlaces::SamplePlaces(std::string_view sample, std::size_t filter_bytes, const std::vector<std::uint64_t>& wanted) {
+SamplePlaces::SamplePlaces(std::string_view sample, std::size_t filter_bytes,
+                           const std::vector<std::uint64_t>& wanted) {
   for (std::size_t i = 0; i + 3 <= sample.size(); ++i) threes_.add(three_bytes(sample.data() + i));
   // Most places begin no fingerprint's first two bytes.
   for (std::size_t i = 0; !wanted.empty() && i + 4 <= sample.size(); ++i) {

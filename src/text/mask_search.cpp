@@ -91,8 +91,9 @@ inline bool MaskMatcher::same_bytes(const char* p, std::size_t room, std::size_t
   const char* mask = masks_.bytes_at(record);
 #if defined(__SSE2__)
   if (room >= 16) {
-    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)))));
+    const auto same = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)))));
     const std::uint32_t used = size >= 16 ? 0xFFFFu : (1u << size) - 1;
     if ((same & used) != used) return false;
     return size <= 16 || std::memcmp(p + 16, mask + 16, size - 16) == 0;
@@ -149,8 +150,7 @@ inline std::size_t MaskMatcher::start_at(const char* text, std::size_t size, std
   const auto& fours = masks_.fours();
   if (room >= 4 && begins(four_pairs_) && std::binary_search(fours.begin(), fours.end(), mask_key(p))) return place;
   const auto& threes = masks_.threes();
-  if (room >= 3 && begins(three_pairs_) && std::binary_search(threes.begin(), threes.end(), three_key(p)))
-    return place;
+  if (room >= 3 && begins(three_pairs_) && std::binary_search(threes.begin(), threes.end(), three_key(p))) return place;
   if (masks_.any_two() && masks_.two(pair)) return place;
   return std::string_view::npos;
 }

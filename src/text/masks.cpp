@@ -50,10 +50,10 @@ class MaskMatcher::Builder final : public MaskListener {
       const char byte = static_cast<char>(c);
       if (list.single(static_cast<unsigned char>(c))) m_.add_to_filter(&byte, 1, layout_->group_of_one());
     }
-    for (std::uint32_t p = 0; list.any_two() && p < 65536; ++p) {
+    list.for_each_two([this](std::uint32_t p) {
       const char bytes[2] = {static_cast<char>(p >> 8), static_cast<char>(p & 0xFF)};
-      if (list.two(p)) m_.add_to_filter(bytes, 2, layout_->group_of_two());
-    }
+      m_.add_to_filter(bytes, 2, layout_->group_of_two());
+    });
     m_.entries_.reserve(list.long_count());
   }
 
@@ -119,11 +119,7 @@ void MaskMatcher::index_entries() {
   for (const std::uint32_t key : masks_.fours()) add_pair(pair_seen_, key >> 16), add_pair(four_pairs_, key >> 16);
   if (!masks_.threes().empty()) three_pairs_.assign(65536 / 64, 0);
   for (const std::uint32_t key : masks_.threes()) add_pair(pair_seen_, key >> 8), add_pair(three_pairs_, key >> 8);
-  for (std::size_t w = 0; masks_.any_two() && w < pair_seen_.size(); ++w) {
-    for (std::uint32_t b = 0; b < 64; ++b) {
-      if (masks_.two(static_cast<std::uint32_t>(w * 64 + b))) pair_seen_[w] |= std::uint64_t{1} << b;
-    }
-  }
+  masks_.for_each_two([this](std::uint32_t p) { add_pair(pair_seen_, p); });
   if (entries_.empty()) return;
   // Two buckets an entry, as far as the masks leave room for them: twice
   // their file's size, less what the list and the entries hold.

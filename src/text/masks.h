@@ -98,7 +98,9 @@ class MaskMatcher {
     std::size_t best;
     std::size_t limit;
   };
-  [[nodiscard]] std::uint32_t key_of(const Entry& e) const { return mask_key(masks_.bytes_at(e.record()) + e.offset()); }
+  [[nodiscard]] std::uint32_t key_of(const Entry& e) const {
+    return mask_key(masks_.bytes_at(e.record()) + e.offset());
+  }
   class Builder;
   void add_to_filter(const char* bytes, std::size_t size, int group);
   void index_entries();

@@ -28,7 +28,7 @@ std::optional<text::MaskMatcher> load_masks(const platform::InFile& log) {
   constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = std::size_t{8} * 1024;
   // The file's bytes become the matcher's: no copy of them is made.
   return text::MaskMatcher::of_file(read ? std::move(read).value() : std::string{},
-                                   platform::read_pieces(log, kSamplePieces, kSamplePieceBytes));
+                                    platform::read_pieces(log, kSamplePieces, kSamplePieceBytes));
 }
 
 }  // namespace logweed

@@ -15,8 +15,8 @@ namespace logweed {
 
 namespace {
 
-using logweed::test_support::day_block;
 using logweed::test_support::dated_line;
+using logweed::test_support::day_block;
 using logweed::test_support::Launch;
 using logweed::test_support::launch;
 using logweed::test_support::Result;
@@ -69,10 +69,17 @@ std::string sharing_a_beginning(std::uint64_t size) {
 // that are no masks.
 std::string blank_and_crlf(std::uint64_t size) {
   std::mt19937 rng(30);
-  const std::string others[] = {"\n", "\r\n", "\r\r\r\n", "\t tab line\r\n", "\x7f" "del\n"};
+  const std::string others[] = {"\n", "\r\n", "\r\r\r\n", "\t tab line\r\n",
+                                "\x7f"
+                                "del\n"};
   std::uniform_int_distribution<std::size_t> length(2, 11), which(0, 4);
   std::string file;
-  while (file.size() < size) file += "Q" + word(rng, length(rng)) + "\r\n" + others[which(rng)];
+  while (file.size() < size) {
+    file += 'Q';
+    file += word(rng, length(rng));
+    file += "\r\n";
+    file += others[which(rng)];
+  }
   return file;
 }
 
@@ -127,8 +134,8 @@ TEST(MaskMemory, AtMostTwiceTheMaskFileAndEightMiBWhateverTheMasks) {
     const std::uint64_t peak = std::stoull(s.read("peak"));
     const std::uint64_t bound = 2 * c.masks.size() + 8 * kMiB;
     EXPECT_LE(peak, bound) << "held at most " << peak << " bytes for a mask file of " << c.masks.size();
-    std::cout << c.what << ": " << c.masks.size() << " bytes of masks, " << peak << " held at most (bound "
-              << bound << ")\n";
+    std::cout << c.what << ": " << c.masks.size() << " bytes of masks, " << peak << " held at most (bound " << bound
+              << ")\n";
   }
 }
 
