@@ -22,14 +22,6 @@ inline constexpr std::size_t kMaskStretchReach = 259;
 // The bytes readable from the start of any mask kept whole.
 inline constexpr std::size_t kMaskPadding = 16;
 
-// The masks, each kind where it costs least:
-// - one byte: a table of 256 flags; two bytes: a bit table of 65536 bits;
-// - three and four bytes: sorted keys, each once (the first byte highest);
-// - five bytes or more: records of one buffer, a size byte followed by the
-//   mask's bytes (a size byte of 255: the size is in a side table). A mask
-//   file is parsed in place into its own buffer: each record takes the
-//   room of the line it came from (its LF holds the size byte), so the
-//   masks take no more memory than the file, and the short ones less.
 class MaskList;
 
 // What is told of the masks while a list is made: first the list with its
@@ -44,6 +36,14 @@ class MaskListener {
   ~MaskListener() = default;
 };
 
+// The masks, each kind where it costs least:
+// - one byte: a table of 256 flags; two bytes: a bit table of 65536 bits;
+// - three and four bytes: sorted keys, each once (the first byte highest);
+// - five bytes or more: records of one buffer, a size byte followed by the
+//   mask's bytes (a size byte of 255: the size is in a side table). A mask
+//   file is parsed in place into its own buffer: each record takes the
+//   room of the line it came from (its LF holds the size byte), so the
+//   masks take no more memory than the file, and the short ones less.
 class MaskList {
  public:
   MaskList() = default;

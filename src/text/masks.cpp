@@ -3,8 +3,6 @@
 #include "text/masks.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -25,7 +23,7 @@ int filter_width() {
   return 0;
 }
 
-// The bucket table takes at least this room, whatever the masks leave.
+// The bucket table may take this much room, whatever the masks leave.
 constexpr std::size_t kLeastBucketBytes = std::size_t{64} << 10;
 
 void add_pair(std::vector<std::uint64_t>& bits, std::uint32_t pair) {
@@ -116,9 +114,15 @@ void MaskMatcher::add_to_filter(const char* bytes, std::size_t size, int group) 
 void MaskMatcher::index_entries() {
   pair_seen_.assign(65536 / 64, 0);
   if (!masks_.fours().empty()) four_pairs_.assign(65536 / 64, 0);
-  for (const std::uint32_t key : masks_.fours()) add_pair(pair_seen_, key >> 16), add_pair(four_pairs_, key >> 16);
+  for (const std::uint32_t key : masks_.fours()) {
+    add_pair(pair_seen_, key >> 16);
+    add_pair(four_pairs_, key >> 16);
+  }
   if (!masks_.threes().empty()) three_pairs_.assign(65536 / 64, 0);
-  for (const std::uint32_t key : masks_.threes()) add_pair(pair_seen_, key >> 8), add_pair(three_pairs_, key >> 8);
+  for (const std::uint32_t key : masks_.threes()) {
+    add_pair(pair_seen_, key >> 8);
+    add_pair(three_pairs_, key >> 8);
+  }
   masks_.for_each_two([this](std::uint32_t p) { add_pair(pair_seen_, p); });
   if (entries_.empty()) return;
   // Two buckets an entry, as far as the masks leave room for them: twice
