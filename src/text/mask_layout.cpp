@@ -145,7 +145,9 @@ MaskLayout::MaskLayout(const MaskList& masks, std::string_view sample) {
   if (has_one) {
     std::uint32_t low = 0, high = 0;
     for (unsigned c = 0; c < 256; ++c) {
-      if (masks.single(static_cast<unsigned char>(c))) low |= 1u << (c & 15), high |= 1u << (c >> 4);
+      if (!masks.single(static_cast<unsigned char>(c))) continue;
+      low |= 1u << (c & 15);
+      high |= 1u << (c >> 4);
     }
     GroupPlaces& g = s.groups[static_cast<std::size_t>(one_)];
     allow_nibbles(g, s.places, 0, 0, low);
