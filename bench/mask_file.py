@@ -3,7 +3,7 @@
 
 usage: mask_file.py KIND SIZE OUT
   KIND  one-line       one mask of SIZE bytes (its LF included)
-        short          masks of 2 to 7 bytes, all different: "Q" and a
+        short          masks of 2 to 6 bytes, all different: "Q" and a
                        count in letters, SIZE bytes
         one-byte       two-byte lines of one printable byte, SIZE bytes
         shared-prefix  masks of 100 to 400 bytes that share their first
@@ -11,6 +11,8 @@ usage: mask_file.py KIND SIZE OUT
         blank-crlf     short masks, blank lines, lines of CRs and CR LF
                        line ends, SIZE bytes
         line-ends      nothing but line ends (LF, CR LF, CR), SIZE bytes
+        different-N    masks of N bytes, all different, of the printable
+                       bytes but the blank, in order
   SIZE  bytes, with k, M or G for powers of 1024; or, for short, a count
         of masks with an n suffix (1000000n)
 
@@ -19,6 +21,7 @@ of letters genlog does not put side by side), so no line is dropped and
 a run copies the whole kept part. Deterministic; written in pieces, so
 the script's memory does not grow with SIZE.
 """
+import itertools
 import random
 import sys
 
@@ -66,6 +69,11 @@ def lines(kind, rng):
         while True:
             yield (word(rng, rng.randrange(1, 12)) + "\r\n").encode()
             yield rng.choice(forms).encode()
+    if kind.startswith("different-"):
+        chars = bytes(range(33, 127))
+        for t in itertools.product(chars, repeat=int(kind.split("-")[1])):
+            yield bytes(t) + b"\n"
+        return
     if kind == "line-ends":
         while True:
             yield rng.choice(["\n", "\r\n", "\r"]).encode()
