@@ -132,9 +132,11 @@ class MaskList::Builder {
 
 namespace {
 
-// Drops the CRs and 0x1A bytes of text[begin, end) in place.
-void drop_in_place(std::string& text, std::size_t begin, std::size_t end) {
-  std::remove_if(text.data() + begin, text.data() + end, dropped);
+// Drops the CRs and 0x1A bytes of text[begin, end) in place; returns how
+// many bytes are left there.
+std::size_t drop_in_place(std::string& text, std::size_t begin, std::size_t end) {
+  char* const first = text.data() + begin;
+  return static_cast<std::size_t>(std::remove_if(first, text.data() + end, dropped) - first);
 }
 
 // A record's size byte.
@@ -169,9 +171,8 @@ MaskList MaskList::of_file(std::string file, MaskListener& listener) {
   // room than the line, its LF included.
   std::size_t written = 0;
   for_each_line(file, [&](std::size_t begin, std::size_t end) {
-    const std::size_t size = mask_size(std::string_view(file).substr(begin, end - begin));
-    if (size <= 2) return;
-    drop_in_place(file, begin, end);
+    if (mask_size(std::string_view(file).substr(begin, end - begin)) <= 2) return;
+    const std::size_t size = drop_in_place(file, begin, end);
     builder.add(std::string_view(file.data() + begin, size), written);
     if (size <= kMaskLongestKey) return;
     std::memmove(file.data() + written + 1, file.data() + begin, size);

@@ -69,9 +69,7 @@ std::string sharing_a_beginning(std::uint64_t size) {
 // that are no masks.
 std::string blank_and_crlf(std::uint64_t size) {
   std::mt19937 rng(30);
-  const std::string others[] = {"\n", "\r\n", "\r\r\r\n", "\t tab line\r\n",
-                                "\x7f"
-                                "del\n"};
+  const std::string others[] = {"\n", "\r\n", "\r\r\r\n", "\t tab line\r\n", "\177del\n"};
   std::uniform_int_distribution<std::size_t> length(2, 11), which(0, 4);
   std::string file;
   while (file.size() < size) {
