@@ -41,7 +41,10 @@
 # the wall time, one run under `strace -f -tt -T` (bench/trace_cost.py)
 # its parts. Each size's BK LF log is traced once too. Memory is also
 # measured on a log with a 300 MB line and on one ending in a 1 GiB hole
-# of zero bytes; both are made in DIR and deleted after.
+# of zero bytes; both are made in DIR and deleted after. And the masks'
+# memory: a LOGWEED.MSK of one mask of 100 MiB, and one of 1,000,000
+# masks (bench/mask_file.py), each on the 16 MiB BK LF log, held to at
+# most twice the mask file's size plus 8 MiB.
 set -euo pipefail
 export LC_ALL=C
 
@@ -591,12 +594,39 @@ if room_for $((3 * 1024 * 1024)) "the logs with a 300 MB line and a 1 GiB hole";
     prepare
     rm -f "$hole"
 fi
-if [ ${#MEM_ROWS[@]} -gt 0 ]; then
+# The masks' memory, whatever LOGWEED.MSK holds: at most twice its size
+# plus 8 MiB. The 100 MiB mask is as long as the mask file; the million
+# masks are short, all different ("Q" and a count in letters).
+MASK_ROWS=()
+if room_for $((256 * 1024)) "the mask files"; then
+    base=$(log_for BK 16M lf)
+    for kind in "one-line 100M one mask of 100 MiB" "short 1000000n 1,000,000 masks"; do
+        read -r form size what <<<"$kind"
+        python3 "$here/mask_file.py" "$form" "$size" "$WORK/$form.msk"
+        bytes=$(stat -c %s "$WORK/$form.msk")
+        prepare "$base" "$form.msk"
+        measure "masks-$form" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK"
+        bound=$(awk -v b="$bytes" 'BEGIN{printf "%.2f", (2 * b + 8 * 1048576) / 1048576}')
+        MASK_ROWS+=("peak RSS, MiB (LOGWEED.MSK: $what)|$(mib "$(max_rss "masks-$form")")|$bound|$(max_rss "masks-$form") KiB; the file $bytes bytes; wall $(med_wall "masks-$form") s")
+        rm -f "$WORK/$form.msk"
+    done
+    prepare
+fi
+section() {   # TITLE ROW...: a section of goals from rows GOAL|VALUE|LIMIT|DETAIL
+    local r goal value limit detail
     echo
-    echo "## memory on logs that are not ordinary (one run each, /a and 10 masks)"
+    echo "## $1"
+    shift
     header "measured"
-    for r in "${MEM_ROWS[@]}"; do
+    for r; do
         IFS='|' read -r goal value limit detail <<<"$r"
         row "$goal" "$value" "$limit" "$detail"
     done
+}
+if [ ${#MEM_ROWS[@]} -gt 0 ]; then
+    section "memory on logs that are not ordinary (one run each, /a and 10 masks)" "${MEM_ROWS[@]}"
+fi
+if [ ${#MASK_ROWS[@]} -gt 0 ]; then
+    section "memory of the masks (one run each, /a, the 16 MiB BK LF log; the limit: twice the mask file's size plus 8 MiB)" \
+        "${MASK_ROWS[@]}"
 fi

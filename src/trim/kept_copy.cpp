@@ -87,7 +87,10 @@ bool KeptCopy::long_line_masked(std::uint64_t offset) const {
   const std::size_t keep = masks_->longest() - 1;
   constexpr std::size_t kPiece = std::size_t{64} * 1024;
   const auto buf = std::make_unique<char[]>(kPiece);
+  // At its longest the text is a chunk and the carry: room made once, as
+  // a string grown by appending could take twice that.
   std::string text;
+  text.reserve(keep + kPiece);
   for (std::uint64_t at = offset;;) {
     const std::size_t n = log_.read_at(at, buf.get(), kPiece);
     if (n == 0) return false;
