@@ -1,8 +1,8 @@
 // The save-date search's fast feed against the reference rule. The input's
 // first byte selects the log family and the days to keep, and for the
 // BinkleyTerm family whether the rest spells a log of many years
-// (binkley_years_log: silences, lines out of order or after today, lines
-// of a day alone) and whether the search in log order starts from a first
+// (binkley_years_log: silences, lines out of order, of a clock ahead or of
+// a mailer in a time zone ahead, lines of a day alone) and whether the search in log order starts from a first
 // day chosen here instead of its guess; the next two bytes how many days
 // before 22 Dec 2026 today is; the next two seed how the log is split into
 // blocks of complete lines, the block size of the reading from the end and
