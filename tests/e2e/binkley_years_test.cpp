@@ -186,8 +186,7 @@ TEST(BinkleyYears, AClockAheadsLineAmongTheKeptDaysTurnsNoYear) {
   const Case cases[] = {
       {"two days ahead, in the middle", "2026-12-22 12:00:00", "2212126", dec22 - 20, dec22, dec22 - 3, dec22 + 2,
        dec22 - 7},
-      {"2 January on 31 December", "2026-12-31 12:00:00", "3112126", dec31 - 20, dec31, dec31 - 3, jan1 + 1,
-       dec31 - 7},
+      {"2 January on 31 December", "2026-12-31 12:00:00", "3112126", dec31 - 20, dec31, dec31 - 3, jan1 + 1, dec31 - 7},
       {"3 January on 1 January", "2027-01-01 12:00:00", "0101127", jan1 - 20, jan1, jan1 - 3, jan1 + 2, jan1 - 7},
   };
   for (const Case& c : cases) {
@@ -232,7 +231,9 @@ TEST(BinkleyYears, TheLastHoursLinesDatedTomorrowAreTheNewest) {
       }
       for (int k = 0; k < 3; ++k) lines.emplace_back(c.today + 1, "after the mailer's midnight");
       const LinesLog log = log_of(lines, type == "TI");
-      const std::size_t cut = log.starts[2 * 13];  // the first line of the seventh day back
+      std::size_t first_kept = 0;
+      while (lines[first_kept].first != c.today - 7) ++first_kept;
+      const std::size_t cut = log.starts[first_kept];
       const std::string archive = std::string(c.archive) + "." + type;
       const Trimmed dry = trim(log.text, type, "7", c.when, archive, true);
       ASSERT_EQ(dry.result.exit_code, 0) << dry.result.describe();
