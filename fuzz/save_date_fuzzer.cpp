@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto reach = [&rng] { return static_cast<std::size_t>(rng() % 300); };
   search_harness::Outcome fast;
   if (family.years_by_order && first_day_given) {
-    const std::int64_t first_bound = day_serial(today) - static_cast<std::int64_t>(seed % 3000);
+    // Up to a year and a half after today too: the first line then reads
+    // as a clock ahead's.
+    const std::int64_t first_bound = day_serial(today) + 500 - static_cast<std::int64_t>(seed % 3500);
     fast = search_harness::fast_search_by_order(family, text, today, keep, reach, first_bound, 1 + seed % 700);
   } else {
     fast = search_harness::fast_search(family, text, today, keep, reach);

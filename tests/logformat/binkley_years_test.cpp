@@ -366,7 +366,7 @@ TEST(BinkleyYears, EveryReadingOfALogOfYearsCutsWhereThePlainRuleCuts) {
     std::uniform_int_distribution<std::size_t> reach(1, rng() % 4 == 0 ? log.size() + 1 : 400);
     const Outcome guessed = search_harness::fast_search(kBinkleyFamily, log, today, keep, [&] { return reach(rng); });
     ASSERT_EQ(search_harness::disagreement(guessed, want), "");
-    const std::int64_t wrong = today_day - static_cast<std::int64_t>(rng() % 2000);
+    const std::int64_t wrong = today_day + 400 - static_cast<std::int64_t>(rng() % 2400);
     const Outcome from_wrong = search_harness::fast_search_by_order(
         kBinkleyFamily, log, today, keep, [&] { return reach(rng); }, wrong);
     ASSERT_EQ(search_harness::disagreement(from_wrong, want), "")
