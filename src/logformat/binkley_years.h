@@ -86,10 +86,9 @@ CalDate cal_date_of(std::int64_t day);
 // obeyed it, each clock ahead's line stood near enough above the next line
 // for the rule to pass over it, and the last line is none of them and has
 // the latest day on or before tomorrow. A wrong guess, or a log that the
-// rule reads otherwise (a line far ahead of the line below turns the year,
-// as a log that ends with a clock ahead's line is read), fails the check;
-// then the days given out are no reading of the log and the caller must
-// read it exactly.
+// rule reads otherwise (a line far ahead of the line below it turns the
+// year), fails the check; then the days given out are no reading of the
+// log and the caller must read it exactly.
 class ForwardYears {
  public:
   // first_bound: the first dated line's day is the latest on or before it

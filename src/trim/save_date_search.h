@@ -11,8 +11,8 @@
 // copy reads after the cut. When the check fails, the log is read exactly
 // from its last line up, and the lines from the exact cut on are archived
 // and copied anew. A clock ahead's lines among the days are read in log
-// order; a log that ends with one, or a stray far out of order that turns
-// the year, costs that second reading.
+// order; a stray far out of order that turns the year costs that second
+// reading.
 #pragma once
 
 #include <cstdint>
