@@ -239,6 +239,14 @@ TEST(BinkleyYears, TheCutFollowsTheYearsTheLogsOrderGives) {
     EXPECT_EQ(*got.cut, starts[static_cast<std::size_t>(c.cut)]);
     EXPECT_EQ(got.found, c.found);
   }
+  // A line dated tomorrow is the newest, but it starts no kept part, as no
+  // line after today does: a log of none since the save date but
+  // tomorrow's has not been written since.
+  const std::string log = binkley_line(day_of(1, 12, 2026), false, "x") + "\n" +
+                          binkley_line(day_of(23, 12, 2026), false, "tomorrow") + "\n";
+  const PlainCut tomorrow = plain_cut(log, CalDate{22, 12, 2026}, 7);
+  EXPECT_FALSE(tomorrow.cut);
+  EXPECT_EQ(tomorrow.end, SearchEnd::NotWritten);
 }
 
 // Lines one under the other, each with the day the rule gives it: the
