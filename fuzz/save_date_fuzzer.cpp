@@ -1,8 +1,8 @@
 // The save-date search's fast feed against the reference rule. The input's
 // first byte selects the log family and the days to keep, and for the
 // BinkleyTerm family whether the rest spells a log of many years
-// (binkley_years_log: silences, lines out of order or after today, lines
-// of a day alone) and whether the search in log order starts from a first
+// (binkley_years_log: silences, lines out of order, of a clock ahead or of
+// a mailer in a time zone ahead, lines of a day alone) and whether the search in log order starts from a first
 // day chosen here instead of its guess; the next two bytes how many days
 // before 22 Dec 2026 today is; the next two seed how the log is split into
 // blocks of complete lines, the block size of the reading from the end and
@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto reach = [&rng] { return static_cast<std::size_t>(rng() % 300); };
   search_harness::Outcome fast;
   if (family.years_by_order && first_day_given) {
-    const std::int64_t first_bound = day_serial(today) - static_cast<std::int64_t>(seed % 3000);
+    // Up to a year and a half after today too: the first line then reads
+    // as a clock ahead's.
+    const std::int64_t first_bound = day_serial(today) + 500 - static_cast<std::int64_t>(seed % 3500);
     fast = search_harness::fast_search_by_order(family, text, today, keep, reach, first_bound, 1 + seed % 700);
   } else {
     fast = search_harness::fast_search(family, text, today, keep, reach);

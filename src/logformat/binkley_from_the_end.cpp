@@ -1,7 +1,8 @@
 // The exact reading of a BinkleyTerm-family log's years, from its last
 // line up (binkley_readings.h).
-#include <array>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "logformat/binkley_readings.h"
 #include "logformat/binkley_years.h"
@@ -14,14 +15,15 @@ namespace {
 
 // The rule's reading, fed the dated lines from the last one up.
 struct Reading {
-  std::optional<std::int64_t> below;  // the day of the dated line below
+  explicit Reading(std::int64_t today) : years(today) {}
+
+  YearsUp years;
   std::optional<std::uint64_t> cut;
   std::int64_t cut_day = 0;
   bool any_dated = false;
 
   void dated_line(std::uint64_t offset, DayMonth date, std::int64_t save, std::int64_t today) {
-    const std::int64_t day = day_by_the_line_below(date, below, today);
-    below = day;
+    const std::int64_t day = years.next(date);
     any_dated = true;
     if (day >= save && day <= today) {
       cut = offset;
@@ -39,9 +41,9 @@ constexpr int kMonths = 13;
 YearsReading read_years_from_the_end(ScanFn scan, const ReadAt& read, std::uint64_t end, std::int64_t save,
                                      std::int64_t today, std::size_t block_size, std::size_t first_piece) {
   LinesFromTheEnd lines(read, end, block_size, first_piece);
-  Reading settled;
+  Reading settled(today);
   // The lines since the last one that named its month, read in each month.
-  std::array<Reading, kMonths> in_month;
+  std::vector<Reading> in_month(kMonths, settled);
   bool months_open = false;
   YearsReading out;
   bool day_seen = false, month_seen = false;
@@ -64,7 +66,7 @@ YearsReading read_years_from_the_end(ScanFn scan, const ReadAt& read, std::uint6
       month_seen = true;
     }
     if (fields < 2) {
-      if (!months_open) in_month.fill(settled);
+      if (!months_open) std::fill(in_month.begin(), in_month.end(), settled);
       months_open = true;
       for (int month = 1; month < kMonths; ++month) {
         if (const std::optional<DayMonth> d = day_month(date.day, month))

@@ -58,12 +58,11 @@ std::optional<Place> line_at(ScanFn scan, const ReadAt& read, std::uint64_t at, 
   return found;
 }
 
-void read_from_the_last_up(std::vector<Place>& places, std::int64_t today) {
-  std::optional<std::int64_t> below;
-  for (std::size_t k = places.size(); k-- > 0;) {
-    places[k].day = day_by_the_line_below(places[k].date, below, today);
-    below = places[k].day;
-  }
+// Returns the day the line above the first place would read from.
+std::optional<std::int64_t> read_from_the_last_up(std::vector<Place>& places, std::int64_t today) {
+  YearsUp years(today);
+  for (std::size_t k = places.size(); k-- > 0;) places[k].day = years.next(places[k].date);
+  return years.below();
 }
 
 }  // namespace
@@ -82,8 +81,9 @@ std::int64_t guess_first_bound(ScanFn scan, const ReadAt& read, std::uint64_t si
     places.erase(std::unique(places.begin(), places.end(), same_line), places.end());
   };
   by_line();
+  std::optional<std::int64_t> top;
   for (;;) {
-    read_from_the_last_up(places, today);
+    top = read_from_the_last_up(places, today);
     std::vector<std::uint64_t> between;
     for (std::size_t k = 0; k + 1 < places.size() && places.size() + between.size() < kMostPlaces; ++k) {
       const Place& a = places[k];
@@ -96,8 +96,9 @@ std::int64_t guess_first_bound(ScanFn scan, const ReadAt& read, std::uint64_t si
     // Places that find no new line (long lines, undated stretches) end it.
     if (places.size() == before) break;
   }
-  if (places.empty()) return today;
-  return std::min(places.front().day + kDaysAheadOfTheLineBelow, today);
+  // The first line read as the line above the first place; a clock
+  // ahead's line there is found so in log order too.
+  return top ? *top + kDaysAheadOfTheLineBelow : newest_day(today);
 }
 
 }  // namespace logweed

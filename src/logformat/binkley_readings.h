@@ -17,9 +17,10 @@ namespace logweed {
 // A bound for the first dated line's day (ForwardYears): the lines found at
 // a few places, evenly spread over the log's bytes and then between those
 // that lie more than six weeks apart (a few dozen for a log of years), read
-// as the rule reads lines that stand one below the other. For a log in order whose lines the places
-// fall among closely enough, that is its first line's day; today when no
-// place holds a dated line.
+// as the rule reads lines that stand one below the other, and the bound
+// the rule gives a line above them all. For a log in order whose lines the
+// places fall among closely enough, the first line's day is the latest on
+// or before it; tomorrow when no place holds a dated line.
 std::int64_t guess_first_bound(ScanFn scan, const ReadAt& read, std::uint64_t size, std::int64_t today);
 
 // The rule's reading of the log's bytes [0, end).

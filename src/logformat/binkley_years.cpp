@@ -31,8 +31,20 @@ std::int64_t earliest_on_or_after(DayMonth date, std::int64_t from) {
 }
 
 std::int64_t day_by_the_line_below(DayMonth date, std::optional<std::int64_t> below, std::int64_t today) {
-  const std::int64_t bound = below ? std::min(*below + kDaysAheadOfTheLineBelow, today) : today;
-  return latest_on_or_before(date, bound);
+  const std::int64_t newest = newest_day(today);
+  return latest_on_or_before(date, below ? std::min(*below + kDaysAheadOfTheLineBelow, newest) : newest);
+}
+
+std::int64_t YearsUp::next(DayMonth date) {
+  const std::int64_t newest = newest_day(today_);
+  if (!any_) {
+    any_ = true;
+    return below_ = latest_on_or_before(date, newest);
+  }
+  const std::int64_t day = latest_on_or_before(date, below_ + kDaysAheadOfTheLineBelow);
+  if (day <= newest) return below_ = day;
+  // A clock ahead's line: a year back, and no turn of the year.
+  return latest_on_or_before(date, newest);
 }
 
 CalDate cal_date_of(std::int64_t day) {
@@ -43,28 +55,36 @@ CalDate cal_date_of(std::int64_t day) {
 
 std::optional<std::int64_t> ForwardYears::next(DayMonth date) {
   if (failed_) return std::nullopt;
-  std::int64_t day = 0;
-  if (!any_) {
-    day = latest_on_or_before(date, first_bound_);
-  } else if (date == last_date_) {
-    day = last_day_;
-  } else {
-    // No day before this one could leave the line above within 31 days of
-    // it; a later one can, but only as a line of the last month after a
-    // line of that month a year before, which the final check catches.
-    day = earliest_on_or_after(date, last_day_ - kDaysAheadOfTheLineBelow);
-    failed_ = day_by_the_line_below(last_date_, day, today_) != last_day_;
+  if (any_ && date == last_date_ && !ahead_need_) return last_day_;
+  const std::int64_t newest = newest_day(today_);
+  // No day before this one could leave the line above within 31 days of
+  // it; a later one can, but only as a line of the last month after a
+  // line of that month a year before, which the final check catches.
+  const std::int64_t day =
+      any_ ? earliest_on_or_after(date, last_day_ - kDaysAheadOfTheLineBelow) : latest_on_or_before(date, first_bound_);
+  if (day > newest) {
+    // The line above (or the first bound) would put it after tomorrow, and
+    // an earlier year would leave the line above more than 31 days after
+    // it: a clock ahead's line. The rule passes over it when the next line
+    // that turns the years lies no more than 31 days before its first day
+    // after tomorrow.
+    const std::int64_t need = earliest_on_or_after(date, newest + 1) - kDaysAheadOfTheLineBelow;
+    ahead_need_ = std::max(ahead_need_.value_or(need), need);
+    return latest_on_or_before(date, newest);
   }
-  failed_ = failed_ || day > today_;
+  failed_ = (any_ && latest_on_or_before(last_date_, day + kDaysAheadOfTheLineBelow) != last_day_) ||
+            (ahead_need_ && day < *ahead_need_);
   if (failed_) return std::nullopt;
   any_ = true;
+  ahead_need_.reset();
   last_date_ = date;
   last_day_ = day;
   return day;
 }
 
 bool ForwardYears::holds() const {
-  return !failed_ && (!any_ || last_day_ == day_by_the_line_below(last_date_, std::nullopt, today_));
+  // The rule reads the last dated line as no clock ahead's.
+  return !failed_ && !ahead_need_ && (!any_ || last_day_ == day_by_the_line_below(last_date_, std::nullopt, today_));
 }
 
 }  // namespace logweed

@@ -103,15 +103,16 @@ std::int64_t bk_line_key(const ScannedDate& d) {
   return d.month * 32 + d.day;
 }
 // A line on its own, as the log's last dated line is read: the latest
-// year that puts it on or before today (today's year, or the year before
-// when its day and month fall after today's), so lines from before New
-// Year count as older than a January save date, not later. The lines above
-// the last take their years from the lines below them (binkley_years.h).
+// year that puts it on or before tomorrow (a mailer in a time zone ahead
+// dates its last hour's lines tomorrow), so lines from before New Year
+// count as older than a January save date, not later. The lines above the
+// last take their years from the lines below them (binkley_years.h).
 CalDate bk_line_date(const ScannedDate& d, const CalDate& today) {
   if (const std::optional<DayMonth> date = day_month_of(d))
     return cal_date_of(day_by_the_line_below(*date, std::nullopt, day_serial(today)));
-  const bool after_today = d.month > today.month || (d.month == today.month && d.day > today.day);
-  return cal(d.day, d.month, after_today ? today.year - 1 : today.year);
+  const CalDate tomorrow = shift_date(today, -1);
+  const bool after_tomorrow = d.month > tomorrow.month || (d.month == tomorrow.month && d.day > tomorrow.day);
+  return cal(d.day, d.month, after_tomorrow ? tomorrow.year - 1 : tomorrow.year);
 }
 bool same_day_and_month(const CalDate& a, const CalDate& b) { return a.day == b.day && a.month == b.month; }
 // The line's date as it wrote it: "DD Mmm".

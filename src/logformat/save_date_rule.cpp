@@ -75,8 +75,10 @@ void each_line(std::string_view text, Each each) {
 
 // The days of a log's dated lines, by their offsets, as the years of a
 // family without years make them: the last line's day the latest on or
-// before today, every line above it the latest no more than 31 days after
-// the line below it and not after today.
+// before tomorrow, every line above it the latest no more than 31 days
+// after the line below it and not after tomorrow; a line that the 31 days
+// would put after tomorrow is read so capped and passed over by the lines
+// above (binkley_years.h).
 struct DatedLine {
   std::size_t pos;
   std::int64_t day;
@@ -96,7 +98,9 @@ std::vector<DatedLine> days_from_the_last_line_up(const LogFamily& family, std::
   std::optional<std::int64_t> below;
   for (std::size_t k = lines.size(); k-- > 0;) {
     lines[k].day = day_by_the_line_below(dates[k], below, today);
-    below = lines[k].day;
+    const bool clock_ahead =
+        below && latest_on_or_before(dates[k], *below + kDaysAheadOfTheLineBelow) > newest_day(today);
+    if (!clock_ahead) below = lines[k].day;
   }
   return lines;
 }

@@ -10,8 +10,9 @@
 // for a log in order, whatever its years, and checked on every line the
 // copy reads after the cut. When the check fails, the log is read exactly
 // from its last line up, and the lines from the exact cut on are archived
-// and copied anew; a log that a clock ahead of today's or a stray far out
-// of order makes the rule read otherwise costs that second reading.
+// and copied anew. A clock ahead's lines among the days are read in log
+// order; a stray far out of order that turns the year costs that second
+// reading.
 #pragma once
 
 #include <cstdint>

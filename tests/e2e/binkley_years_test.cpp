@@ -1,7 +1,8 @@
 // BinkleyTerm-family logs of more than a year, end to end: the years of
 // their lines follow the log's order, so a log that was never trimmed keeps
-// exactly its last days on the first night, and lines a few days out of
-// order across the new year turn no year.
+// exactly its last days on the first night, lines a few days out of order
+// across the new year turn no year, and neither do a clock ahead's lines
+// nor those of a mailer in a time zone ahead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,24 +138,145 @@ TEST(BinkleyYears, LinesAFewDaysOutOfOrderAcrossTheNewYearTurnNoYear) {
   }
 }
 
-// A line after today (a mailer's clock ahead of this one's) cannot be this
-// year's, so the lines above it are a year older: kept are the lines below
-// it from the save date on, and the stop names the last line when none is.
-TEST(BinkleyYears, ALineAfterTodayMakesTheLinesAboveItAYearOlder) {
-  const std::int64_t today = day_of(22, 12, 2026);
-  const DaysLog before = days_of_lines(today - 20, today - 3, 2, false);
-  const std::string ahead = binkley_line(today + 2, false, "clock ahead") + "\r\n";
-  const DaysLog after = days_of_lines(today - 2, today, 2, false);
-  const Trimmed t = trim(before.text + ahead + after.text, "BK", "7", "2026-12-22 12:00:00", "2212126.BK");
-  ASSERT_EQ(t.result.exit_code, 0) << t.result.describe();
-  EXPECT_EQ(t.log.compare(0, after.text.size(), after.text), 0) << t.log;
-  EXPECT_TRUE(t.archive == before.text + ahead);
-  const Trimmed stop = trim(before.text + ahead, "BK", "7", "2026-12-22 12:00:00", "2212126.BK");
-  EXPECT_EQ(stop.result.exit_code, 0);
-  EXPECT_EQ(stop.result.out,
-            "You are trying to trim your log from 15 Dec when the last time it\n"
-            "was written to was 24 Dec.\n");
-  EXPECT_TRUE(stop.log == before.text + ahead);
+// A log of lines one under the other, each a day number and a text, and
+// where each begins.
+struct LinesLog {
+  std::string text;
+  std::vector<std::size_t> starts;
+};
+LinesLog log_of(const std::vector<std::pair<std::int64_t, std::string>>& lines, bool tick) {
+  LinesLog log;
+  for (const auto& [day, text] : lines) {
+    log.starts.push_back(log.text.size());
+    log.text += binkley_line(day, tick, text) + "\r\n";
+  }
+  return log;
+}
+
+// Days first to last, two lines a day, with one line of a clock ahead
+// (dated `ahead`) after the lines of day `after`.
+std::vector<std::pair<std::int64_t, std::string>> days_with_a_clock_ahead(std::int64_t first, std::int64_t last,
+                                                                          std::int64_t after, std::int64_t ahead) {
+  std::vector<std::pair<std::int64_t, std::string>> lines;
+  for (std::int64_t day = first; day <= last; ++day) {
+    lines.emplace_back(day, "BEGIN, binkd/1.1a");
+    lines.emplace_back(day, "session with 2:5020/1");
+    if (day == after) lines.emplace_back(ahead, "clock ahead");
+  }
+  return lines;
+}
+
+// A line of a mailer whose clock runs ahead of this one's, dated after
+// tomorrow, is read a year back but turns no year: the lines above it keep
+// their year, so the lines from the save date on are kept, the stray line
+// among them where it stands, and the lines before the save date archived.
+// In the middle of December, and across the new year on its last day and
+// its first.
+TEST(BinkleyYears, AClockAheadsLineAmongTheKeptDaysTurnsNoYear) {
+  struct Case {
+    const char* name;
+    const char* when;
+    const char* archive;
+    std::int64_t first, last, after, ahead;
+    std::int64_t first_kept;
+  };
+  const std::int64_t dec22 = day_of(22, 12, 2026);
+  const std::int64_t dec31 = day_of(31, 12, 2026);
+  const std::int64_t jan1 = day_of(1, 1, 2027);
+  const Case cases[] = {
+      {"two days ahead, in the middle", "2026-12-22 12:00:00", "2212126", dec22 - 20, dec22, dec22 - 3, dec22 + 2,
+       dec22 - 7},
+      {"2 January on 31 December", "2026-12-31 12:00:00", "3112126", dec31 - 20, dec31, dec31 - 3, jan1 + 1, dec31 - 7},
+      {"3 January on 1 January", "2027-01-01 12:00:00", "0101127", jan1 - 20, jan1, jan1 - 3, jan1 + 2, jan1 - 7},
+  };
+  for (const Case& c : cases) {
+    for (const std::string type : {"BK", "TI"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + type);
+      const auto lines = days_with_a_clock_ahead(c.first, c.last, c.after, c.ahead);
+      const LinesLog log = log_of(lines, type == "TI");
+      std::size_t cut = 0;
+      while (lines[cut].first != c.first_kept) ++cut;
+      const Trimmed t = trim(log.text, type, "7", c.when, std::string(c.archive) + "." + type);
+      ASSERT_EQ(t.result.exit_code, 0) << t.result.describe();
+      EXPECT_EQ(t.result.out, "");
+      const std::string kept = log.text.substr(log.starts[cut]);
+      EXPECT_EQ(t.log.compare(0, kept.size(), kept), 0) << t.log;
+      EXPECT_NE(kept.find(binkley_line(c.ahead, type == "TI", "clock ahead")), std::string::npos);
+      EXPECT_TRUE(t.archive == log.text.substr(0, log.starts[cut])) << t.archive;
+    }
+  }
+}
+
+// A mailer in a time zone ahead of this one dates its last hour's lines
+// tomorrow: they are the newest, and everything from the save date on is
+// kept, on the night before New Year's Day too; no stop.
+TEST(BinkleyYears, TheLastHoursLinesDatedTomorrowAreTheNewest) {
+  struct Case {
+    const char* when;
+    const char* archive;
+    std::int64_t today;
+    const char* save_date;
+  };
+  const Case cases[] = {
+      {"2026-12-22 23:30:00", "2212126", day_of(22, 12, 2026), "15 Dec 2026"},
+      {"2026-12-31 23:30:00", "3112126", day_of(31, 12, 2026), "24 Dec 2026"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string type : {"BK", "TI"}) {
+      SCOPED_TRACE(std::string(c.when) + ", " + type);
+      std::vector<std::pair<std::int64_t, std::string>> lines;
+      for (std::int64_t day = c.today - 20; day <= c.today; ++day) {
+        lines.emplace_back(day, "BEGIN, binkd/1.1a");
+        lines.emplace_back(day, "session with 2:5020/1");
+      }
+      for (int k = 0; k < 3; ++k) lines.emplace_back(c.today + 1, "after the mailer's midnight");
+      const LinesLog log = log_of(lines, type == "TI");
+      std::size_t first_kept = 0;
+      while (lines[first_kept].first != c.today - 7) ++first_kept;
+      const std::size_t cut = log.starts[first_kept];
+      const std::string archive = std::string(c.archive) + "." + type;
+      const Trimmed dry = trim(log.text, type, "7", c.when, archive, true);
+      ASSERT_EQ(dry.result.exit_code, 0) << dry.result.describe();
+      EXPECT_NE(dry.result.out.find(std::string("Save date: ") + c.save_date + ", found at byte " +
+                                    std::to_string(cut) + " after 0 recalculations.\n"),
+                std::string::npos)
+          << dry.result.out;
+      const Trimmed t = trim(log.text, type, "7", c.when, archive);
+      ASSERT_EQ(t.result.exit_code, 0) << t.result.describe();
+      EXPECT_EQ(t.result.out, "");
+      const std::string kept = log.text.substr(cut);
+      EXPECT_EQ(t.log.compare(0, kept.size(), kept), 0) << t.log;
+      EXPECT_TRUE(t.archive == log.text.substr(0, cut)) << t.archive;
+    }
+  }
+}
+
+// A log whose last line is dated after tomorrow reads as last written a
+// year ago, whether it was or a clock ahead wrote its last line: the lines
+// above it follow it, and the run stops with the log as it was, as it did.
+TEST(BinkleyYears, ALogWhoseLastLineIsAfterTomorrowStopsAsAYearOld) {
+  const std::int64_t dec22 = day_of(22, 12, 2026);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::string>> lines;
+  };
+  std::vector<std::pair<std::int64_t, std::string>> year_old;
+  for (std::int64_t day = day_of(1, 12, 2025); day <= day_of(24, 12, 2025); ++day)
+    year_old.emplace_back(day, "BEGIN, binkd/1.1a");
+  std::vector<std::pair<std::int64_t, std::string>> ahead_last;
+  for (std::int64_t day = dec22 - 20; day <= dec22 - 3; ++day) ahead_last.emplace_back(day, "BEGIN, binkd/1.1a");
+  ahead_last.emplace_back(dec22 + 2, "clock ahead");
+  for (const Case& c : {Case{"written a year ago", year_old}, Case{"a clock ahead's last line", ahead_last}}) {
+    SCOPED_TRACE(c.name);
+    const LinesLog log = log_of(c.lines, false);
+    const Trimmed stop = trim(log.text, "BK", "7", "2026-12-22 12:00:00", "2212126.BK");
+    EXPECT_EQ(stop.result.exit_code, 0) << stop.result.describe();
+    EXPECT_EQ(stop.result.out,
+              "You are trying to trim your log from 15 Dec when the last time it\n"
+              "was written to was 24 Dec.\n");
+    EXPECT_TRUE(stop.log == log.text);
+    EXPECT_EQ(stop.archive, "");
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ using test_support::binkley_years_log;
 
 std::int64_t day_of(int day, int month, int year) { return day_number(day, month, year); }
 
-TEST(BinkleyYears, ALineTakesTheLatestYearWithinAMonthAfterTheLineBelowAndNotAfterToday) {
+TEST(BinkleyYears, ALineTakesTheLatestYearWithinAMonthAfterTheLineBelowAndNotAfterTomorrow) {
   const std::int64_t today = day_of(3, 1, 2027);
   struct Case {
     const char* name;
@@ -37,13 +37,16 @@ TEST(BinkleyYears, ALineTakesTheLatestYearWithinAMonthAfterTheLineBelowAndNotAft
   const Case cases[] = {
       {"the last line: today's year", {2, 1}, std::nullopt, day_of(2, 1, 2027)},
       {"the last line: the year before, its day being after today's", {20, 12}, std::nullopt, day_of(20, 12, 2026)},
+      {"the last line dated tomorrow, by a mailer in a time zone ahead", {4, 1}, std::nullopt, day_of(4, 1, 2027)},
+      {"the last line after tomorrow: the year before", {5, 1}, std::nullopt, day_of(5, 1, 2026)},
       {"the last line on a 29 February: the latest leap year", {29, 2}, std::nullopt, day_of(29, 2, 2024)},
       {"the day before the line below", {1, 1}, day_of(2, 1, 2027), day_of(1, 1, 2027)},
       {"a turn of the year", {31, 12}, day_of(1, 1, 2027), day_of(31, 12, 2026)},
       {"a few days ahead of the line below, across the new year", {2, 1}, day_of(30, 12, 2026), day_of(2, 1, 2027)},
       {"31 days ahead is the same turn of the year", {30, 1}, day_of(30, 12, 2025), day_of(30, 1, 2026)},
       {"32 days ahead is a year before", {31, 1}, day_of(30, 12, 2025), day_of(31, 1, 2025)},
-      {"never after today", {5, 1}, day_of(2, 1, 2027), day_of(5, 1, 2026)},
+      {"tomorrow, within a month after the line below", {4, 1}, day_of(2, 1, 2027), day_of(4, 1, 2027)},
+      {"never after tomorrow", {5, 1}, day_of(2, 1, 2027), day_of(5, 1, 2026)},
       {"a 29 February above a March line of a leap year", {29, 2}, day_of(1, 3, 2024), day_of(29, 2, 2024)},
       {"a 29 February above a line of a common year: the leap year before",
        {29, 2},
@@ -155,12 +158,54 @@ TEST(BinkleyYears, TheCutFollowsTheYearsTheLogsOrderGives) {
        7,
        1,
        {29, 12, 2026}},
-      {"a line after today makes every line above it a year older",
+      {"a clock ahead's line two days after today turns no year",
        {{10, 12}, {18, 12}, {24, 12}, {19, 12}, {21, 12}},
        {22, 12, 2026},
        7,
+       1,
+       {18, 12, 2026}},
+      {"nor do a clock ahead's lines in a row",
+       {{10, 12}, {18, 12}, {26, 12}, {24, 12}, {25, 12}, {19, 12}, {21, 12}},
+       {22, 12, 2026},
+       7,
+       1,
+       {18, 12, 2026}},
+      {"the last hour's lines dated tomorrow, by a mailer in a time zone ahead",
+       {{10, 12}, {15, 12}, {22, 12}, {23, 12}, {23, 12}},
+       {22, 12, 2026},
+       7,
+       1,
+       {15, 12, 2026}},
+      {"dated tomorrow across the new year",
+       {{27, 12}, {28, 12}, {31, 12}, {1, 1}},
+       {31, 12, 2026},
        3,
-       {19, 12, 2026}},
+       1,
+       {28, 12, 2026}},
+      {"a clock ahead's line across the new year, today the last day of the year",
+       {{20, 12}, {25, 12}, {2, 1}, {30, 12}},
+       {31, 12, 2026},
+       7,
+       1,
+       {25, 12, 2026}},
+      {"a clock ahead's line across the new year, today the first day",
+       {{20, 12}, {26, 12}, {3, 1}, {31, 12}, {1, 1}},
+       {1, 1, 2027},
+       7,
+       1,
+       {26, 12, 2026}},
+      {"a line more than a month ahead of the line below turns the year",
+       {{10, 12}, {18, 12}, {24, 12}, {10, 11}, {21, 12}},
+       {22, 12, 2026},
+       60,
+       3,
+       {10, 11, 2026}},
+      {"a last line after tomorrow is of the year before, and so are the lines above it",
+       {{14, 12}, {20, 12}, {24, 12}},
+       {22, 12, 2026},
+       7,
+       -1,
+       {}},
       {"a silence of more than a year reads as less",
        {{10, 11}, {15, 12}, {20, 12}},
        {22, 12, 2026},
@@ -187,12 +232,96 @@ TEST(BinkleyYears, TheCutFollowsTheYearsTheLogsOrderGives) {
     const PlainCut got = plain_cut(log, c.today, c.keep);
     if (c.cut < 0) {
       EXPECT_FALSE(got.cut);
+      EXPECT_EQ(got.end, SearchEnd::Older);
       continue;
     }
     ASSERT_TRUE(got.cut);
     EXPECT_EQ(*got.cut, starts[static_cast<std::size_t>(c.cut)]);
     EXPECT_EQ(got.found, c.found);
   }
+  // A line dated tomorrow is the newest, but it starts no kept part, as no
+  // line after today does: a log of none since the save date but
+  // tomorrow's has not been written since.
+  const std::string log = binkley_line(day_of(1, 12, 2026), false, "x") + "\n" +
+                          binkley_line(day_of(23, 12, 2026), false, "tomorrow") + "\n";
+  const PlainCut tomorrow = plain_cut(log, CalDate{22, 12, 2026}, 7);
+  EXPECT_FALSE(tomorrow.cut);
+  EXPECT_EQ(tomorrow.end, SearchEnd::NotWritten);
+}
+
+// Lines one under the other, each with the day the rule gives it: the
+// reading from the last line up gives every line that day, and so does the
+// reading in log order from the first day the guess would give, where it
+// holds; where it does not (the rule reads a line otherwise than its line
+// above puts it), the check fails. Today is 22 December 2026 unless a case
+// says otherwise.
+TEST(BinkleyYears, AClockAheadsLineIsReadAYearBackAndTurnsNoYear) {
+  struct Line {
+    DayMonth date;
+    int year;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    CalDate today;
+    bool in_order_holds;
+  };
+  const CalDate dec22{22, 12, 2026};
+  const Case cases[] = {
+      {"one, two days ahead", {{{18, 12}, 2026}, {{24, 12}, 2025}, {{19, 12}, 2026}, {{21, 12}, 2026}}, dec22, true},
+      {"several in a row, the last line dated tomorrow",
+       {{{20, 12}, 2026}, {{27, 12}, 2025}, {{24, 12}, 2025}, {{21, 12}, 2026}, {{23, 12}, 2026}},
+       dec22,
+       true},
+      {"the first line of the log", {{{25, 12}, 2025}, {{20, 12}, 2026}, {{22, 12}, 2026}}, dec22, true},
+      {"across the new year",
+       {{{29, 12}, 2026}, {{2, 1}, 2026}, {{30, 12}, 2026}, {{1, 1}, 2027}},
+       {31, 12, 2026},
+       true},
+      {"a line more than a month ahead of the line below is a turn of the year",
+       {{{10, 11}, 2025}, {{24, 12}, 2025}, {{1, 11}, 2026}, {{20, 12}, 2026}},
+       dec22,
+       true},
+      {"the last line after tomorrow: the year before, and the lines above it follow",
+       {{{20, 12}, 2025}, {{21, 12}, 2025}, {{24, 12}, 2025}},
+       dec22,
+       true},
+      {"lines above a silence of eleven months, whose days the 31 days after its end would put after tomorrow",
+       {{{1, 1}, 2026}, {{24, 12}, 2025}, {{22, 12}, 2026}},
+       dec22,
+       true},
+      {"one that the lines below make a clock ahead's and the line above a turn of the year",
+       {{{1, 2}, 2026}, {{5, 1}, 2026}, {{10, 12}, 2026}, {{22, 12}, 2026}},
+       dec22,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t today = day_serial(c.today);
+    std::vector<std::int64_t> want;
+    for (const Line& l : c.lines) want.push_back(day_of(l.date.day, l.date.month, l.year));
+    YearsUp up(today);
+    for (std::size_t k = c.lines.size(); k-- > 0;) EXPECT_EQ(up.next(c.lines[k].date), want[k]) << "line " << k;
+    // The guess reads its places so, and bounds the first line by the
+    // line the first place's reading would leave for a line above it.
+    ASSERT_TRUE(up.below());
+    ForwardYears order(*up.below() + kDaysAheadOfTheLineBelow, today);
+    std::vector<std::int64_t> got;
+    for (const Line& l : c.lines) got.push_back(order.next(l.date).value_or(-1));
+    EXPECT_EQ(order.holds(), c.in_order_holds);
+    if (c.in_order_holds) {
+      EXPECT_EQ(got, want);
+    }
+  }
+  // From a first day a year too late, a clock ahead's line seems to stand
+  // among the lines above it; the line below it, more than a month before,
+  // shows it was a turn of the year.
+  const std::int64_t today = day_serial(dec22);
+  ForwardYears late(day_of(20, 11, 2026) + kDaysAheadOfTheLineBelow, today);
+  EXPECT_EQ(late.next({20, 11}), day_of(20, 11, 2026));
+  EXPECT_EQ(late.next({24, 12}), day_of(24, 12, 2025));
+  EXPECT_FALSE(late.next({21, 11}));
+  EXPECT_TRUE(late.failed());
 }
 
 TEST(BinkleyYears, ALineOfADayAloneHasTheMonthOfTheLineAboveThatNamesOne) {
@@ -245,7 +374,7 @@ TEST(BinkleyYears, EveryReadingOfALogOfYearsCutsWhereThePlainRuleCuts) {
     std::uniform_int_distribution<std::size_t> reach(1, rng() % 4 == 0 ? log.size() + 1 : 400);
     const Outcome guessed = search_harness::fast_search(kBinkleyFamily, log, today, keep, [&] { return reach(rng); });
     ASSERT_EQ(search_harness::disagreement(guessed, want), "");
-    const std::int64_t wrong = today_day - static_cast<std::int64_t>(rng() % 2000);
+    const std::int64_t wrong = today_day + 400 - static_cast<std::int64_t>(rng() % 2400);
     const Outcome from_wrong = search_harness::fast_search_by_order(
         kBinkleyFamily, log, today, keep, [&] { return reach(rng); }, wrong);
     ASSERT_EQ(search_harness::disagreement(from_wrong, want), "")

@@ -155,31 +155,44 @@ TEST_F(BinkleyYearsRun, ALogOfMonthsOrYearsKeepsExactlyItsLastDays) {
 }
 
 // Each way a reading in log order can fail, and the runs that read the log
-// again, end as the rule says: a line after today in the kept part (the cut
-// moves down), a line after today before the cut in a log of many pieces
-// (the search goes on from where it stopped), a silence of eleven months
-// right before the last days (the cut moves up: what was archived is taken
-// back), and a cut on another day of the same line.
+// again, end as the rule says: a line of June among December's in the kept
+// part, a turn of the year (the cut moves down), a line more than a month
+// ahead of the lines below it before the cut in a log of many pieces (the
+// search goes on from where it stopped), a silence of eleven months right
+// before the last days (the cut moves up: what was archived is taken
+// back), and a cut on another day of the same line. A clock ahead's line
+// among the kept days is read in log order, in one reading.
 TEST_F(BinkleyYearsRun, AReadingInLogOrderThatFailsEndsAsTheRuleCuts) {
   const CalDate today{22, 12, 2026};
   const std::int64_t t = day_of(22, 12, 2026);
   {
-    SCOPED_TRACE("a line after today in the kept part");
+    SCOPED_TRACE("a line of June in the kept part");
+    std::string log = days_of_lines(t - 30, t - 5, 3);
+    log += binkley_line(day_of(1, 6, 2026), false, "a line of June") + "\r\n";
+    log += days_of_lines(t - 4, t, 3);
+    expect_as_the_rule_cuts(log, "BK", 7, today);
+    const Run r = trim(log, "BK", 7, today);
+    EXPECT_EQ(r.found_at.size(), 2u);
+    EXPECT_EQ(r.log.rfind(binkley_line(t - 4, false, "BEGIN, binkd/1.1a"), 0), 0u) << "kept from below the June line";
+  }
+  {
+    SCOPED_TRACE("a clock ahead's line in the kept part");
     std::string log = days_of_lines(t - 30, t - 5, 3);
     log += binkley_line(t + 2, false, "the clock ran ahead") + "\r\n";
     log += days_of_lines(t - 4, t, 3);
     expect_as_the_rule_cuts(log, "BK", 7, today);
     const Run r = trim(log, "BK", 7, today);
-    EXPECT_EQ(r.found_at.size(), 2u);
-    EXPECT_EQ(r.log.rfind(binkley_line(t - 4, false, "BEGIN, binkd/1.1a"), 0), 0u) << "kept from below the stray";
+    EXPECT_EQ(r.found_at.size(), 1u);
+    EXPECT_EQ(r.log.rfind(binkley_line(t - 7, false, "BEGIN, binkd/1.1a"), 0), 0u) << "kept from the save date";
   }
   {
-    SCOPED_TRACE("a line after today before the cut, in a log of many pieces");
-    std::string log = days_of_lines(t - 60, t - 20, 800);
-    log += binkley_line(t + 1, false, "the clock ran ahead") + "\r\n";
-    log += days_of_lines(t - 19, t, 800);
+    SCOPED_TRACE("a line more than a month ahead before the cut, in a log of many pieces");
+    std::string log = days_of_lines(t - 60, t - 40, 800);
+    log += binkley_line(t + 2, false, "a turn of the year") + "\r\n";
+    log += days_of_lines(t - 39, t, 800);
     ASSERT_GT(log.size(), std::size_t{1} << 20);
     expect_as_the_rule_cuts(log, "BK", 7, today);
+    expect_as_the_rule_cuts(log, "BK", 50, today);
   }
   {
     SCOPED_TRACE("eleven months of silence before the last days");
