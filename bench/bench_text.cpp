@@ -6,8 +6,6 @@
 #include <map>
 #include <sstream>
 
-#include "text/masks.h"
-
 namespace logweed::bench {
 namespace {
 
@@ -179,12 +177,12 @@ const std::vector<std::string>& lines_of(std::string_view form) {
   return it->second;
 }
 
-std::vector<std::string> masks(std::string_view name) {
+std::string mask_file(std::string_view name) {
   const std::string path = std::string(LOGWEED_BENCH_DIR) + "/masks/" + std::string(name);
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  return text::parse_masks(ss.str());
+  return ss.str();
 }
 
 }  // namespace logweed::bench

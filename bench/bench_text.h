@@ -16,7 +16,7 @@ const std::string& binkley_log_file();
 // The log's lines in a log form: "BK", "DB", "FD" or "EZ" (the dated ones
 // of the header forms: one header a day, the other lines undated).
 const std::vector<std::string>& lines_of(std::string_view form);
-// The masks of bench/masks/NAME.
-std::vector<std::string> masks(std::string_view name);
+// The mask file bench/masks/NAME.
+std::string mask_file(std::string_view name);
 
 }  // namespace logweed::bench

@@ -25,8 +25,8 @@ std::string sample_of(std::string_view text) {
 // The matcher as a run builds it: on the log's pieces; or by the masks'
 // beginnings, as without a sample.
 text::MaskMatcher matcher(const char* list, bool tuned) {
-  return tuned ? text::MaskMatcher(bench::masks(list), sample_of(bench::binkley_log()))
-               : text::MaskMatcher(bench::masks(list));
+  return tuned ? text::MaskMatcher::of_file(bench::mask_file(list), sample_of(bench::binkley_log()))
+               : text::MaskMatcher::of_file(bench::mask_file(list));
 }
 
 // Through a whole buffer of lines, as the copy goes: find a mask, go on
@@ -71,9 +71,9 @@ BENCHMARK_CAPTURE(BM_MaskMatchesLine, hundred, "hundred.msk")->Unit(benchmark::k
 
 // Laying the masks out on the sample: paid once a run.
 void BM_MaskLayout(benchmark::State& state, const char* list) {
-  const std::vector<std::string> masks = bench::masks(list);
+  const std::string masks = bench::mask_file(list);
   const std::string sample = sample_of(bench::binkley_log());
-  for (auto _ : state) benchmark::DoNotOptimize(text::MaskMatcher(masks, sample).count());
+  for (auto _ : state) benchmark::DoNotOptimize(text::MaskMatcher::of_file(masks, sample).count());
 }
 BENCHMARK_CAPTURE(BM_MaskLayout, ten, "ten.msk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MaskLayout, hundred, "hundred.msk")->Unit(benchmark::kMillisecond);

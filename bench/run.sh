@@ -26,7 +26,8 @@
 # the clock pinned to 2026-12-22 12:00 with libfaketime (its monotonic clock
 # left alone); the plain form, `logweed 100 LOG TYPE`, has no masks. The logs
 # are the project's genlog's (seed 1), 200 days up to 2026-12-22, with CR LF
-# line ends; BK and FD also with bare LF ones (genlog --lf). The peers are `cp
+# line ends; BK and FD also with bare LF ones (genlog --lf); and a BK log of
+# 800 days with LF line ends, a log of years that was never trimmed. The peers are `cp
 # LOG OUT && sync OUT` (a durable copy), the durable floor `cat LOG > new &&
 # sync new && mv new LOG && sync .` on the same file, the durable copy of only
 # the kept bytes `dd if=LOG of=new iflag=skip_bytes skip=CUT bs=1M && sync new
@@ -40,7 +41,10 @@
 # the wall time, one run under `strace -f -tt -T` (bench/trace_cost.py)
 # its parts. Each size's BK LF log is traced once too. Memory is also
 # measured on a log with a 300 MB line and on one ending in a 1 GiB hole
-# of zero bytes; both are made in DIR and deleted after.
+# of zero bytes; both are made in DIR and deleted after. And the masks'
+# memory: a LOGWEED.MSK of one mask of 100 MiB, and one of 1,000,000
+# masks (bench/mask_file.py), each on the 16 MiB BK LF log, held to at
+# most twice the mask file's size plus 8 MiB.
 set -euo pipefail
 export LC_ALL=C
 
@@ -94,6 +98,8 @@ TODAY=2026-12-22
 KEEP_DAYS=100
 SAVE=$(date -d "$TODAY - $KEEP_DAYS days" +%F)   # 2026-09-13
 HOLE_DAYS=30
+# The log of years: more than two years of lines that carry no year.
+YEARS_DAYS=800
 # The same log trimmed from the day behind the hole: found at once.
 KEEP_BEHIND=$((KEEP_DAYS - HOLE_DAYS))
 mkdir -p "$DIR"
@@ -121,6 +127,10 @@ log_for() {   # TYPE SIZE [VARIANT] -> the log's path, made when missing
         if [ -z "$v" ] || [ "$v" = lf ]; then   # lf: the same form with bare LF line ends
             echo "run.sh: making $p" >&2
             "$GENLOG" --type "$t" --days 200 --end "$TODAY" --size "$size" ${v:+--$v} -o "$p.part"
+            mv "$p.part" "$p"
+        elif [ "$v" = years ]; then   # years: 800 days, LF, a log of years that was never trimmed
+            echo "run.sh: making $p" >&2
+            "$GENLOG" --type "$t" --days "$YEARS_DAYS" --end "$TODAY" --size "$size" --lf -o "$p.part"
             mv "$p.part" "$p"
         else   # hole: no lines on the save date and the days behind it
             echo "run.sh: making $p" >&2
@@ -373,10 +383,10 @@ job() {   # NAME: one timed run of the job of that name
             measure "$name" sh -c "cp ACTIVITY.LOG OUT && sync OUT" ;;
         mawk\|grep:*)   # mawk|grep:TYPE or mawk|grep:TYPE-lf
             t=${name#*:}; prepare "${LOGS[$t]}"
-            measure "$name" sh -c "mawk 'f{print;next} /${ERE[${t%-lf}]}/{f=1;print}' ACTIVITY.LOG | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
+            measure "$name" sh -c "mawk 'f{print;next} /${ERE[${t%-*}]}/{f=1;print}' ACTIVITY.LOG | grep -vF -f ten.msk > OUT || [ \$? = 1 ]" ;;
         logweed:*)   # logweed:TYPE or logweed:TYPE-lf
             t=${name#*:}; prepare "${LOGS[$t]}" ten.msk
-            measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG ${t%-lf}" ;;
+            measure "$name" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG ${t%-*}" ;;
         plain:*)   # without /a and without masks
             t=${name#*:}; prepare "${LOGS[$t]}"
             measure "$name" bash -c "PATH=/usr/bin:/bin logweed $KEEP_DAYS ACTIVITY.LOG ${t%-lf}"
@@ -424,7 +434,7 @@ job() {   # NAME: one timed run of the job of that name
 for SIZE in "${SIZE_LIST[@]}"; do
     # Room for the logs still to be made and for a run's files (the copy,
     # the new log, the archive, the peers' output).
-    wanted=("$(log_path BK "$SIZE" hole)")
+    wanted=("$(log_path BK "$SIZE" hole)" "$(log_path BK "$SIZE" years)")
     for t in "${TYPES[@]}"; do wanted+=("$(log_path "$t" "$SIZE")"); done
     for t in "${LF_TYPES[@]}"; do wanted+=("$(log_path "$t" "$SIZE" lf)"); done
     missing=0
@@ -437,6 +447,7 @@ for SIZE in "${SIZE_LIST[@]}"; do
     for t in "${TYPES[@]}"; do LOGS[$t]=$(log_for "$t" "$SIZE"); done
     for t in "${LF_TYPES[@]}"; do LOGS[$t-lf]=$(log_for "$t" "$SIZE" lf); done
     LOGS[BK-hole]=$(log_for BK "$SIZE" hole)
+    LOGS[BK-years]=$(log_for BK "$SIZE" years)
     # The cut of each LF log, once: where the dry run finds the save date.
     for t in "${LF_TYPES[@]}"; do
         prepare
@@ -453,6 +464,8 @@ for SIZE in "${SIZE_LIST[@]}"; do
         [[ " ${LF_TYPES[*]} " == *" $t "* ]] &&
             JOBS+=("floor:$t" "logweed:$t-lf" "floor:$t-lf" "plain:$t-lf" "keptcopy:$t-lf" "mawk|grep:$t-lf")
     done
+    # The log of years next to its durable floor and its textbook trim.
+    JOBS+=("logweed:BK-years" "floor:BK-years" "mawk|grep:BK-years")
     JOBS+=(rm:BK masks10 masks100 hole-recalc hole-at-once)
     [ "$TERMINAL" = 1 ] && JOBS+=(terminal)
 
@@ -510,6 +523,10 @@ for SIZE in "${SIZE_LIST[@]}"; do
         row "BK on a terminal: wall / (no terminal + pauses)" "$(ratio "$TERM_WALL" "$bound")" 1.05 \
             "$TERM_WALL s / ($w s + the flash ${TERM_FLASH} s + the growing window ${TERM_GROW} s)"
     fi
+    row "BK LF of $YEARS_DAYS days, /a and 10 masks: wall / durable floor" "$(paired WALL logweed:BK-years floor:BK-years)" 1.15 \
+        "$(med_wall logweed:BK-years) s / $(med_wall floor:BK-years) s"
+    row "BK LF of $YEARS_DAYS days: CPU / mawk|grep CPU" "$(paired CPU logweed:BK-years "mawk|grep:BK-years")" 0.3 \
+        "$(med_cpu logweed:BK-years) s / $(med_cpu "mawk|grep:BK-years") s (mawk keeps from the first $(date -d "$SAVE" '+%d %b'), $YEARS_DAYS days back)"
     row "recalculation (30 empty days) / found at once" "$(paired WALL hole-recalc hole-at-once)" 1.1 \
         "wall $(med_wall hole-recalc) s / $(med_wall hole-at-once) s; CPU $(med_cpu hole-recalc) s / $(med_cpu hole-at-once) s"
     row "recalculation, CPU" "$(paired CPU hole-recalc hole-at-once)" 1.1 ""
@@ -577,12 +594,39 @@ if room_for $((3 * 1024 * 1024)) "the logs with a 300 MB line and a 1 GiB hole";
     prepare
     rm -f "$hole"
 fi
-if [ ${#MEM_ROWS[@]} -gt 0 ]; then
+# The masks' memory, whatever LOGWEED.MSK holds: at most twice its size
+# plus 8 MiB. The 100 MiB mask is as long as the mask file; the million
+# masks are short, all different ("Q" and a count in letters).
+MASK_ROWS=()
+if room_for $((256 * 1024)) "the mask files"; then
+    base=$(log_for BK 16M lf)
+    for kind in "one-line 100M one mask of 100 MiB" "short 1000000n 1,000,000 masks"; do
+        read -r form size what <<<"$kind"
+        python3 "$here/mask_file.py" "$form" "$size" "$WORK/$form.msk"
+        bytes=$(stat -c %s "$WORK/$form.msk")
+        prepare "$base" "$form.msk"
+        measure "masks-$form" bash -c "logweed /a $KEEP_DAYS ACTIVITY.LOG BK"
+        bound=$(awk -v b="$bytes" 'BEGIN{printf "%.2f", (2 * b + 8 * 1048576) / 1048576}')
+        MASK_ROWS+=("peak RSS, MiB (LOGWEED.MSK: $what)|$(mib "$(max_rss "masks-$form")")|$bound|$(max_rss "masks-$form") KiB; the file $bytes bytes; wall $(med_wall "masks-$form") s")
+        rm -f "$WORK/$form.msk"
+    done
+    prepare
+fi
+section() {   # TITLE ROW...: a section of goals from rows GOAL|VALUE|LIMIT|DETAIL
+    local r goal value limit detail
     echo
-    echo "## memory on logs that are not ordinary (one run each, /a and 10 masks)"
+    echo "## $1"
+    shift
     header "measured"
-    for r in "${MEM_ROWS[@]}"; do
+    for r; do
         IFS='|' read -r goal value limit detail <<<"$r"
         row "$goal" "$value" "$limit" "$detail"
     done
+}
+if [ ${#MEM_ROWS[@]} -gt 0 ]; then
+    section "memory on logs that are not ordinary (one run each, /a and 10 masks)" "${MEM_ROWS[@]}"
+fi
+if [ ${#MASK_ROWS[@]} -gt 0 ]; then
+    section "memory of the masks (one run each, /a, the 16 MiB BK LF log; the limit: twice the mask file's size plus 8 MiB)" \
+        "${MASK_ROWS[@]}"
 fi

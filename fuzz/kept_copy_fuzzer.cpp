@@ -75,7 +75,7 @@ Plan plan_of(std::uint8_t how, std::uint8_t cuts) {
 }
 
 std::vector<std::string> masks_of(int kind, std::string_view mask_file) {
-  if (kind != 3) return text::parse_masks(mask_file);
+  if (kind != 3) return reference::masks_of(mask_file);
   // Verbatim, CR and 0x1A too: such masks send the copy line by line.
   std::vector<std::string> masks;
   for (std::size_t at = 0; at < mask_file.size();) {
@@ -194,10 +194,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> masks = masks_of(plan.masks_kind, mask_file);
   std::optional<text::MaskMatcher> matcher;
-  if (plan.masks_kind != 0)
-    matcher.emplace(masks,
-                    plan.masks_kind == 2 ? std::string_view(log).substr(0, std::size_t{64} << 10) : std::string_view(),
-                    plan.widest_filter);
+  if (plan.masks_kind != 0) {
+    const std::string_view sample =
+        plan.masks_kind == 2 ? std::string_view(log).substr(0, std::size_t{64} << 10) : std::string_view();
+    // From the file as the program reads it, or the raw masks as given.
+    if (plan.masks_kind == 3) {
+      matcher.emplace(masks, sample, plan.widest_filter);
+    } else {
+      matcher.emplace(text::MaskMatcher::of_file(std::string(mask_file), sample, plan.widest_filter));
+    }
+  }
 
   const int out_fd = ::memfd_create("kept_copy_fuzz_new_log", MFD_CLOEXEC);
   check(out_fd >= 0, "a memfd");

@@ -1,8 +1,10 @@
 // The mask file parser and the matcher. The input holds a mask file and log
-// lines; its first two bytes give the mask file's length. Every result of
-// the matcher is checked against std::string_view::find, with fingerprints
+// lines; its first two bytes give the mask file's length. The masks are
+// checked against a plain reading of the file, and every result of the
+// matcher against std::string_view::find, with fingerprints
 // chosen without a sample and on the lines themselves, and at each
 // prefilter width.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -51,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view mask_text(reinterpret_cast<const char*>(data) + 2, mask_len);
   const std::string_view lines(reinterpret_cast<const char*>(data) + 2 + mask_len, size - 2 - mask_len);
 
-  const std::vector<std::string> masks = text::parse_masks(mask_text);
-  check(masks == reference::masks_of(mask_text), "the masks are the file's lines as written");
+  const std::vector<std::string> masks = reference::masks_of(mask_text);
+  std::vector<std::string> distinct = masks;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   // A sample long enough to lay the masks out by.
   std::string sample;
   while (!lines.empty() && sample.size() < 4096) sample += lines;
@@ -63,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view by : {std::string_view{}, std::string_view{sample}}) {
     if (!by.empty() && !lay_out) continue;
     for (const int width : {32, 16, 0}) {
-      const text::MaskMatcher matcher(masks, by, width);
+      // As the program reads the file, its bytes parsed in place.
+      const text::MaskMatcher matcher = text::MaskMatcher::of_file(std::string(mask_text), by, width);
       check(matcher.count() == masks.size(), "every mask is counted");
+      check(matcher.distinct() == distinct, "the masks are the file's lines as written");
       std::size_t at = 0;
       while (at <= lines.size()) {
         std::size_t lf = lines.find('\n', at);

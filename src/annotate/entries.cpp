@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/version.h"
+#include "logformat/year_form.h"
 #include "text/compose.h"
 
 namespace logweed {
@@ -28,7 +29,10 @@ std::string format_entry(std::string_view text, int header, std::string_view cod
   // The text ends at a NUL byte, as the C string the entries were first
   // printed from did.
   text = text.substr(0, text.find('\0'));
-  const int short_year = t.year - 1900;
+  const auto year = [&t, &style](YearForm usual) {
+    return year_in_form(t.year, style.written_year ? year_form_of(*style.written_year, usual) : usual);
+  };
+  const std::string short_year = year(YearForm::SinceNineteenHundred);
   if (code == "FD") {
     if (header == 1)
       return cat("\n----------  ", weekday_name(t.weekday), ' ', two(t.day), ' ', month_name(t.month), ' ', short_year,
@@ -48,15 +52,16 @@ std::string format_entry(std::string_view text, int header, std::string_view cod
     return cat("# ", two(t.day), ' ', month_name(t.month), ' ', two(t.hour), sep, two(t.minute), sep, two(t.second),
                " LWEED ", text, '\n');
   if (code == "EZ") {
-    if (header == 1) return cat("\n----------  ", two(t.day), '-', month_name(t.month), '-', t.year, ", ", text, '\n');
+    if (header == 1)
+      return cat("\n----------  ", two(t.day), '-', month_name(t.month), '-', year(YearForm::Full), ", ", text, '\n');
     return cat("> ", two(t.hour), sep, two(t.minute), sep, two(t.second), "  ", text, '\n');
   }
   return {};
 }
 
 void write_entry(platform::OutFile& file, std::string_view text, int header, std::string_view code,
-                 const EntryStyle& style, std::string_view line_end) {
-  file.write_text(format_entry(text, header, code, platform::read_clock(), style), line_end);
+                 const EntryStyle& style, std::string_view line_end, const platform::ClockStamp& when) {
+  file.write_text(format_entry(text, header, code, when, style), line_end);
 }
 
 std::int32_t percentage_of(std::int64_t count, std::int64_t size) {
@@ -113,13 +118,13 @@ std::vector<EntryText> end_entries(const RunCounters& counts) {
 }
 
 void write_entries(platform::OutFile& file, const std::vector<EntryText>& entries, LogType type,
-                   const EntryStyle& style, std::string_view line_end) {
+                   const EntryStyle& style, std::string_view line_end, const platform::ClockStamp& when) {
   const std::string_view code = log_type_info(type).entry_tag;
   for (const EntryText& entry : entries) {
     if (entry.bare_line) {
       file.write_text("\n", line_end);
     } else {
-      write_entry(file, entry.text, entry.header, code, style, line_end);
+      write_entry(file, entry.text, entry.header, code, style, line_end, when);
     }
   }
 }

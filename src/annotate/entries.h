@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ namespace logweed {
 struct EntryStyle {
   char time_separator = ':';
   bool dbridge_hundredths = false;
+  // The year as the log's last dated line before the entries wrote it:
+  // the entries write theirs in its form (year_form.h). Without one, the
+  // D'Bridge and FrontDoor forms write years since 1900, EzyCom's in full.
+  std::optional<int> written_year;
 };
 
 // Formats one entry in the line format of a type code ("FD", "DB", "TI",
@@ -27,10 +32,10 @@ struct EntryStyle {
 std::string format_entry(std::string_view text, int header, std::string_view code, const platform::ClockStamp& when,
                          const EntryStyle& style);
 
-// Formats the entry with the current time and writes it, ending each line
+// Formats the entry with the time given and writes it, ending each line
 // with line_end.
 void write_entry(platform::OutFile& file, std::string_view text, int header, std::string_view code,
-                 const EntryStyle& style, std::string_view line_end);
+                 const EntryStyle& style, std::string_view line_end, const platform::ClockStamp& when);
 
 // count as a percentage of size, computed in long double and truncated
 // toward zero; 0 when size is 0, saturated to the int32 range.
@@ -60,9 +65,9 @@ std::vector<EntryText> start_entries(const StartFacts& facts, std::uint64_t free
 // The entries that close it: bytes saved and bytes masked.
 std::vector<EntryText> end_entries(const RunCounters& counts);
 
-// Writes entries in the log type's line format with the current time,
-// ending each line with line_end (the log's own line end).
+// Writes entries in the log type's line format with the time given, ending
+// each line with line_end (the log's own line end).
 void write_entries(platform::OutFile& file, const std::vector<EntryText>& entries, LogType type,
-                   const EntryStyle& style, std::string_view line_end);
+                   const EntryStyle& style, std::string_view line_end, const platform::ClockStamp& when);
 
 }  // namespace logweed

@@ -21,9 +21,9 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b !
 
 }  // namespace
 
-std::int32_t day_serial(int day, int month, int year) {
+std::int64_t day_number(int day, int month, std::int64_t year) {
   // A month outside 1 to 12 carries into the neighbouring years.
-  const std::int64_t months = static_cast<std::int64_t>(year) * 12 + (month - 1);
+  const std::int64_t months = year * 12 + (month - 1);
   const std::int64_t y0 = floor_div(months, 12);
   const std::int64_t m0 = months - y0 * 12 + 1;  // 1 to 12
   const std::int64_t y = m0 <= 2 ? y0 - 1 : y0;
@@ -32,22 +32,32 @@ std::int32_t day_serial(int day, int month, int year) {
   const std::int64_t month_from_march = m0 <= 2 ? m0 + 9 : m0 - 3;  // 0 to 11
   const std::int64_t day_of_year = (153 * month_from_march + 2) / 5;
   const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return static_cast<std::int32_t>(era * kDaysPer400Years + day_of_era + (day - 1) + kJdnOfMarchFirstYear0);
+  return era * kDaysPer400Years + day_of_era + (day - 1) + kJdnOfMarchFirstYear0;
 }
 
-CalDate shift_date(const CalDate& source, int n) {
-  const std::int64_t z = static_cast<std::int64_t>(day_serial(source)) - n - kJdnOfMarchFirstYear0;
+std::int32_t day_serial(int day, int month, int year) {
+  return static_cast<std::int32_t>(day_number(day, month, year));
+}
+
+YearMonthDay date_of_day_number(std::int64_t number) {
+  const std::int64_t z = number - kJdnOfMarchFirstYear0;
   const std::int64_t era = floor_div(z, kDaysPer400Years);
   const std::int64_t day_of_era = z - era * kDaysPer400Years;  // 0 to 146096
   const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
   const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
   const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
-  CalDate out;
-  out.day = static_cast<std::int16_t>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-  out.month = static_cast<std::int16_t>(month);
-  out.year = static_cast<std::int16_t>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  YearMonthDay out;
+  out.day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  out.month = static_cast<int>(month);
+  out.year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
   return out;
+}
+
+CalDate shift_date(const CalDate& source, int n) {
+  const YearMonthDay d = date_of_day_number(static_cast<std::int64_t>(day_serial(source)) - n);
+  return CalDate{static_cast<std::int16_t>(d.day), static_cast<std::int16_t>(d.month),
+                 static_cast<std::int16_t>(d.year)};
 }
 
 int month_number(std::string_view name) {
@@ -63,9 +73,9 @@ int full_year(int written_year) {
   return 1900 + written_year;  // 80 to 999 and below zero: years since 1900
 }
 
-bool is_leap_year(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool is_leap_year(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-bool is_real_date(int day, int month, int year) {
+bool is_real_date(int day, int month, std::int64_t year) {
   static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
   if (month == 2 && !is_leap_year(year)) return day <= 28;

@@ -20,16 +20,28 @@ extern const std::array<const char*, 12> month_names;
 std::int32_t day_serial(int day, int month, int year);
 inline std::int32_t day_serial(const CalDate& d) { return day_serial(d.day, d.month, d.year); }
 
+// The same numbering in 64 bits, for any year: a log's lines can be read
+// back more years than a CalDate holds.
+std::int64_t day_number(int day, int month, std::int64_t year);
+
+// The date of a day number.
+struct YearMonthDay {
+  std::int64_t year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+};
+YearMonthDay date_of_day_number(std::int64_t number);
+
 // The date n days before source (negative n moves forward). An invalid
 // date is normalised through its day number.
 CalDate shift_date(const CalDate& source, int n);
 inline void shift_date(const CalDate& source, CalDate& destination, int n) { destination = shift_date(source, n); }
 
 // Gregorian rule: every fourth year, except centuries not divisible by 400.
-bool is_leap_year(int year);
+bool is_leap_year(std::int64_t year);
 
 // True for a valid calendar date.
-bool is_real_date(int day, int month, int year);
+bool is_real_date(int day, int month, std::int64_t year);
 
 // 1 to 12 for an exact three-letter month name ("Jan" matches, "JAN" does not);
 // 0 for any other text.

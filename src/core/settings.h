@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ struct Settings {
   // was mapped, for the detail line of a log that is not there.
   std::string log_name_origin;
   std::string archive_name;  // empty unless archiving
-  bool dbridge_hundredths = false;
+  // DBRIDGE.PRM's setting, when it named the log; a log named on the
+  // command line leaves it to the log's own time stamps.
+  std::optional<bool> dbridge_hundredths;
   bool dry_run = false;
 
   CalDate today{};

@@ -1,6 +1,7 @@
 #include "logformat/log_family.h"
 
 #include "calendar/calendar.h"
+#include "logformat/binkley_years.h"
 #include "text/compose.h"
 
 namespace logweed {
@@ -101,12 +102,17 @@ std::int64_t bk_line_key(const ScannedDate& d) {
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return -1;
   return d.month * 32 + d.day;
 }
-// A line without a year gets the year that puts it on or before today, so
-// lines from before New Year count as older than a January save date,
-// not later.
+// A line on its own, as the log's last dated line is read: the latest
+// year that puts it on or before tomorrow (a mailer in a time zone ahead
+// dates its last hour's lines tomorrow), so lines from before New Year
+// count as older than a January save date, not later. The lines above the
+// last take their years from the lines below them (binkley_years.h).
 CalDate bk_line_date(const ScannedDate& d, const CalDate& today) {
-  const bool after_today = d.month > today.month || (d.month == today.month && d.day > today.day);
-  return cal(d.day, d.month, after_today ? today.year - 1 : today.year);
+  if (const std::optional<DayMonth> date = day_month_of(d))
+    return cal_date_of(day_by_the_line_below(*date, std::nullopt, day_serial(today)));
+  const CalDate tomorrow = shift_date(today, -1);
+  const bool after_tomorrow = d.month > tomorrow.month || (d.month == tomorrow.month && d.day > tomorrow.day);
+  return cal(d.day, d.month, after_tomorrow ? tomorrow.year - 1 : tomorrow.year);
 }
 bool same_day_and_month(const CalDate& a, const CalDate& b) { return a.day == b.day && a.month == b.month; }
 // The line's date as it wrote it: "DD Mmm".
@@ -147,6 +153,7 @@ constexpr FamilyDates kDbridgeDates{
     .line_date = db_line_date,
     .last_date_for_test = db_last_for_test,
     .reached_today = same_date,
+    .years_by_order = false,
 };
 constexpr FamilyTexts kDbridgeTexts{
     .working_on = db_working_on,
@@ -165,6 +172,7 @@ constexpr FamilyDates kFrontdoorDates{
     .line_date = fd_line_date,
     .last_date_for_test = fd_line_date,
     .reached_today = same_date,
+    .years_by_order = false,
 };
 constexpr FamilyTexts kFrontdoorTexts{
     .working_on = fd_working_on,
@@ -183,6 +191,7 @@ constexpr FamilyDates kBinkleyDates{
     .line_date = bk_line_date,
     .last_date_for_test = bk_line_date,
     .reached_today = same_day_and_month,
+    .years_by_order = true,
 };
 constexpr FamilyTexts kBinkleyTexts{
     .working_on = bk_working_on,
@@ -201,6 +210,7 @@ constexpr FamilyDates kEzycomDates{
     .line_date = ez_line_date,
     .last_date_for_test = ez_line_date,
     .reached_today = same_date,
+    .years_by_order = false,
 };
 constexpr FamilyTexts kEzycomTexts{
     .working_on = ez_working_on,

@@ -28,6 +28,9 @@ struct FamilyDates {
   CalDate (*last_date_for_test)(const ScannedDate& date, const CalDate& today);
   // The save date has been moved up to today without finding a line.
   bool (*reached_today)(const CalDate& save, const CalDate& today);
+  // The lines carry no year: their years follow from the log's order
+  // (binkley_years.h), and line_date reads a line alone, as the log's last.
+  bool years_by_order;
 };
 
 // What a family's run displays and prints: the Search and Recalc Date

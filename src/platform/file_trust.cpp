@@ -185,13 +185,23 @@ Result<std::string> read_trusted_file(const std::string& path) {
   if (!o) return SystemError{o.error().code, o.error().op, path, {}};
   std::string untrusted = untrusted_file_reason(*o, running_user());
   if (!untrusted.empty()) return refusal_of("open", path, std::move(untrusted));
+  // Read straight into a string of the file's size and a little more
+  // (where the end is seen, and what a caller may add without moving it):
+  // one grown by appending would take up to twice the file's room, and
+  // three times while it moves.
+  constexpr std::size_t kSpare = 64;
   std::string text;
-  char buf[65536];
+  struct stat st {};
+  if (::fstat(opened->get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(static_cast<std::size_t>(st.st_size) + kSpare);
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(opened->get(), buf, sizeof buf);
+    if (used == text.size()) text.resize(std::max(text.capacity(), used + 65536));
+    const ssize_t n = ::read(opened->get(), text.data() + used, text.size() - used);
     if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
+      used += static_cast<std::size_t>(n);
     } else if (n == 0) {
+      text.resize(used);
       return text;
     } else if (errno != EINTR) {
       return last_error("read", path);

@@ -28,12 +28,17 @@ inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const 
   want[0] &= used[0];
   want[1] &= used[1];
   AlikeRun run{pos, 0, false};
-  // Whether the line at b holds the stretch; false too near the end of text.
-  const auto alike = [&](std::size_t b) {
-    if (b + stretch.at + 16 > n) return false;
+  // Whether the line at b holds the stretch, b + stretch.at + 16 being
+  // within text.
+  const auto holds = [&](std::size_t b) {
     std::uint64_t here[2];
     std::memcpy(here, s + b + stretch.at, sizeof here);
-    if (((here[0] & used[0]) ^ want[0]) == 0 && ((here[1] & used[1]) ^ want[1]) == 0) return true;
+    return (((here[0] & used[0]) ^ want[0]) | ((here[1] & used[1]) ^ want[1])) == 0;
+  };
+  // The same; false too near the end of text.
+  const auto alike = [&](std::size_t b) {
+    if (b + stretch.at + 16 > n) return false;
+    if (holds(b)) return true;
     run.unlike = true;
     return false;
   };
@@ -47,6 +52,23 @@ inline AlikeRun skip_alike(const char* s, std::size_t n, std::size_t pos, const 
     const std::uint64_t from_line = run.end > c ? ~std::uint64_t{0} << (run.end - c) : ~std::uint64_t{0};
     std::uint64_t lfs = m.lf & from_line;
     std::uint64_t bads = bad_bits & from_line;
+    // The usual block: plain lines, every next line comparable without
+    // looking at the end of text; only the comparisons remain per line.
+    if (!dirty && bads == 0 && c + 64 + stretch.at + 16 <= n) {
+      for (std::uint64_t rest = lfs; rest != 0; rest &= rest - 1) {
+        const std::size_t next = c + static_cast<std::size_t>(std::countr_zero(rest)) + 1;
+        if (holds(next)) continue;
+        run.lines += static_cast<std::size_t>(std::popcount(lfs & ~(rest & (rest - 1))));
+        run.end = next;
+        run.unlike = true;
+        return run;
+      }
+      if (lfs != 0) {
+        run.lines += static_cast<std::size_t>(std::popcount(lfs));
+        run.end = c + 64 - static_cast<std::size_t>(std::countl_zero(lfs));
+      }
+      continue;
+    }
     for (; lfs != 0; lfs &= lfs - 1) {
       const int k = std::countr_zero(lfs);
       const std::uint64_t upto = k == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << k) - 1;

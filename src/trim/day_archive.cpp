@@ -118,6 +118,8 @@ void DayArchive::write(std::string_view bytes) {
   out_.write_line(bytes);
 }
 
+void DayArchive::take_back() { stop_on(out_.truncate_to(base_), ErrorNumber::WorkFileWrite, name_); }
+
 void DayArchive::write_record() {
   record_.archive_length = base_;
   stop_on(undo_.write(record_), ErrorNumber::WorkFileWrite, undo_.name());

@@ -44,6 +44,9 @@ class DayArchive {
   // preceded by writing the undo record durably; throws error 11 if that
   // fails.
   void write(std::string_view bytes);
+  // Takes back every line this run wrote, for a search that archived
+  // lines it must keep and archives again from the log's start.
+  void take_back();
   // The file's total length, including what earlier runs left.
   std::uint64_t bytes() const { return out_.bytes_written(); }
   // Bytes added by this run.

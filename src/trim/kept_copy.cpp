@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/line_form.h"
+#include "trim/stop_on.h"
 
 namespace logweed {
 
@@ -23,17 +24,6 @@ std::size_t line_start_of(std::string_view text, std::size_t pos, std::size_t at
   return lf == nullptr ? pos : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
 }
 
-// Body bytes of a piece of a line: its bytes excluding CR and 0x1A.
-std::int64_t text_size(std::string_view bytes) {
-  std::int64_t n = 0;
-  for (const char c : bytes) n += c != '\r' && c != 0x1A ? 1 : 0;
-  return n;
-}
-
-std::int64_t masked_size(std::string_view body, bool has_lf) {
-  return static_cast<std::int64_t>(body.size() + (has_lf ? 1 : 0));
-}
-
 }  // namespace
 
 KeptCopy::KeptCopy(std::optional<text::MaskMatcher> masks, std::string_view line_end, const platform::InFile& log)
@@ -44,7 +34,7 @@ void KeptCopy::copy_line(std::string_view raw) {
   bool has_lf = false;
   const std::string_view body = text::line_body(raw, scratch, has_lf);
   if (masks_ && masks_->matches(body)) {
-    counts_.bytes_masked += masked_size(body, has_lf);
+    counts_.bytes_masked += static_cast<std::int64_t>(raw.size());
     ++counts_.lines_masked;
     return;
   }
@@ -55,8 +45,14 @@ void KeptCopy::copy_line(std::string_view raw) {
   if (!has_lf) new_log_.out().write_raw(line_end_);
 }
 
+void KeptCopy::start_over() {
+  stop_on(new_log_.out().truncate_to(0), ErrorNumber::WorkFileWrite, new_log_.name());
+  long_ = LongLine{};
+  counts_ = KeptCounts{};
+}
+
 void KeptCopy::drop_plain_line(std::string_view raw) {
-  counts_.bytes_masked += masked_size(text::plain_body(raw), true);
+  counts_.bytes_masked += static_cast<std::int64_t>(raw.size());
   ++counts_.lines_masked;
 }
 
@@ -91,7 +87,10 @@ bool KeptCopy::long_line_masked(std::uint64_t offset) const {
   const std::size_t keep = masks_->longest() - 1;
   constexpr std::size_t kPiece = std::size_t{64} * 1024;
   const auto buf = std::make_unique<char[]>(kPiece);
+  // At its longest the text is a chunk and the carry: room made once, as
+  // a string grown by appending could take twice that.
   std::string text;
+  text.reserve(keep + kPiece);
   for (std::uint64_t at = offset;;) {
     const std::size_t n = log_.read_at(at, buf.get(), kPiece);
     if (n == 0) return false;
@@ -111,7 +110,7 @@ bool KeptCopy::long_line_masked(std::uint64_t offset) const {
 void KeptCopy::begin_long_line(std::string_view first, std::uint64_t offset) {
   long_ = LongLine{true, long_line_masked(offset), 0};
   if (long_.masked) {
-    long_.text_bytes = text_size(first);
+    long_.bytes = static_cast<std::int64_t>(first.size());
     return;
   }
   ++counts_.lines_kept;
@@ -125,9 +124,9 @@ void KeptCopy::end_line() {
 void KeptCopy::go_on_with_long_line(std::string_view piece, bool ends) {
   const bool has_lf = !piece.empty() && piece.back() == '\n';
   if (long_.masked) {
-    long_.text_bytes += text_size(has_lf ? piece.substr(0, piece.size() - 1) : piece);
+    long_.bytes += static_cast<std::int64_t>(piece.size());
     if (ends) {
-      counts_.bytes_masked += long_.text_bytes + (has_lf ? 1 : 0);
+      counts_.bytes_masked += long_.bytes;
       ++counts_.lines_masked;
     }
   } else {

@@ -20,7 +20,7 @@ namespace logweed {
 struct KeptCounts {
   std::int64_t lines_kept = 0;
   std::int64_t lines_masked = 0;
-  std::int64_t bytes_masked = 0;  // each masked line's body plus one byte for its line end
+  std::int64_t bytes_masked = 0;  // the masked lines' bytes as the log held them, line ends included
 };
 
 class KeptCopy {
@@ -55,6 +55,9 @@ class KeptCopy {
     if (!log_.piece_ends_inside_line()) end_line();
   }
   void end_line();
+  // Empties the new log and its counts, for a copy that begins anew at
+  // another cut.
+  void start_over();
 
   // Bytes written to the new log so far (buffered or not).
   std::uint64_t bytes() const { return new_log_.out().bytes_written(); }
@@ -71,7 +74,7 @@ class KeptCopy {
   struct LongLine {
     bool open = false;
     bool masked = false;
-    std::int64_t text_bytes = 0;  // body bytes of a masked line, for the count
+    std::int64_t bytes = 0;  // bytes of a masked line so far, for the count
   };
 
   WorkFile new_log_;

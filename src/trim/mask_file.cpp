@@ -17,7 +17,7 @@ std::optional<text::MaskMatcher> load_masks(const platform::InFile& log) {
   if (!path) return std::nullopt;
   // Masks delete kept lines without archiving them, so a file another user
   // could have planted or modified is refused.
-  const platform::Result<std::string> read = platform::read_trusted_file(*path);
+  platform::Result<std::string> read = platform::read_trusted_file(*path);
   if (!read && read.error().refused())
     stop_with_error(ErrorNumber::Untrusted, found_file(*path) + ": " + read.error().reason());
   // An unreadable mask file masks nothing and the kept lines stay. But if
@@ -27,8 +27,9 @@ std::optional<text::MaskMatcher> load_masks(const platform::InFile& log) {
   // Sample chunks from across the whole log, so no single day's dates
   // dominate.
   constexpr std::size_t kSamplePieces = 16, kSamplePieceBytes = std::size_t{8} * 1024;
-  return text::MaskMatcher(read ? text::parse_masks(*read) : std::vector<std::string>{},
-                           platform::read_pieces(log, kSamplePieces, kSamplePieceBytes));
+  // The file's bytes become the matcher's: no copy of them is made.
+  return text::MaskMatcher::of_file(read ? std::move(read).value() : std::string{},
+                                    platform::read_pieces(log, kSamplePieces, kSamplePieceBytes));
 }
 
 }  // namespace logweed

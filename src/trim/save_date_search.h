@@ -3,9 +3,21 @@
 // Every line before the cut goes to the day's archive when archiving; the
 // rest of the block from the cut on goes to the kept copy, which then
 // continues with the rest of the log.
+//
+// A BinkleyTerm-family log's years follow from the lines below each line,
+// which the search has not read when it passes a line. So it reads the
+// years in log order from a guess (ForwardYears, guess_first_bound): right
+// for a log in order, whatever its years, and checked on every line the
+// copy reads after the cut. When the check fails, the log is read exactly
+// from its last line up, and the lines from the exact cut on are archived
+// and copied anew. A clock ahead's lines among the days are read in log
+// order; a stray far out of order that turns the year costs that second
+// reading.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -16,10 +28,15 @@
 namespace logweed {
 
 class DayArchive;
+class ForwardYears;
 class KeptCopy;
 class LogSource;
 class RunDisplay;
+class SaveDateFeed;
+class SaveDateRule;
+struct LinePiece;
 struct LogFamily;
+struct YearsReading;
 
 struct SearchTerms {
   LogType log_type = LogType::DB;
@@ -44,10 +61,52 @@ struct NoCut {
 
 using SearchOutcome = std::variant<SearchResult, NoCut>;
 
-// Runs the search; archive is null when not archiving. The cut found, or
-// the reason there is none; a log with lines but no date in its type's
-// format, or a read error, is thrown as ErrorStop.
-SearchOutcome search_save_date(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive,
-                               KeptCopy& kept, RunDisplay& display);
+class SaveDateSearch {
+ public:
+  // archive is null when not archiving.
+  SaveDateSearch(LogSource& log, const LogFamily& family, const SearchTerms& terms, DayArchive* archive, KeptCopy& kept,
+                 RunDisplay& display);
+  SaveDateSearch(const SaveDateSearch&) = delete;
+  SaveDateSearch& operator=(const SaveDateSearch&) = delete;
+  ~SaveDateSearch();
+
+  // Reads the log from its start to the cut. The cut found, or the reason
+  // there is none; a log with lines but no date in its type's format, or a
+  // read error, is thrown as ErrorStop.
+  SearchOutcome search();
+
+  // The copy passes every piece of the log it reads after the cut.
+  void check(const LinePiece& piece);
+
+  // After the copy, when the cut found does not stand: the outcome read
+  // exactly. copy_again: the kept copy begins anew at the new cut (its
+  // first block is copied) and goes on with the rest of the log; else the
+  // cut is the one copied and only its date was put right, or there is no
+  // cut. Nothing when the cut stands as found.
+  struct Reread {
+    SearchOutcome outcome;
+    bool copy_again = false;
+  };
+  std::optional<Reread> settle();
+
+ private:
+  void start_reading();
+  void show(const ScannedDate& date);
+  SearchOutcome ending_without_cut();
+  SearchOutcome cut_at(const YearsReading& exact, std::uint64_t archived);
+  YearsReading read_exactly(std::uint64_t end);
+
+  LogSource& log_;
+  const LogFamily& family_;
+  const SearchTerms terms_;
+  DayArchive* const archive_;
+  KeptCopy& kept_;
+  RunDisplay& display_;
+  std::unique_ptr<SaveDateRule> rule_;
+  std::unique_ptr<SaveDateFeed> feed_;
+  std::unique_ptr<ForwardYears> years_;  // the years in log order, while they are checked
+  std::optional<ScannedDate> shown_;
+  std::optional<SearchResult> found_;
+};
 
 }  // namespace logweed

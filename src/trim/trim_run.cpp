@@ -6,12 +6,14 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "annotate/entries.h"
 #include "core/counters.h"
 #include "core/error_detail.h"
 #include "core/errors.h"
 #include "logformat/log_family.h"
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
@@ -21,6 +23,7 @@
 #include "trim/archive_hand_over.h"
 #include "trim/day_archive.h"
 #include "trim/dry_run.h"
+#include "trim/entry_style.h"
 #include "trim/kept_copy.h"
 #include "trim/log_reading.h"
 #include "trim/log_source.h"
@@ -43,26 +46,28 @@ MaskingMode masking_of(const Settings& settings, const KeptCopy& kept) {
   return kept.masking() ? MaskingMode::On : MaskingMode::Off;
 }
 
-void write_start_entries(const Settings& s, MaskingMode masking, WorkFile& entries, std::string_view line_end) {
+// The start entries' texts and time, taken when the run starts; they are
+// written once the kept part shows the form of the log's dates.
+struct StartEntries {
+  std::vector<EntryText> texts;
+  platform::ClockStamp when;
+};
+
+StartEntries start_entries_now(const Settings& s, MaskingMode masking) {
   const StartFacts facts{s.log_type,       s.days_to_keep, s.archiving, masking, platform::kDesqviewPresent,
                          s.archiver_memory};
-  write_entries(entries.out(), start_entries(facts, platform::free_memory()), s.log_type,
-                EntryStyle{platform::kTimeSeparator, s.dbridge_hundredths}, line_end);
-}
-
-void write_end_entries(const Settings& s, const RunCounters& counts, WorkFile& entries, std::string_view line_end) {
-  write_entries(entries.out(), end_entries(counts), s.log_type,
-                EntryStyle{platform::kTimeSeparator, s.dbridge_hundredths}, line_end);
+  return {start_entries(facts, platform::free_memory()), platform::read_clock()};
 }
 
 // Copies the cut line and everything after it through the masks. This is
 // the last read of the old log, which is discarded when the new one
 // replaces it, so its page cache is dropped progressively while the disk is
 // busy writing, rather than all at once at the end.
-void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache) {
+void copy_kept_part(LogSource& log, KeptCopy& kept, RunDisplay& display, bool drop_cache, SaveDateSearch& search) {
   read_lines_to_end(log.file(), [&](const LinePiece& piece) {
     display.writing(kept.bytes());
     if (drop_cache) log.file().forget_behind();
+    search.check(piece);
     kept.copy(piece);
     return true;
   });
@@ -139,18 +144,29 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   }
 
   display.begin(s, masking, log.starting_size());
-  write_start_entries(s, masking, entries, log.line_end());
+  const StartEntries start = start_entries_now(s, masking);
   display.searching();
   const SearchTerms terms{s.log_type, s.save_date, s.today, s.days_to_keep};
-  SearchOutcome searched = search_save_date(log, family, terms, archive ? &*archive : nullptr, kept, display);
-  if (NoCut* no_cut = std::get_if<NoCut>(&searched)) return std::move(*no_cut);
+  SaveDateSearch search(log, family, terms, archive ? &*archive : nullptr, kept, display);
+  SearchOutcome searched = search.search();
+  for (bool copy = true;;) {
+    if (NoCut* no_cut = std::get_if<NoCut>(&searched)) return std::move(*no_cut);
+    const SearchResult& cut = std::get<SearchResult>(searched);
+    display.found(family.found_at(cut.date), family.flash_date(cut.save_date));
+    if (copy) copy_kept_part(log, kept, display, !s.dry_run, search);
+    // The cut stands once the years the copy read are checked.
+    std::optional<SaveDateSearch::Reread> again = search.settle();
+    if (!again) break;
+    searched = std::move(again->outcome);
+    copy = again->copy_again;
+  }
   const SearchResult& found = std::get<SearchResult>(searched);
-  display.found(family.found_at(found.date), family.flash_date(found.save_date));
-  copy_kept_part(log, kept, display, !s.dry_run);
 
   const RunCounters counts = counts_of(log, kept);
   display.trimmed(counts.trimmed_size, family.trimmed_size_blanks, counts.bytes_saved);
-  write_end_entries(s, counts, entries, log.line_end());
+  const EntryStyle style = entry_style(s, family, log, found.offset, found.date);
+  write_entries(entries.out(), start.texts, s.log_type, style, log.line_end(), start.when);
+  write_entries(entries.out(), end_entries(counts), s.log_type, style, log.line_end(), platform::read_clock());
   // An archive holding lines is kept even when the new log is as long as
   // the old one (the line end added to an unterminated last line can offset
   // the bytes removed).

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "core/counters.h"
 #include "core/settings.h"
 
@@ -47,7 +50,8 @@ TEST(Entries, EveryFormatAsTheLogsWriteIt) {
       {"anything", 0, "XX", false, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(format_entry(c.text, c.header, c.code, sample_time(), EntryStyle{':', c.hundredths}), c.want)
+    EXPECT_EQ(format_entry(c.text, c.header, c.code, sample_time(), EntryStyle{':', c.hundredths, std::nullopt}),
+              c.want)
         << c.code << " " << c.header;
   }
 }
@@ -60,6 +64,52 @@ TEST(Entries, YearsFrom2000AreYearsSince1900) {
   t.weekday = 6;
   EXPECT_EQ(format_entry("x", 0, "DB", t, EntryStyle{}), "01/15/100 14:03  x\n");
   EXPECT_EQ(format_entry("x", 1, "FD", t, EntryStyle{}), "\n----------  Sat 15 Jan 100, x\n");
+}
+
+// The entries write their year as the log's last dated line before them
+// wrote its own: years since 1900, two digits or in full, whichever way
+// the family's lines write it; without one, as the entries always did.
+TEST(Entries, TheYearTakesTheFormOfTheLogsLastDatedLine) {
+  platform::ClockStamp t = sample_time();
+  t.year = 2027;
+  t.month = 1;
+  t.day = 3;
+  t.weekday = 0;
+  struct Case {
+    const char* code;
+    int header;
+    std::optional<int> written;  // the year as the log's last dated line wrote it
+    const char* want;
+  };
+  const Case cases[] = {
+      {"DB", 0, std::nullopt, "01/03/127 14:03  x\n"},
+      {"DB", 0, 126, "01/03/127 14:03  x\n"},
+      {"DB", 0, 26, "01/03/27 14:03  x\n"},
+      {"DB", 0, 2026, "01/03/2027 14:03  x\n"},
+      {"DB", 0, 99, "01/03/127 14:03  x\n"},  // 1999 either way: the usual form
+      {"FD", 1, std::nullopt, "\n----------  Sun 03 Jan 127, x\n"},
+      {"FD", 1, 26, "\n----------  Sun 03 Jan 27, x\n"},
+      {"FD", 1, 2026, "\n----------  Sun 03 Jan 2027, x\n"},
+      {"FD", 1, 126, "\n----------  Sun 03 Jan 127, x\n"},
+      {"FD", 0, 26, "& 14:03:27  x\n"},
+      {"EZ", 1, std::nullopt, "\n----------  03-Jan-2027, x\n"},
+      {"EZ", 1, 26, "\n----------  03-Jan-27, x\n"},
+      {"EZ", 1, 93, "\n----------  03-Jan-27, x\n"},  // two digits where the usual form is in full
+      {"EZ", 1, 126, "\n----------  03-Jan-127, x\n"},
+      {"EZ", 1, 2026, "\n----------  03-Jan-2027, x\n"},
+      {"BK", 0, 26, "# 03 Jan 14:03:27 LWEED x\n"},
+      {"TI", 0, 2026, "  03 Jan 14:03:27 LOGWEED x\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " after " + (c.written ? std::to_string(*c.written) : "no year"));
+    EXPECT_EQ(format_entry("x", c.header, c.code, t, EntryStyle{':', false, c.written}), c.want);
+  }
+  // Two digits from 2100 on, and in 2000.
+  t.year = 2100;
+  EXPECT_EQ(format_entry("x", 0, "DB", t, EntryStyle{':', false, 26}), "01/03/00 14:03  x\n");
+  t.year = 2000;
+  EXPECT_EQ(format_entry("x", 0, "DB", t, EntryStyle{':', true, 99}), "01/03/100 14:03:27.45  x\n");
+  EXPECT_EQ(format_entry("x", 0, "DB", t, EntryStyle{':', true, 5}), "01/03/00 14:03:27.45  x\n");
 }
 
 TEST(Entries, PercentagesTruncateTowardZero) {

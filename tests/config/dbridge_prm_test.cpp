@@ -186,7 +186,7 @@ TEST_F(ReadDbridgePrm, GivesTheStopForAFileThatIsNoneAndFillsTheSettingsFromOne)
   std::ofstream(dir_ / "DBRIDGE.PRM", std::ios::binary) << prm({{20, "3 0 14"}, {41, "mail.log"}});
   EXPECT_EQ(read_dbridge_prm(settings), std::nullopt);
   EXPECT_EQ(settings.days_to_keep, 14);
-  EXPECT_TRUE(settings.dbridge_hundredths);
+  EXPECT_EQ(settings.dbridge_hundredths, std::optional<bool>(true));
   EXPECT_EQ(settings.log_file_name, "mail.log");
   EXPECT_EQ(settings.log_display_name, "mail.log");
 }

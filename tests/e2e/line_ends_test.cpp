@@ -122,7 +122,7 @@ TEST(LineEnds, KeptAndArchivedLinesStayByteForByteAndTheEntriesEndAsTheLog) {
         if (i < c.old.size()) {
           archive += line;
         } else if (lines[i].find("DROPME") != std::string::npos) {
-          masked += static_cast<long long>(lines[i].size() + (end.empty() ? 0 : 1));
+          masked += static_cast<long long>(lines[i].size() + end.size());  // as the log held it
         } else {
           // A last line without a line end is given one.
           kept += end.empty() ? lines[i] + f.entries_end : line;
@@ -178,6 +178,46 @@ TEST(LineEnds, TheDryRunCountsAnLfLogAsWritten) {
   EXPECT_NE(r.out.find("Would keep: 2 lines, " + std::to_string(kept.size()) + " bytes."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Would archive: 1 lines, " + std::to_string(old.size()) + " bytes"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Would save: " + std::to_string(old.size()) + " bytes."), std::string::npos) << r.out;
+}
+
+// The bytes masked are the masked lines' bytes as the log held them, CRs
+// and LFs included, so a CR LF log's figures add up: what it held is what
+// stays, what is archived and what the masks took away. 41 lines of 40
+// characters count 41 * 42 bytes, in the dry run's report and in the
+// entry alike.
+TEST(LineEnds, TheBytesMaskedOfACrLfLogCountItsLineEnds) {
+  const std::string old = "12/13/126 10:00  Old a\r\n12/14/126 10:00  Old b\r\n";
+  std::string kept = "12/15/126 00:01  First kept\r\n";
+  std::string log = old + kept;
+  for (int i = 0; i < 41; ++i) {
+    std::string line = "12/20/126 10:00  Connect 2400 #" + std::to_string(100 + i);
+    line.resize(40, '.');
+    log += line + "\r\n";
+  }
+  kept += "12/22/126 09:00  Last\r\n";
+  log += "12/22/126 09:00  Last\r\n";
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "run");
+    Scratch s;
+    configure_packer(s);
+    s.write("LOGWEED.MSK", "Connect 2400\r\n");
+    s.write("MAIL.LOG", log);
+    std::vector<std::string> args = {"/a", "7", "MAIL.LOG", "DB"};
+    if (dry_run) args.insert(args.begin(), "--dry-run");
+    const Result r = run(launch(s.dir(), args));
+    ASSERT_EQ(r.exit_code, 0) << r.describe();
+    const std::string masked = std::to_string(41 * 42);
+    ASSERT_EQ(log.size(), old.size() + kept.size() + std::size_t{41} * 42);
+    if (dry_run) {
+      EXPECT_NE(r.out.find("Would keep: 2 lines, " + std::to_string(kept.size()) + " bytes.\n"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("Would mask away: 41 lines, " + masked + " bytes.\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Would archive: 2 lines, " + std::to_string(old.size()) + " bytes"), std::string::npos)
+          << r.out;
+    } else {
+      EXPECT_NE(s.read("MAIL.LOG").find("  Masked " + masked + " bytes, "), std::string::npos) << s.read("MAIL.LOG");
+    }
+  }
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST(TrimDbridge, RecalculationKeepsEveryLineBehindTheGapAsACopyWould) {
     const bool last = i == kLines - 1;
     log += text + (last ? "" : bare_lf ? "\n" : "\r\n");
     if (text.find("Connect 2400") != std::string::npos) {
-      masked += static_cast<long long>(text.size()) + (last ? 0 : 1);
+      // As the log held it, line end included.
+      masked += static_cast<long long>(text.size()) + (last ? 0 : bare_lf ? 1 : 2);
     } else {
       kept += text + (bare_lf ? "\n" : "\r\n");
     }
@@ -145,7 +146,7 @@ TEST(TrimDbridge, AClockThatRanAheadKeepsEveryLineFromTheFirstOfTheRecentDays) {
   long long masked = 0;
   for (const std::string& line : after) {
     if (line.find("Connect 2400") != std::string::npos) {
-      masked += static_cast<long long>(line.size() + 1);
+      masked += static_cast<long long>(line.size() + 2);  // its CR LF too
     } else {
       kept.push_back(line);
     }
@@ -246,7 +247,7 @@ TEST(TrimDbridge, MasksDropKeptLinesAndAreCounted) {
   s.write("MAIL.LOG", log);
   ASSERT_EQ(run(launch(s.dir(), {"7", "MAIL.LOG", "DB"})).exit_code, 0);
   const std::vector<std::string> kept = {kKept[0], kKept[2]};
-  const long long masked = static_cast<long long>(kKept[1].size()) + 1;
+  const long long masked = static_cast<long long>(kKept[1].size()) + 2;  // its CR LF too
   const long long saved = static_cast<long long>(log.size() - crlf(kept).size());
   EXPECT_EQ(without_memory_figures(s.read("MAIL.LOG")),
             crlf(kept) +

@@ -32,9 +32,17 @@
 //   spawn RUN NAME COMMAND    right before a child whose program file is
 //                             NAME is started: the archiver, about to start
 //
-// NAME is a file name without directory, or * for every file. Only this
-// test build reads the variable; the program itself has no such switch.
+// NAME is a file name without directory, or * for every file.
+//
+// With LOGWEED_TEST_PEAK set to a path, the most bytes the program held at
+// once through operator new (from the start of its main) are written there
+// as a decimal number when it ends: a figure of the program's own, which
+// the machine's load cannot change.
+//
+// Only this test build reads the variables; the program itself has no such
+// switch.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +85,22 @@ constexpr int kRace = -2;
 constexpr int kRun = -3;
 // The allocation that is to fail, counted down; 0 once it has, or when none is to.
 std::atomic<long long> g_allocations_to_failure{0};
+// The bytes held through operator new now, and at most, once counting is on.
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_held{0};
+std::atomic<long long> g_most_held{0};
+
+void count_new(void* p) {
+  if (p == nullptr || !g_counting.load(std::memory_order_relaxed)) return;
+  const long long now = g_held += static_cast<long long>(::malloc_usable_size(p));
+  long long most = g_most_held.load(std::memory_order_relaxed);
+  while (now > most && !g_most_held.compare_exchange_weak(most, now)) {
+  }
+}
+void count_delete(void* p) {
+  if (p != nullptr && g_counting.load(std::memory_order_relaxed))
+    g_held -= static_cast<long long>(::malloc_usable_size(p));
+}
 
 int errno_named(const std::string& name) {
   if (name == "ENOSPC") return ENOSPC;
@@ -310,30 +334,49 @@ void install_faults(const char* wanted) {
 // of the library's (a sanitizer's among them), so that each delete meets
 // the new it belongs to. Only the forms that throw are counted: a program
 // that asks for memory without an exception is ready to do without it.
+// Held bytes are counted as malloc_usable_size gives them, at new and at
+// delete alike.
 namespace {
+void* allocate_quietly(std::size_t n) noexcept {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  logweed::count_new(p);
+  return p;
+}
 void* allocate(std::size_t n) {
   if (logweed::g_allocations_to_failure.load(std::memory_order_relaxed) > 0 && --logweed::g_allocations_to_failure == 0)
     throw std::bad_alloc();
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  if (void* p = allocate_quietly(n)) return p;
   throw std::bad_alloc();
+}
+void release(void* p) noexcept {
+  logweed::count_delete(p);
+  std::free(p);
 }
 }  // namespace
 
 void* operator new(std::size_t n) { return allocate(n); }
 void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n == 0 ? 1 : n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n == 0 ? 1 : n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate_quietly(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate_quietly(n); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 int main(int argc, char** argv) {
   using namespace logweed;
   if (const char* wanted = std::getenv("LOGWEED_TEST_FAULTS")) install_faults(wanted);
+  const char* peak_file = std::getenv("LOGWEED_TEST_PEAK");
+  g_counting = peak_file != nullptr;
   const int exit_code = run(argc, argv);
+  if (peak_file != nullptr) {
+    const std::string figure = std::to_string(g_most_held.load()) + "\n";
+    const int fd = ::open(peak_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, figure.data(), figure.size()) != static_cast<ssize_t>(figure.size())) std::abort();
+    ::close(fd);
+  }
   // The writers are joined before the program's static objects go.
   if (g_half_writer.joinable()) g_half_writer.join();
   if (g_late_writer.joinable()) g_late_writer.join();

@@ -17,15 +17,17 @@ struct KeptCopyResult {
   std::string out;  // the new log's bytes
   std::int64_t lines_kept = 0;
   std::int64_t lines_masked = 0;
-  std::int64_t bytes_masked = 0;       // each masked line's body, plus one for its LF
+  std::int64_t bytes_masked = 0;       // the masked lines' bytes as the log held them, line ends included
   std::int64_t line_ends_added = 0;    // to a kept last line that had none
   std::int64_t end_bytes_dropped = 0;  // 0x1A bytes of kept lines
 };
 
 // Every line of lines (up to and including each LF; a last one may lack
 // it), kept as it stands less its 0x1A bytes, or dropped when its body (its
-// bytes less the LF, CRs and 0x1A bytes) holds a mask. A kept last line
-// without an LF gets line_end. masks: nullptr when masking is off.
+// bytes less the LF, CRs and 0x1A bytes) holds a mask, and counted with all
+// its bytes: a masked CR LF line of 40 characters is 42 bytes that left
+// the log. A kept last line without an LF gets line_end. masks: nullptr
+// when masking is off.
 inline KeptCopyResult kept_copy(std::string_view lines, const std::vector<std::string>* masks,
                                 std::string_view line_end) {
   KeptCopyResult r;
@@ -41,7 +43,7 @@ inline KeptCopyResult kept_copy(std::string_view lines, const std::vector<std::s
     }
     if (masks != nullptr && any_mask_in(*masks, body)) {
       ++r.lines_masked;
-      r.bytes_masked += static_cast<std::int64_t>(body.size()) + (has_lf ? 1 : 0);
+      r.bytes_masked += static_cast<std::int64_t>(line.size());
       continue;
     }
     ++r.lines_kept;

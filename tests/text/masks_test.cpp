@@ -14,13 +14,18 @@ namespace logweed {
 namespace {
 
 TEST(Masks, EveryLineThatBeginsPrintableIsOneMaskAsWritten) {
-  const std::string long_line(60, 'x');
-  const auto masks = text::parse_masks(
+  const std::string long_line(300, 'x');
+  const text::MaskMatcher m = text::MaskMatcher::of_file(
       "Connect\r\n\r\nBBS \n\tTab first\n\x7f"
-      "del\n" +
-      long_line + "\n last");
-  const std::vector<std::string> want = {"Connect", "BBS ", long_line, " last"};
-  EXPECT_EQ(masks, want);
+      "del\n\r\x1a\rC\rR\x1a\n" +
+      long_line + "\nBBS \n last");
+  std::vector<std::string> want = {"Connect", "BBS ", long_line, "CR", " last"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(m.distinct(), want);
+  EXPECT_EQ(m.count(), 6u);
+  EXPECT_EQ(m.longest(), long_line.size());
+  EXPECT_TRUE(m.within_lines());
+  EXPECT_FALSE(text::MaskMatcher({"a\rb"}).within_lines());
 }
 
 TEST(Masks, MatchesAnywhereWithCaseCounting) {
@@ -107,6 +112,67 @@ TEST(Masks, FindGivesTheFirstOccurrenceWhateverTheLayoutAndTheFilter) {
   }
 }
 
+// Masks of 255 bytes and more keep their size apart from their bytes; a
+// mask file of such lines, the last without its LF, is read in place.
+TEST(Masks, MasksOfHundredsOfBytesAreFoundWholeAndOnlyWhole) {
+  std::mt19937 rng(255);
+  std::vector<std::string> masks;
+  for (const std::size_t size : {254, 255, 256, 300, 1000, 5000}) masks.push_back(random_text(rng, size, "ab"));
+  std::string file;
+  for (const std::string& m : masks) file += m + (file.empty() ? "\r\n" : "\n");
+  file.pop_back();
+  std::string text;
+  while (text.size() < 20000) {
+    const std::string& m = masks[rng() % masks.size()];
+    text += random_text(rng, rng() % 40, "ab ") + (rng() % 3 == 0 ? m.substr(1) : m);
+  }
+  const std::vector<std::size_t> want = reference::first_occurrences(masks, text);
+  for (const std::string& sample : {std::string(), text}) {
+    const text::MaskMatcher m = text::MaskMatcher::of_file(file, sample);
+    ASSERT_EQ(m.longest(), 5000u);
+    std::vector<std::string> sorted = masks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(m.distinct(), sorted);
+    for (std::size_t from = 0; from <= text.size(); from += 7) ASSERT_EQ(m.find(text, from), want[from]) << from;
+  }
+}
+
+// So many masks that they leave little room for the lookup: their buckets
+// hold many fingerprints each, and the keys of the short ones are many.
+TEST(Masks, HundredsOfThousandsOfMasksAreFoundAsAFewAre) {
+  std::mt19937 rng(1000000);
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  std::vector<std::string> masks;
+  std::string file;
+  for (int k = 0; k < 200000; ++k) {
+    const std::size_t size = k % 4 == 0 ? 3 : k % 4 == 1 ? 4 : 5 + k % 3;
+    masks.push_back(random_text(rng, size, letters));
+    file += masks.back() + "\n";
+  }
+  // Text of other letters between the masks, so that what matches is known.
+  std::string text;
+  while (text.size() < 30000) {
+    text += random_text(rng, 1 + rng() % 12, "ABC ");
+    const std::string& m = masks[rng() % masks.size()];
+    text += rng() % 2 == 0 ? m : m.substr(0, m.size() - 1);
+  }
+  // Where a mask begins: where some three to seven bytes are one.
+  std::vector<std::size_t> want(text.size() + 1, std::string_view::npos);
+  std::vector<std::string> sorted = masks;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t size = 3; size <= 7 && at + size <= text.size(); ++size) {
+      if (std::binary_search(sorted.begin(), sorted.end(), std::string_view(text).substr(at, size))) want[at] = at;
+    }
+  }
+  for (std::size_t from = text.size(); from-- > 0;) want[from] = std::min(want[from], want[from + 1]);
+  for (const std::string& sample : {std::string(), text}) {
+    const text::MaskMatcher m = text::MaskMatcher::of_file(file, sample);
+    EXPECT_EQ(m.count(), masks.size());
+    for (std::size_t from = 0; from <= text.size(); from += 13) ASSERT_EQ(m.find(text, from), want[from]) << from;
+  }
+}
+
 TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
   std::string log;
   for (int i = 0; i < 200; ++i) {
@@ -117,10 +183,10 @@ TEST(Masks, AMaskIsLookedForByItsStretchThatTheLogIsLeastFullOf) {
   const text::MaskMatcher tuned(masks, log);
   // "Sent " and "Received " begin a line in two; the stretches reach
   // beyond them.
-  EXPECT_GT(tuned.stretch_of(0) + 4, std::string("Sent ").size());
-  EXPECT_GT(tuned.stretch_of(1) + 4, std::string("Received ").size());
+  EXPECT_GT(tuned.stretch_of(masks[0]) + 4, std::string("Sent ").size());
+  EXPECT_GT(tuned.stretch_of(masks[1]) + 4, std::string("Received ").size());
   const text::MaskMatcher untuned(masks);
-  for (std::size_t id = 0; id < masks.size(); ++id) EXPECT_EQ(untuned.stretch_of(id), 0u);
+  for (const std::string& m : masks) EXPECT_EQ(untuned.stretch_of(m), 0u);
   // Found alike, whichever stretch.
   for (const text::MaskMatcher* m : {&tuned, &untuned}) {
     EXPECT_FALSE(m->matches(log));

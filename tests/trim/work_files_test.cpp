@@ -207,7 +207,9 @@ TEST_F(RunFiles, TheKeptCopyMasksAndCountsWhateverTheLinesAre) {
   };
   const Case cases[] = {
       {"plain lines, CR LF and LF", "a 1\r\nDROP 2\nb 3\n", "a 1\r\nb 3\n", 2, 1, 7},
-      {"a CR inside a line", "a\r1\r\nDR\rOP\r\nb\n", "a\r1\r\nb\n", 2, 1, 5},
+      {"a masked CR LF line counts its CR", "a 1\r\nDROP 2\r\nb 3\r\n", "a 1\r\nb 3\r\n", 2, 1, 8},
+      {"a CR inside a line", "a\r1\r\nDR\rOP\r\nb\n", "a\r1\r\nb\n", 2, 1, 7},
+      {"a masked line counts its 0x1A bytes", "DROP\x1A\r\nb\n", "b\n", 1, 1, 7},
       {"0x1A bytes dropped", "a\x1A\r\nb\n", "a\r\nb\n", 2, 0, 0},
       {"a last line without a line end", "a\r\nb", "a\r\nb\r\n", 2, 0, 0},
       {"a masked last line without a line end", "a\r\nDROP", "a\r\n", 1, 1, 4},
@@ -251,7 +253,7 @@ TEST_F(RunFiles, TheKeptCopyMasksAndKeepsLinesLongerThanTheReadBufferWhole) {
   EXPECT_TRUE(slurp(kept.new_log().name()) == "short kept\n" + filler + " kept\r\n" + "last " + filler + "\r\n");
   EXPECT_EQ(kept.counts().lines_kept, 3);
   EXPECT_EQ(kept.counts().lines_masked, 2);
-  EXPECT_EQ(kept.counts().bytes_masked, static_cast<std::int64_t>(straddling.size() + 1 + filler.size() + 4 + 1));
+  EXPECT_EQ(kept.counts().bytes_masked, static_cast<std::int64_t>(straddling.size() + 1 + filler.size() + 6));
 }
 
 // A last line without a line end that is exactly one or more read buffers
