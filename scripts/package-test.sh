@@ -139,6 +139,15 @@ for f in README.md RELIABILITY.md PERFORMANCE.md CHANGELOG.md DEVELOPING.md doc/
          examples/demo/BINKD.LOG; do
   check "installed $docs/$f" test -s "$docs/$f"
 done
+# A first run without LOGWEED.CFG names the examples where the package
+# put them (the build was configured for /usr/local; cpack moves it to /usr).
+unconfigured=$work/unconfigured
+mkdir "$unconfigured"
+missing_rc=0
+missing=$(cd "$unconfigured" && env -i PATH=/usr/bin:/bin /usr/bin/logweed XX 2>&1) || missing_rc=$?
+check "a run without LOGWEED.CFG exits with code 5" test "$missing_rc" -eq 5
+check "it names the examples in $examples" test "$missing" = "Error: Could not find configuration file LOGWEED.CFG!
+logweed: LOGWEED.CFG not found in the current directory $unconfigured or along PATH in /usr/bin, /bin; the examples, to copy into the current directory, are $examples/ARCHIVER/LOGWEED.CFG for ARCHIVER zip, 7z, arj, gzip or xz"
 
 # 3. A real trim with the installed files. The example log ends on
 # 20 December 2026; the clock is pinned there. Keeping 7 days keeps
