@@ -9,7 +9,11 @@ export LC_ALL=C.UTF-8 TERM=xterm-256color
 . "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 work=$scratch
 socket="${tmux_name:?set tmux_name before sourcing}-$$"
+# The server stays when a test kills its last session to start the next
+# one: otherwise the next command may reach a server that is just exiting
+# ("server exited unexpectedly").
 {
+  echo 'set -s exit-empty off'
   echo 'set -g status off'
   echo 'set -g default-terminal screen'
   [[ -n ${tmux_conf_extra:-} ]] && printf '%s\n' "$tmux_conf_extra"
