@@ -197,6 +197,8 @@ std::string run_name_based(Toolkit& tk, Way way, const Settings& settings, const
   const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup, user);
   const std::string fault = workplace.bring_back(settings.archive_name, day.day_file, made);
   if (std::string error = shell_error_text(settings.archiver_path, result); !error.empty()) return error;
+  // A swapped day's file is told of even though the run's lines are packed.
+  if (fault.empty() && !workplace.swapped().empty()) return prefix + workplace.swapped();
   return fault.empty() ? fault : prefix + fault;
 }
 
