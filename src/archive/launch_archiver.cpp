@@ -145,8 +145,8 @@ std::string pack_day_file(Toolkit& tk, Way way, const Settings& settings, const 
       !opened)
     return prefix + opened.error();
   const platform::Result<platform::ChildEnd> result =
-      run_child(tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options),
-                {file, packed.file()}, archiver_setup(day, user), user);
+      run_child(tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {file, packed.file()},
+                archiver_setup(day, user), user);
   if (!result || !result->succeeded()) return shell_error_text(settings.archiver_path, result);
   if (const PackStatus kept = packed.keep_member(std::string(compressor.program), name, remove); !kept)
     return prefix + kept.error();
@@ -162,8 +162,8 @@ std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const
     EarlierDayFile earlier(day.here, name);
     if (std::string fault = earlier.open(day.earlier_rules); !fault.empty()) return "LogWeed Shell Error: " + fault;
     if (!earlier.there()) continue;
-    if (std::string error = pack_day_file(tk, way, settings, compressor, day, name, earlier.file(),
-                                          [&earlier] { return earlier.remove(); }, user);
+    if (std::string error = pack_day_file(
+            tk, way, settings, compressor, day, name, earlier.file(), [&earlier] { return earlier.remove(); }, user);
         !error.empty())
       return error;
   }

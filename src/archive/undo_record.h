@@ -28,7 +28,7 @@ struct UndoRecord {
   std::uint64_t source_device = 0;
   std::uint64_t source_inode = 0;
   std::int64_t source_birth_ns = 0;  // 0: the file system keeps none
-  std::string source_path;  // the log: absolute, links resolved; the day's file: as opened
+  std::string source_path;           // the log: absolute, links resolved; the day's file: as opened
 };
 
 // The record's name beside an archive file: "2212126.BK.undo".

@@ -28,9 +28,7 @@ Result<FileIdentity> statx_of(int directory, const char* path, int flags, const 
 
 }  // namespace
 
-Result<FileIdentity> identity_of(const Fd& file) {
-  return statx_of(file.get(), "", AT_EMPTY_PATH, "");
-}
+Result<FileIdentity> identity_of(const Fd& file) { return statx_of(file.get(), "", AT_EMPTY_PATH, ""); }
 
 Result<FileIdentity> identity_of(const std::string& path, bool follow) {
   return statx_of(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, path);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/undo_record.h"
-#include "platform/file_identity.h"
 #include "archive_fixture.h"
+#include "platform/file_identity.h"
 
 namespace logweed {
 

@@ -156,7 +156,8 @@ std::string without_bytes_saved(const std::string& log) {
 
 void judge_the_replacement(const Scratch& s, const HalfLineWriter& writer, const std::string& log) {
   static const rel::Trimmed plain = rel::trim_plainly(sample_log(), "BK");
-  EXPECT_EQ(without_bytes_saved(test_support::mask_memory_figures(slurp(s.path("LOG")))), without_bytes_saved(plain.log))
+  EXPECT_EQ(without_bytes_saved(test_support::mask_memory_figures(slurp(s.path("LOG")))),
+            without_bytes_saved(plain.log))
       << "the new log is not every whole line, the half line left out";
   EXPECT_EQ(slurp(s.path(test_support::archive_name("BK"))), plain.archive);
   EXPECT_EQ(writer.file(), log + kHalf) << "the old file is no longer as its writer left it";
