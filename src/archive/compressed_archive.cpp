@@ -88,7 +88,7 @@ PackStatus CompressedArchive::put_back_by_record() {
 PackStatus CompressedArchive::write_record(const std::string& source, const platform::Fd& source_file) {
   const platform::Result<platform::FileIdentity> id = platform::identity_of(source_file);
   if (!id) return "cannot look at " + source + ": " + id.error().reason();
-  if (const platform::Status written = undo_.write({base_, id->dev, id->ino, source}); !written)
+  if (const platform::Status written = undo_.write({base_, id->dev, id->ino, id->birth_ns, source}); !written)
     return "cannot write " + undo_.name() + ": " + written.error().reason();
   return {};
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/compressed_archive.h"
+#include "archive/earlier_day_file.h"
 #include "archive/found_archives.h"
 #include "archive/private_workplace.h"
 #include "archive/stream_compressor.h"
@@ -126,30 +127,48 @@ platform::Result<platform::ChildEnd> run_child(Toolkit& tk, Way way, const std::
   return platform::run_program(args, streams, setup);
 }
 
-// Runs the compressor with the day's archive file as input, appending one
-// member to the compressed archive; once that is durable the day's file is
-// deleted. Returns the error text, or an empty string.
-std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
-                           const DayFileHandOver& day, const ArchiverUser* user) {
+// Runs the compressor with a day's file (open as file, named name) as
+// input, appending one member to the compressed archive; once that is
+// durable, remove deletes the day's file. Returns the error text, or an
+// empty string.
+std::string pack_day_file(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
+                          const DayFileHandOver& day, const std::string& name, const platform::Fd& file,
+                          const RemoveArchiveFile& remove, const ArchiverUser* user) {
   const std::string prefix = "LogWeed Shell Error: ";
   // Its input is the run's own descriptor of the day's file, from the start:
   // whatever has been put under the name since is not read.
-  if (const platform::Status rewound = platform::seek_to_start(day.day_file); !rewound)
-    return prefix + "cannot read " + settings.archive_name + ": " + rewound.error().reason();
+  if (const platform::Status rewound = platform::seek_to_start(file); !rewound)
+    return prefix + "cannot read " + name + ": " + rewound.error().reason();
   CompressedArchive packed;
   if (const PackStatus opened = packed.open(day.here, compressed_archive_name(settings.archive_name, compressor),
-                                            day.made, day.found, settings.archive_name, day.day_file);
+                                            day.made, day.found, name, file);
       !opened)
     return prefix + opened.error();
   const platform::Result<platform::ChildEnd> result =
-      run_child(tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options),
-                {day.day_file, packed.file()}, archiver_setup(day, user), user);
+      run_child(tk, way, compressor_arguments(settings.archiver_path, settings.archiver_options), {file, packed.file()},
+                archiver_setup(day, user), user);
   if (!result || !result->succeeded()) return shell_error_text(settings.archiver_path, result);
-  if (const PackStatus kept =
-          packed.keep_member(std::string(compressor.program), settings.archive_name, day.remove_archive_file);
-      !kept)
+  if (const PackStatus kept = packed.keep_member(std::string(compressor.program), name, remove); !kept)
     return prefix + kept.error();
   return {};
+}
+
+// The earlier days' files first, oldest first, then the day's own: the
+// compressed archive's members stay in the log's order. A failure leaves
+// the file it met, and those after it, for a later run.
+std::string run_compressor(Toolkit& tk, Way way, const Settings& settings, const StreamCompressor& compressor,
+                           const DayFileHandOver& day, const ArchiverUser* user) {
+  for (const std::string& name : day.earlier_days) {
+    EarlierDayFile earlier(day.here, name);
+    if (std::string fault = earlier.open(day.earlier_rules); !fault.empty()) return "LogWeed Shell Error: " + fault;
+    if (!earlier.there()) continue;
+    if (std::string error = pack_day_file(
+            tk, way, settings, compressor, day, name, earlier.file(), [&earlier] { return earlier.remove(); }, user);
+        !error.empty())
+      return error;
+  }
+  return pack_day_file(tk, way, settings, compressor, day, settings.archive_name, day.day_file, day.remove_archive_file,
+                       user);
 }
 
 // A name-based archiver opens OLDLOG.* and the day's file by name: where
@@ -178,6 +197,8 @@ std::string run_name_based(Toolkit& tk, Way way, const Settings& settings, const
   const platform::Result<platform::ChildEnd> result = run_child(tk, way, args, {}, setup, user);
   const std::string fault = workplace.bring_back(settings.archive_name, day.day_file, made);
   if (std::string error = shell_error_text(settings.archiver_path, result); !error.empty()) return error;
+  // A swapped day's file is told of even though the run's lines are packed.
+  if (fault.empty() && !workplace.swapped().empty()) return prefix + workplace.swapped();
   return fault.empty() ? fault : prefix + fault;
 }
 

@@ -40,6 +40,11 @@ struct DayFileHandOver {
   platform::NewFileLike made;
   std::uint16_t& temp_counter;  // the run's TMPn.$$$ counter, for a directory of its own
   RemoveArchiveFile remove_archive_file;
+  // For a stream compressor: the day's files of earlier days still to be
+  // packed, oldest first, each packed and removed before the day's own
+  // (found files under earlier_rules).
+  std::vector<std::string> earlier_days{};
+  platform::FoundFileRules earlier_rules{};
 };
 
 // The user a run as root works as, whose program the archiver is: it runs
@@ -57,8 +62,10 @@ struct ArchiverUser {
 // exited non-zero or was killed by a signal, or an archive it left is not
 // one to keep. The archive file stays on disk in every case except a
 // successful stream compressor (stream_compressor.h): then
-// remove_archive_file deletes it. A failed compressor leaves the compressed
-// archive unchanged. The archiver's umask keeps what it makes no wider than
+// remove_archive_file deletes it. A stream compressor packs the earlier
+// days' files first, oldest first, each removed once its member is kept;
+// one that fails leaves that file and those after it for a later run. A
+// failed compressor leaves the compressed archive unchanged. The archiver's umask keeps what it makes no wider than
 // the log; a name-based archiver in a directory others may write works in a
 // directory of the run's own (private_workplace.h).
 // A run that changed user gives the user; one that did not, none: its

@@ -3,6 +3,7 @@
 #include "archive/found_archives.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
+#include "platform/out_file.h"
 #include "platform/path_trust.h"
 #include "platform/signals.h"
 
@@ -53,10 +54,12 @@ std::string PrivateWorkplace::set_up(std::uint16_t& counter, const std::string& 
   if (const platform::Status moved = move_in(day_name); !moved)
     return "cannot move " + day_name + " into " + name_ + ": " + moved.error().reason();
   // Swapped since the run wrote it (a link to another file, a FIFO): it
-  // goes back where it was found, and nothing is packed.
+  // goes back where it was found, unpacked, and the run's own lines are
+  // packed from its descriptor.
   if (!directory_.names(day_name, day_file)) {
     move_back(day_name).ignore();
-    return day_name + " in " + here_.path() + " is no longer the file the run wrote";
+    swapped_ = day_name + " in " + here_.path() + " is no longer the file the run wrote";
+    if (std::string fault = copy_day_file(day_name, day_file); !fault.empty()) return fault;
   }
   for (const std::string& name : archives) {
     // Checked again as it is moved: found by name, so anything may be there
@@ -77,6 +80,24 @@ std::string PrivateWorkplace::set_up(std::uint16_t& counter, const std::string& 
   return {};
 }
 
+std::string PrivateWorkplace::copy_day_file(const std::string& day_name, const platform::Fd& day_file) {
+  const std::string fault = "cannot copy " + day_name + " into " + name_ + ": ";
+  const platform::Result<platform::FileStat> facts = platform::stat_of(day_file);
+  if (!facts) return fault + facts.error().reason();
+  platform::Result<platform::Fd> made = directory_.create_file(day_name, platform::Access::ReadWrite, 0600);
+  if (!made) return fault + made.error().reason();
+  platform::give_owner_and_mode(*made, {facts->permissions() & 0777, facts->uid, facts->gid});
+  const platform::Result<platform::FileStat> copy = platform::stat_of(*made);
+  if (!copy) return fault + copy.error().reason();
+  copy_ = *copy;
+  platform::OutFile out;
+  out.adopt(std::move(*made));
+  platform::Status written = platform::write_contents_of(day_file, out);
+  if (written) written = out.sync();
+  if (written) written = out.close();
+  return written ? std::string() : fault + written.error().reason();
+}
+
 std::string PrivateWorkplace::bring_back(const std::string& day_name, const platform::Fd& day_file,
                                          const platform::FoundFileRules& made) {
   std::string fault;
@@ -93,8 +114,11 @@ std::string PrivateWorkplace::bring_back(const std::string& day_name, const plat
                    : name + " " + left.error().reason();
   }
   // The day's file goes back whatever the archive: a failed archiver leaves
-  // it on disk. One the archiver removed (zip -m) or replaced stays gone.
-  if (directory_.names(day_name, day_file)) {
+  // it on disk, and the day's next run adds to it. One the archiver removed
+  // (zip -m) or replaced stays gone.
+  const platform::Result<platform::FileStat> left = directory_.look_at(day_name);
+  const bool copy_left = copy_ && left && left->same_file(*copy_);
+  if (directory_.names(day_name, day_file) || copy_left) {
     if (const platform::Status moved = move_back(day_name); !moved && fault.empty())
       fault = "cannot move " + day_name + " back from " + name_ + ": " + moved.error().reason();
   }

@@ -9,7 +9,10 @@ namespace logweed {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "logweed undo record 1\n";
+// Version 2 adds the source's birth time; a record of version 1, left by
+// an earlier program, is read as one without.
+constexpr std::string_view kFirstLine = "logweed undo record 2\n";
+constexpr std::string_view kFirstLineOfOne = "logweed undo record 1\n";
 // Far more than a record with the longest path needs.
 constexpr std::size_t kMostRecordBytes = std::size_t{64} * 1024;
 
@@ -32,6 +35,14 @@ std::optional<std::uint64_t> number(std::optional<std::string_view> text) {
   return value;
 }
 
+std::optional<std::int64_t> signed_number(std::optional<std::string_view> text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, err] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (err != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string undo_record_name(const std::string& archive_name) { return archive_name + ".undo"; }
@@ -41,18 +52,22 @@ std::string undo_record_text(const UndoRecord& r) {
   text += "archive-length " + std::to_string(r.archive_length) + "\n";
   text += "source-device " + std::to_string(r.source_device) + "\n";
   text += "source-inode " + std::to_string(r.source_inode) + "\n";
+  text += "source-birth " + std::to_string(r.source_birth_ns) + "\n";
   // A path may contain newlines, so it is length-prefixed.
   text += "source-path " + std::to_string(r.source_path.size()) + " " + r.source_path + "\n";
   return text;
 }
 
 std::optional<UndoRecord> parse_undo_record(std::string_view text) {
-  if (text.substr(0, kFirstLine.size()) != kFirstLine) return std::nullopt;
+  const bool with_birth = text.substr(0, kFirstLine.size()) == kFirstLine;
+  if (!with_birth && text.substr(0, kFirstLineOfOne.size()) != kFirstLineOfOne) return std::nullopt;
   text.remove_prefix(kFirstLine.size());
   UndoRecord r;
   const auto length = number(take_field(text, "archive-length"));
   const auto device = number(take_field(text, "source-device"));
   const auto inode = number(take_field(text, "source-inode"));
+  const auto birth = with_birth ? signed_number(take_field(text, "source-birth")) : std::optional<std::int64_t>(0);
+  if (!birth) return std::nullopt;
   constexpr std::string_view kPathKey = "source-path ";
   if (!length || !device || !inode || text.substr(0, kPathKey.size()) != kPathKey) return std::nullopt;
   text.remove_prefix(kPathKey.size());
@@ -66,6 +81,7 @@ std::optional<UndoRecord> parse_undo_record(std::string_view text) {
   r.archive_length = *length;
   r.source_device = *device;
   r.source_inode = *inode;
+  r.source_birth_ns = *birth;
   r.source_path = std::string(path);
   return r;
 }
@@ -78,15 +94,11 @@ platform::Result<std::optional<std::uint64_t>> UndoRecordFile::cut_back_length(s
   if (!*text) return Cut();
   const auto record = parse_undo_record(**text);
   if (!record || record->archive_length >= archive_length) return Cut();
-  bool same_source = false;
-  if (record->source_path.find('/') == std::string::npos) {
-    const auto now = dir_->look_at(record->source_path);
-    same_source = now && now->dev == record->source_device && now->ino == record->source_inode;
-  } else {
-    const auto now = platform::identity_of(record->source_path, follow_links);
-    same_source = now && now->dev == record->source_device && now->ino == record->source_inode;
-  }
-  if (!same_source) return Cut();
+  const auto now = record->source_path.find('/') == std::string::npos
+                       ? platform::identity_of(*dir_, record->source_path)
+                       : platform::identity_of(record->source_path, follow_links);
+  const platform::FileIdentity recorded{record->source_device, record->source_inode, 0, record->source_birth_ns};
+  if (!now || !now->is_as_recorded(recorded)) return Cut();
   return Cut(record->archive_length);
 }
 

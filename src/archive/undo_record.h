@@ -6,6 +6,10 @@
 // roll the archive back itself; the next run that finds the record does:
 // it truncates the archive to that length while the source is still the
 // same file (its lines are still there), and leaves it alone otherwise.
+// The source is named by its device, inode and birth time: a file made
+// later under the inode of the removed source (a new day's file, as ext4
+// hands out the inode just freed) is another file. Where the file system
+// keeps no birth time, device and inode are all the record holds.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +27,8 @@ struct UndoRecord {
   std::uint64_t archive_length = 0;
   std::uint64_t source_device = 0;
   std::uint64_t source_inode = 0;
-  std::string source_path;  // the log: absolute, links resolved; the day's file: as opened
+  std::int64_t source_birth_ns = 0;  // 0: the file system keeps none
+  std::string source_path;           // the log: absolute, links resolved; the day's file: as opened
 };
 
 // The record's name beside an archive file: "2212126.BK.undo".

@@ -93,4 +93,24 @@ std::string archive_file_name(const CalDate& today, std::string_view type_code) 
                    text::zero_padded(today.year - 1900, 2), '.', type_code);
 }
 
+std::optional<CalDate> archive_file_date(std::string_view name, std::string_view type_code) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || name.substr(dot + 1) != type_code) return std::nullopt;
+  const std::string_view digits = name.substr(0, dot);
+  // DDMM and the year less 1900 in two digits at least: 6 to 8 digits up
+  // to the year 9999 (the three-digit years of this century are 7).
+  if (digits.size() < 6 || digits.size() > 8 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const auto number = [&digits](std::size_t at, std::size_t n) {
+    int value = 0;
+    for (const char c : digits.substr(at, n)) value = value * 10 + (c - '0');
+    return value;
+  };
+  const int day = number(0, 2), month = number(2, 2), year = number(4, digits.size() - 4) + 1900;
+  // A year with a leading zero is not as archive_file_name writes it.
+  if (digits.size() > 6 && digits[4] == '0') return std::nullopt;
+  if (!is_real_date(day, month, year)) return std::nullopt;
+  return CalDate{static_cast<std::int16_t>(day), static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)};
+}
+
 }  // namespace logweed

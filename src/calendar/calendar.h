@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,9 @@ CalDate read_today();
 // The archive file name for today: DDMMYY.EXT, YY being the year minus 1900
 // (0503124.BK for 5 March 2024).
 std::string archive_file_name(const CalDate& today, std::string_view type_code);
+
+// The date a name of that form stands for, when it is one for the type
+// (a real date, written as archive_file_name writes it); nothing otherwise.
+std::optional<CalDate> archive_file_date(std::string_view name, std::string_view type_code);
 
 }  // namespace logweed

@@ -29,6 +29,15 @@ std::int64_t monotonic_ms() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+Deadline::Deadline(int most_ms) : at_ms_(monotonic_ms() + most_ms) {}
+
+int Deadline::left_ms() const {
+  const std::int64_t left = at_ms_ - monotonic_ms();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+Deadline Deadline::or_sooner(const Deadline& other) const { return other.at_ms_ < at_ms_ ? other : *this; }
+
 void sleep_us(int microseconds) {
   timespec req{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000L};
   while (::nanosleep(&req, &req) != 0 && errno == EINTR) {

@@ -180,7 +180,7 @@ Status Directory::move_without_replacing(const std::string& from, const Director
 }
 
 Status Directory::remove(const std::string& name) const {
-  if (::unlinkat(fd_.get(), name.c_str(), 0) != 0) return last_error("remove");
+  if (system_calls.remove(fd_.get(), name.c_str(), 0) != 0) return last_error("remove");
   return {};
 }
 

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 
+#include "platform/file_watch.h"
 #include "platform/system_calls.h"
 
 namespace logweed::platform {
@@ -40,6 +42,21 @@ LeaseOutcome Lease::take(const Fd& file, LeaseKind kind) {
     return LeaseOutcome::Granted;
   }
   return errno == EAGAIN ? LeaseOutcome::Busy : LeaseOutcome::Refused;
+}
+
+LeaseOutcome Lease::take_waiting(const Fd& file, LeaseKind kind, const Deadline& until) {
+  std::optional<FileWatch> watch;
+  for (;;) {
+    const LeaseOutcome got = take(file, kind);
+    if (got != LeaseOutcome::Busy || until.passed()) return got;
+    // Tried once more as soon as the watch is set: a close before it
+    // would wake nothing.
+    if (!watch) {
+      watch.emplace(file);
+      continue;
+    }
+    watch->wait(until.left_ms());
+  }
 }
 
 bool Lease::unbroken() const {

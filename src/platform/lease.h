@@ -7,6 +7,7 @@
 // systems; otherwise the caller falls back to polling the file.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/fd.h"
 
 namespace logweed::platform {
@@ -30,6 +31,10 @@ class Lease {
   ~Lease() { release(); }
 
   LeaseOutcome take(const Fd& file, LeaseKind kind);
+  // The same, tried again each time a writer closes the file or writes to
+  // it, sleeping in between, until until: Busy when it is still not
+  // granted then.
+  LeaseOutcome take_waiting(const Fd& file, LeaseKind kind, const Deadline& until);
   // True while the lease is held and no lease break is pending, i.e. no
   // conflicting open has happened since it was granted.
   [[nodiscard]] bool unbroken() const;

@@ -116,7 +116,8 @@ ReplaceOutcome replace_by_copy(const Replacement& r) {
   }();
   if (!made) return failed(ReplaceStep::CopyBeside, std::move(made).error(), directory_of(to));
   CopyBeside beside(r.target_directory, std::move(made->name), r.beside_slot);
-  OutFile out;
+  // The copy is the new file from here on, open until the caller is done.
+  OutFile& out = r.new_file;
   out.adopt(std::move(made->fd));
   std::optional<SystemError> first;
   // From the lock's descriptor of the new file: its name could be another
@@ -125,8 +126,10 @@ ReplaceOutcome replace_by_copy(const Replacement& r) {
   take_attributes(out, r.target);
   note(first, out.sync());
   if (!first) note(first, r.lock.acquire(out, 0));
-  note(first, out.close());
   if (first) return failed(ReplaceStep::CopyBeside, std::move(*first), directory_of(to));
+  // Nobody else can have the copy open under its own name: the lease is
+  // granted unless the file system has none, and then the caller watches.
+  if (r.lease) r.lease->take(out, LeaseKind::Write);
   if (!r.still_the_target()) return refused(to);
   Status renamed = rename_over(r, r.target_directory, beside.name(), r.beside_slot);
   if (!renamed) return failed(ReplaceStep::Rename, std::move(renamed).error(), to);
@@ -141,6 +144,8 @@ ReplaceOutcome put_in_place(const Replacement& r) {
   if (!r.still_the_target()) return refused(to);
   Status renamed = rename_over(r, r.new_directory, r.new_name, r.new_slot);
   if (renamed) return ReplaceOutcome{};
+  // A lease goes before its file's descriptor does.
+  if (r.lease) r.lease->release();
   Status finished = r.new_file.sync();
   if (finished) finished = r.new_file.close();
   if (!finished) return failed(ReplaceStep::NewFile, std::move(finished).error(), r.new_name);

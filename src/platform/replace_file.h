@@ -3,8 +3,9 @@
 // old one's permission bits, owner, ACL and user extended attributes, and
 // replaces it with a single rename. When rename fails with EXDEV (another
 // file system or a bind mount), the new file is first copied into the
-// target's directory. Each step reports what failed; the caller decides
-// what it means.
+// target's directory, and that copy, held under the caller's write lease
+// from before its rename, is the new file from then on. Each step reports
+// what failed; the caller decides what it means.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/directory.h"
 #include "platform/fd.h"
 #include "platform/file_lock.h"
+#include "platform/lease.h"
 #include "platform/out_file.h"
 #include "platform/result.h"
 
@@ -49,18 +51,25 @@ enum class ReplaceStep {
 struct [[nodiscard]] ReplaceOutcome {
   ReplaceStep step = ReplaceStep::Done;
   SystemError error;           // of the failed step, with the file or directory concerned
-  bool copied_beside = false;  // replaced by a copy; the new file is left where it was
+  bool copied_beside = false;  // replaced by a copy, now new_file; the first new file is left where it was
   [[nodiscard]] bool done() const { return step == ReplaceStep::Done; }
 };
 
 struct Replacement {
-  OutFile& new_file;  // the finished new file, open and locked by lock
+  // The finished new file, open and locked by lock; after a copy beside the
+  // target, the copy, open at its end.
+  OutFile& new_file;
   const Directory& new_directory;
   std::string new_name;  // in new_directory
   const Directory& target_directory;
   std::string target_name;  // the target's name in target_directory
   ReplaceTarget target;
   FileLock& lock;  // held on the file about to take the target's name
+  // When set, the caller's write lease on the file that takes the target's
+  // name: it is moved to a copy beside the target before the copy's rename,
+  // while nobody else can have the copy open, so a writer opening the
+  // target by name after the rename waits for the caller to let it go.
+  Lease* lease = nullptr;
   std::uint16_t& temp_counter;
   int new_slot = 0;     // track_work_file slots of the new file and the copy,
   int beside_slot = 0;  // deleted if a stop signal ends the program
@@ -74,8 +83,9 @@ struct Replacement {
 
 // Renames the new file over the target, from directory to directory. On
 // EXDEV the new file is synced and closed, a copy is made in the target's
-// directory (from the locked descriptor, never by name), synced and locked,
-// and renamed instead; a copy that is not renamed is removed.
+// directory (from the locked descriptor, never by name), synced, locked and
+// leased, and renamed instead, and new_file is that copy from then on; a
+// copy that is not renamed is removed.
 ReplaceOutcome put_in_place(const Replacement& r);
 
 // fsyncs the directory containing path, making a rename there durable.

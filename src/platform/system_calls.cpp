@@ -12,7 +12,8 @@ int set_lease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
 }  // namespace
 
 SystemCalls host_calls() {
-  return SystemCalls{::read, ::pread, ::write, ::fsync, ::fdatasync, ::renameat, set_lease, ::close, ::posix_spawn};
+  return SystemCalls{::read,     ::pread,    ::write,   ::fsync, ::fdatasync,
+                     ::renameat, ::unlinkat, set_lease, ::close, ::posix_spawn};
 }
 
 SystemCalls system_calls = host_calls();

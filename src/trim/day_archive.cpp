@@ -91,6 +91,7 @@ void DayArchive::note_log(const LogSource& log) {
   record_.archive_length = 0;
   record_.source_device = id.dev;
   record_.source_inode = id.ino;
+  record_.source_birth_ns = id.birth_ns;
   record_.source_path = log.target_path();
 }
 

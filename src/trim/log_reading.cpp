@@ -1,9 +1,11 @@
 #include "trim/log_reading.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/file_watch.h"
 #include "platform/fs.h"
 #include "platform/lease.h"
 
@@ -37,21 +39,15 @@ bool read_what_is_there(platform::InFile& log, const LinesTaker& take, bool& sto
 enum class Writers { None, Busy, Unknown };
 
 // On None, lease is held: no writer can open the log until it is released.
-Writers wait_for_no_writer(const platform::InFile& log, platform::Lease& lease) {
-  constexpr int kStepUs = 100, kMostUs = 50 * 1000;
-  for (int waited = 0;; waited += kStepUs) {
-    switch (lease.take(log, platform::LeaseKind::Read)) {
-      case platform::LeaseOutcome::Granted: return Writers::None;
-      case platform::LeaseOutcome::Refused: return Writers::Unknown;
-      case platform::LeaseOutcome::Busy: break;
-    }
-    if (waited >= kMostUs) return Writers::Busy;
-    platform::sleep_us(kStepUs);
+Writers wait_for_no_writer(const platform::InFile& log, platform::Lease& lease, const platform::Deadline& until) {
+  switch (lease.take_waiting(log, platform::LeaseKind::Read, until)) {
+    case platform::LeaseOutcome::Granted: return Writers::None;
+    case platform::LeaseOutcome::Refused: return Writers::Unknown;
+    case platform::LeaseOutcome::Busy: break;
   }
+  return Writers::Busy;
 }
 
-// Without leases: polls while the log keeps growing (until 50 ms without
-// change, 200 ms at most), then takes the final line as it is.
 // The log's length now, or nothing when it cannot be learnt.
 std::optional<std::uint64_t> length_of(const platform::InFile& log) {
   const auto length = platform::file_length(log);
@@ -59,28 +55,40 @@ std::optional<std::uint64_t> length_of(const platform::InFile& log) {
   return *length;
 }
 
-void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped) {
-  constexpr int kPollMs = 1, kQuietPolls = 50, kMostPolls = 200;
+// Without leases: reads while the log keeps growing (until 50 ms without
+// change, 200 ms at most), then takes the final line as it is. A writer
+// elsewhere (another host on a network file system) changes the log
+// without waking a watch, so the log is looked at every few milliseconds.
+void wait_for_quiet(platform::InFile& log, const LinesTaker& take, bool& stopped, const platform::Deadline& until) {
+  constexpr int kQuietMs = 50, kMostMs = 200, kLookMs = 5;
+  const platform::Deadline most = platform::Deadline(kMostMs).or_sooner(until);
+  platform::FileWatch watch(log);
   auto size = length_of(log);
-  for (int quiet = 0, polls = 0; !stopped && inside_last_line(log) && quiet < kQuietPolls && polls < kMostPolls;
-       ++polls) {
-    platform::sleep_ms(kPollMs);
+  platform::Deadline quiet(kQuietMs);
+  while (!stopped && inside_last_line(log) && !quiet.passed() && !most.passed()) {
+    watch.wait(std::min({quiet.left_ms(), most.left_ms(), kLookMs}));
     const auto now = length_of(log);
     const bool grew = now != size;
     size = now;
-    quiet = read_what_is_there(log, take, stopped) || grew ? 0 : quiet + 1;
+    if (read_what_is_there(log, take, stopped) || grew) quiet = platform::Deadline(kQuietMs);
   }
 }
 
 }  // namespace
 
 bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
+  constexpr int kMostMs = 200;
+  return read_lines_to_end(log, take, platform::Deadline(kMostMs));
+}
+
+bool read_lines_to_end(platform::InFile& log, const LinesTaker& take, const platform::Deadline& until) {
+  constexpr int kWriterMs = 50;
   bool stopped = false;
   log.hold_last_piece(true);
   read_what_is_there(log, take, stopped);
   if (!stopped && inside_last_line(log)) {
     platform::Lease lease;
-    switch (wait_for_no_writer(log, lease)) {
+    switch (wait_for_no_writer(log, lease, platform::Deadline(kWriterMs).or_sooner(until))) {
       case Writers::None:
         // Read while holding the lease: no writer can append mid-line
         // meanwhile.
@@ -88,7 +96,7 @@ bool read_lines_to_end(platform::InFile& log, const LinesTaker& take) {
         read_what_is_there(log, take, stopped);
         break;
       case Writers::Unknown:
-        wait_for_quiet(log, take, stopped);
+        wait_for_quiet(log, take, stopped, until);
         log.hold_last_piece(false);
         break;
       case Writers::Busy: break;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/in_file.h"
 
 namespace logweed {
@@ -37,9 +38,11 @@ using LinesTaker = std::function<bool(const LinePiece& piece)>;
 // change, 200 ms in all), then is passed on as is. A line longer than the
 // read buffer whose last piece ended right at the end of the log is waited
 // for in the same way: once the reader says it ended there
-// (InFile::piece_ends_inside_line() is false), it has. Returns false when
-// take stopped the reading.
+// (InFile::piece_ends_inside_line() is false), it has. The waits sleep
+// until the log changes, and end by until at the latest. Returns false
+// when take stopped the reading.
 bool read_lines_to_end(platform::InFile& log, const LinesTaker& take);
+bool read_lines_to_end(platform::InFile& log, const LinesTaker& take, const platform::Deadline& until);
 
 // Complete lines only: an unterminated final line is left unread.
 void read_whole_lines(platform::InFile& log, const LinesTaker& take);

@@ -22,7 +22,9 @@
 #include "screen/run_display.h"
 #include "trim/archive_hand_over.h"
 #include "trim/day_archive.h"
+#include "trim/day_archive_file.h"
 #include "trim/dry_run.h"
+#include "trim/earlier_day_files.h"
 #include "trim/entry_style.h"
 #include "trim/kept_copy.h"
 #include "trim/log_reading.h"
@@ -130,6 +132,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   WorkFile entries(kEntriesSlot);
   std::optional<DayArchive> archive;
   if (s.archiving) archive.emplace();
+  std::vector<std::string> earlier_days;
   if (s.dry_run) {
     kept.new_log().count_only();
     if (archive) archive->count_only(s.archive_name);
@@ -137,6 +140,9 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   } else {
     kept.new_log().create(names);
     if (archive) {
+      // Settled before the day's own file is opened: each holds the stop's
+      // undo while it is open, and there is one.
+      earlier_days = settle_earlier_day_files(s, log, here);
       archive->open(s.archive_name, log, here);
       refuse_found_archives(s, log, *archive, here);
     }
@@ -186,11 +192,20 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
     display.closed();
     if (!archive) return Trimmed{};
     // The archiver runs with the locks held; the day's file is removed only
-    // after a stream compressor has durably written its lines.
-    const DayFileHandOver day{
-        here, archive->file(), archive_rules(log, *archive), archive_like(log), names.counter, [&archive] {
-          return archive->remove_packed();
-        }};
+    // after a stream compressor has durably written its lines. Runs of
+    // every type in this directory share the archivers' archives (OLDLOG.zip
+    // for BK and TI logs alike), so they take turns from the archiver's
+    // start to its end, on a lock of the current directory itself.
+    platform::FileLock archiving;
+    take_lock(archiving, here.fd(), here.path());
+    const DayFileHandOver day{here,
+                              archive->file(),
+                              archive_rules(log, *archive),
+                              archive_like(log),
+                              names.counter,
+                              [&archive] { return archive->remove_packed(); },
+                              earlier_days,
+                              day_archive_rules(log)};
     const bool archived = run_archiver(day);
     return Trimmed{archived ? ArchiverResult::Succeeded : ArchiverResult::Failed};
   } catch (ErrorStop& stop) {

@@ -13,6 +13,7 @@
 
 #include "archive/undo_record.h"
 #include "archive_fixture.h"
+#include "platform/file_identity.h"
 
 namespace logweed {
 
@@ -368,23 +369,28 @@ TEST_F(CompressorRun, ARecordAnEndedRunLeftCutsBackItsMemberWhileItsDayFileIsThe
   compressor("test -f OLDLOG.BK.gz.undo && touch had_record; cat");
   struct Case {
     const char* what;
-    bool same_file;           // the record names the day's file as it is
+    bool same_inode;          // the record names the day file's inode
+    bool same_birth;          // and its birth time
     const char* source_name;  // the file the record names
     std::string after;        // the compressed archive after this run
   };
   const Case cases[] = {
-      {"its day file still there", true, "221226.BK", "earlier member|" + kArchiveText},
-      {"its day file gone, another of its name now", false, "221226.BK", "earlier member|half member|" + kArchiveText},
-      {"its day file gone", false, "211226.BK", "earlier member|half member|" + kArchiveText},
+      {"its day file still there", true, true, "221226.BK", "earlier member|" + kArchiveText},
+      {"its day file gone, another of its name now", false, true, "221226.BK",
+       "earlier member|half member|" + kArchiveText},
+      {"its day file gone, another of its name made later under its inode", true, false, "221226.BK",
+       "earlier member|half member|" + kArchiveText},
+      {"its day file gone", false, true, "211226.BK", "earlier member|half member|" + kArchiveText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::spit(kArchiveName, kArchiveText);
     test_support::spit("OLDLOG.BK.gz", "earlier member|half member|");
-    struct stat st {};
-    ASSERT_EQ(::stat(kArchiveName.c_str(), &st), 0);
-    const UndoRecord record{15, static_cast<std::uint64_t>(st.st_dev),
-                            static_cast<std::uint64_t>(st.st_ino) + (c.same_file ? 0 : 1), c.source_name};
+    const auto id = platform::identity_of(kArchiveName, false);
+    ASSERT_TRUE(id);
+    if (id->birth_ns == 0) GTEST_SKIP() << "the scratch directory's file system keeps no birth time";
+    const UndoRecord record{15, id->dev, id->ino + (c.same_inode ? 0 : 1), id->birth_ns + (c.same_birth ? 0 : 1),
+                            c.source_name};
     test_support::spit("OLDLOG.BK.gz.undo", undo_record_text(record));
     std::filesystem::remove("had_record");
     const auto output = launch();

@@ -4,7 +4,8 @@
 // trimmed line exactly once, in log order, and no day file is left. A
 // compressor that fails, is killed, or is stopped together with the
 // program leaves the compressed archive unchanged and the day's file for
-// the next run.
+// the next run, of that day or a later one: a run packs the earlier days'
+// files first, oldest first.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -174,6 +175,37 @@ TEST(Compressors, AFailedCompressorLeavesTheArchiveAsItWasAndTheDayFileForTheNex
     // zcat would find the stand-in along PATH.
     EXPECT_EQ(shell_in(s.dir(), "/usr/bin/gzip -dc OLDLOG.BK.gz").out, crlf(days_of_lines(10, 19)));
   }
+}
+
+// The compressor failed on 20 and 21 December (each run's day file stays);
+// the run of the 23rd packs both, oldest first, then its own: zcat gives
+// every trimmed line once, in the log's order, and no day file is left.
+TEST(Compressors, TheDayFilesAFailedCompressorLeftArePackedByALaterDaysRunOldestFirst) {
+  Scratch s;
+  s.write("binkd.log", crlf(days_of_lines(1, 21)));
+  write_executable(s, "bin/gzip", "#!/bin/sh\ncat >/dev/null; exit 3\n");
+  s.write("LOGWEED.CFG", "ARCHIVER gzip\n");
+  const struct {
+    const char* when;
+    std::vector<std::string> left;  // the day files after the failed run
+  } failing[] = {{"2026-12-20 12:00:00", {"2012126.BK"}}, {"2026-12-21 12:00:00", {"2012126.BK", "2112126.BK"}}};
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.when);
+    const Result failed = run(launch(s.dir(), {"/a", "14", "binkd.log", "BK"}, f.when));
+    EXPECT_EQ(failed.exit_code, 11) << failed.describe();
+    EXPECT_EQ(day_files(s), f.left);
+  }
+  EXPECT_EQ(s.read("2012126.BK"), crlf(days_of_lines(1, 5)));
+  EXPECT_EQ(s.read("2112126.BK"), crlf(days_of_lines(6, 6)));
+  EXPECT_FALSE(s.exists("OLDLOG.BK.gz"));
+
+  s.write("LOGWEED.CFG", "ARCHIVER /usr/bin/gzip\n");
+  const Result good = run(launch(s.dir(), {"/a", "14", "binkd.log", "BK"}, "2026-12-23 12:00:00"));
+  ASSERT_EQ(good.exit_code, 0) << good.describe();
+  EXPECT_EQ(day_files(s), std::vector<std::string>{}) << "the day files are packed and go";
+  EXPECT_FALSE(s.exists("OLDLOG.BK.gz.undo"));
+  // zcat would find the stand-in along PATH.
+  EXPECT_EQ(shell_in(s.dir(), "/usr/bin/gzip -dc OLDLOG.BK.gz").out, crlf(days_of_lines(1, 8)));
 }
 
 // A stop signal while the compressor works reaches it; the program ends

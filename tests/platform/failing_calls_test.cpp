@@ -118,8 +118,8 @@ class FailingCalls : public ::testing::Test {
   void SetUp() override {
     g = Faults{};
     g_test_thread = ::pthread_self();
-    platform::system_calls = {fake_read,   g_host.pread,     fake_write,   fake_fsync,  fake_fdatasync,
-                              fake_rename, g_host.set_lease, g_host.close, g_host.spawn};
+    platform::system_calls = {fake_read,   g_host.pread,  fake_write,       fake_fsync,   fake_fdatasync,
+                              fake_rename, g_host.remove, g_host.set_lease, g_host.close, g_host.spawn};
     scratch_.emplace();
     dir_ = scratch_->dir();
   }

@@ -30,6 +30,7 @@ using logweed::test_support::archive_name;
 using logweed::test_support::big_log;
 using logweed::test_support::copy_file;
 using logweed::test_support::day_block;
+using logweed::test_support::Launch;
 using logweed::test_support::launch;
 using logweed::test_support::Result;
 using logweed::test_support::run;
@@ -68,8 +69,9 @@ void append_line(const std::string& path, const std::string& line) {
 // Appends numbered lines, one every interval, until told to stop.
 class Writer {
  public:
-  Writer(std::string path, std::string type, Style style, microseconds pause = microseconds(100))
-      : path_(std::move(path)), type_(std::move(type)), style_(style), pause_(pause) {}
+  Writer(std::string path, std::string type, Style style, microseconds pause = microseconds(100),
+         microseconds between_pieces = microseconds(300))
+      : path_(std::move(path)), type_(std::move(type)), style_(style), pause_(pause), between_pieces_(between_pieces) {}
   ~Writer() { stop_after(0); }
 
   void start() {
@@ -109,7 +111,7 @@ class Writer {
         }
         if (style_ == Style::TwoWritesEachLine) {
           append(fd, std::string_view(line).substr(0, 20));
-          std::this_thread::sleep_for(microseconds(300));
+          std::this_thread::sleep_for(between_pieces_);
           append(fd, std::string_view(line).substr(20));
         } else {
           append(fd, line);
@@ -132,6 +134,7 @@ class Writer {
   std::string type_;
   Style style_;
   microseconds pause_;
+  microseconds between_pieces_;
   std::thread thread_;
   std::atomic<int> written_{0};
   std::atomic<int> stop_at_{INT_MAX};
@@ -233,22 +236,38 @@ TEST(AppendingWriter, ReopeningForEachLineLosesNoLine) {
 // through ten runs on one log: every line it wrote is in the log exactly
 // once and whole. (Those written into the old file around a rename are
 // carried over behind what has reached the new one meanwhile.)
-void ten_runs_lose_no_line(Style style) {
+// Where the run's current directory and the log lie: both in the scratch
+// directory, or one of them on a tmpfs of its own.
+struct Places {
+  std::string here;  // names in the scratch directory; "" is the scratch directory itself
+  std::string logs;
+};
+
+void ten_runs_lose_no_line(Style style, microseconds between_pieces = microseconds(300), const Places& at = {}) {
   std::string log;
   for (int day = 1; day <= 22; ++day) log += day_block("BK", day, 20000, "old");
   Scratch s;
+  for (const std::string& place : {at.here, at.logs}) {
+    if (!place.empty() && !s.mount_tmpfs(place, "size=256m"))
+      GTEST_SKIP() << "cannot mount a tmpfs here (needs root), for a directory on another file system";
+  }
+  const std::string here = at.here.empty() ? s.dir() : s.path(at.here);
+  const std::string log_path = (at.logs.empty() ? s.dir() : s.path(at.logs)) + "/LOG";
   rel::configure(s);
-  spit(s.path("LOG"), log);
-  Writer w(s.path("LOG"), "BK", style, microseconds(0));
+  spit(here + "/LOGWEED.CFG", slurp(s.path("LOGWEED.CFG")));
+  spit(log_path, log);
+  Writer w(log_path, "BK", style, microseconds(0), between_pieces);
   w.start();
   for (int run = 1; run <= 10; ++run) {
-    const Result o = test_support::run(launch(s.dir(), {"/a", "7", "LOG", "BK"}));
+    Launch l = launch(here, {"/a", "7", log_path, "BK"});
+    l.path_dirs = {s.path("bin")};
+    const Result o = test_support::run(l);
     EXPECT_EQ(o.exit_code, 0) << "run " << run << ": " << o.describe();
   }
   const int written = w.stop_after(0);
   const std::vector<int> late = w.late();
-  const std::string now = slurp(s.path("LOG"));
-  EXPECT_EQ(slurp(s.path(archive_name("BK"))).find("WRIT line"), std::string::npos);
+  const std::string now = slurp(log_path);
+  EXPECT_EQ(slurp(here + "/" + archive_name("BK")).find("WRIT line"), std::string::npos);
   const Found f = writer_lines_in(now, "BK");
   EXPECT_TRUE(f.broken.empty()) << f.broken.size() << " lines cut: " << ::testing::PrintToString(f.broken);
   std::vector<int> sorted = f.numbers;
@@ -279,6 +298,18 @@ TEST(AppendingWriter, AReopeningWriterWithoutPausesLosesNoLineInTenRuns) {
 // leases no line is lost, doubled or cut, the ones carried over included.
 TEST(AppendingWriter, AWriterOfLinesInTwoPiecesLosesAndCutsNoLineInTenRuns) {
   ten_runs_lose_no_line(Style::TwoWritesEachLine);
+}
+
+// The same across file systems, the pieces 20 us apart: the new log is
+// copied beside the log and renamed from there, and that copy is held
+// under the write lease from before its rename, as the new log is on one
+// file system. Both ways round: the current directory on a tmpfs and the
+// log in the scratch directory, and the log on a tmpfs.
+TEST(AppendingWriter, AWriterOfLinesInTwoPiecesLosesAndCutsNoLineInTenRunsAcrossFileSystems) {
+  for (const Places& at : {Places{"here", ""}, Places{"", "logs"}}) {
+    SCOPED_TRACE(at.here.empty() ? "the log on a tmpfs" : "the current directory on a tmpfs");
+    ten_runs_lose_no_line(Style::TwoWritesEachLine, microseconds(20), at);
+  }
 }
 
 // A line written in two pieces is never cut in two: the copy waits for a

@@ -2,7 +2,9 @@
 // a stop signal before the replacement) leaves the day's archive file as
 // it found it: absent if it was absent, otherwise exactly the earlier
 // run's bytes. Otherwise the lines it wrote would be both in the log and
-// in the archive.
+// in the archive. A run killed at any step of packing the day's file into
+// a compressed archive and removing it leaves what the next run of the day
+// needs to lose and double no line.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -219,6 +221,79 @@ TEST(ArchivePutBack, AKillWhileArchivingBehindAnEarlierArchiveOfTheDayDoublesNoL
       << "the archive is not the earlier lines and the log's old part";
   EXPECT_EQ(fingerprint(s.path("LOG")), fingerprint(plain.path("LOG")));
   EXPECT_FALSE(exists(archive + ".undo"));
+}
+
+// The program killed right after each step of packing the day's file into
+// the compressed archive and removing it, in turn (SIGKILL, as a power cut
+// would end it, at a seam of the test build), then the next run of the day
+// on the log: every line of the log is once in the kept log or the
+// archive, no day file or record is left, and the archive reads to its
+// end. (Killed after the day's file went but before the record that could
+// cut the archive back did, the next run's new day file, given the removed
+// one's inode as ext4 does, was taken for the packed one: the archive was
+// cut back to nothing.)
+TEST(ArchivePutBack, AKillAtEachStepOfPackingThenTheNextRunOfTheDayLoseAndDoubleNoLine) {
+  const std::string day = archive_name("BK");
+  struct Step {
+    const char* what;
+    std::string seam;
+  };
+  const Step steps[] = {
+      {"the compressed archive's record written", "close RUN OLDLOG.BK.gz.undo"},
+      {"the compressor about to start", "spawn RUN gzip"},
+      {"the member synced", "fsync RUN OLDLOG.BK.gz"},
+      {"the compressed archive closed", "close RUN OLDLOG.BK.gz"},
+      {"the day's file removed", "remove RUN " + day},
+      {"the record removed", "remove RUN OLDLOG.BK.gz.undo"},
+  };
+  const std::string log = days_of("BK", 10, 22, "kept once");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Scratch s;
+    spit(s.path("LOGWEED.CFG"), "ARCHIVER /usr/bin/gzip\r\n");
+    spit(s.path("LOG"), log);
+    Launch killed = launch(s.dir(), {"/a", "9", "LOG", "BK"}, "2026-12-22 11:00:00");
+    killed.program = RELIABILITY_FAILING_CALLS_BIN;
+    killed.env = {{"LOGWEED_TEST_FAULTS", step.seam + " kill -KILL $PPID"}};
+    const Result first = rel::run_to_end(killed);
+    ASSERT_EQ(first.signal, SIGKILL) << "not killed at the step: " << first.describe();
+
+    const Result next = rel::run_to_end(launch(s.dir(), {"/a", "7", "LOG", "BK"}, "2026-12-22 12:00:00"));
+    ASSERT_EQ(next.exit_code, 0) << next.describe();
+    const Result unpacked = run(test_support::tool(s.dir(), {"/usr/bin/gzip", "-dc", "OLDLOG.BK.gz"}));
+    EXPECT_EQ(unpacked.exit_code, 0) << "the archive does not read to its end: " << unpacked.err;
+    EXPECT_TRUE(rel::each_line_once(text_lines(log), {slurp(s.path("LOG")), unpacked.out}));
+    EXPECT_EQ(archive_files_in(s.dir()), std::vector<std::string>{}) << "a day file is left";
+    EXPECT_FALSE(exists(s.path("OLDLOG.BK.gz.undo")));
+    EXPECT_FALSE(exists(s.path(day + ".undo")));
+  }
+}
+
+// A run of the 21st killed right before its replacement (its day file
+// written and closed, the log as it was): the run of the 22nd finds that
+// day's file and its record, and its lines, still in the log, go from it
+// before anything is packed. They are packed once, from the 22nd's own
+// day file, and the earlier file goes.
+TEST(ArchivePutBack, AnEarlierDaysFileOfARunKilledBeforeItsReplacementIsPackedWithoutTheLogsLines) {
+  Scratch s;
+  spit(s.path("LOGWEED.CFG"), "ARCHIVER /usr/bin/gzip\r\n");
+  const std::string log = days_of("BK", 10, 22, "kept once");
+  spit(s.path("LOG"), log);
+  Launch killed = launch(s.dir(), {"/a", "7", "LOG", "BK"}, "2026-12-21 12:00:00");
+  killed.program = RELIABILITY_FAILING_CALLS_BIN;
+  killed.env = {{"LOGWEED_TEST_FAULTS", "close RUN 2112126.BK kill -KILL $PPID"}};
+  const Result first = rel::run_to_end(killed);
+  ASSERT_EQ(first.signal, SIGKILL) << first.describe();
+  ASSERT_TRUE(slurp(s.path("LOG")) == log) << "killed after the replacement";
+  ASSERT_TRUE(exists(s.path("2112126.BK.undo")));
+
+  const Result next = rel::run_to_end(launch(s.dir(), {"/a", "7", "LOG", "BK"}, "2026-12-22 12:00:00"));
+  ASSERT_EQ(next.exit_code, 0) << next.describe();
+  const Result unpacked = run(test_support::tool(s.dir(), {"/usr/bin/gzip", "-dc", "OLDLOG.BK.gz"}));
+  EXPECT_EQ(unpacked.exit_code, 0) << unpacked.err;
+  EXPECT_TRUE(rel::each_line_once(text_lines(log), {slurp(s.path("LOG")), unpacked.out}));
+  EXPECT_EQ(archive_files_in(s.dir()), std::vector<std::string>{}) << "a day file is left";
+  EXPECT_FALSE(exists(s.path("2112126.BK.undo")));
 }
 
 // Two logs of one type that start alike share the day's archive file: the

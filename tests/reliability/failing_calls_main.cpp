@@ -31,6 +31,11 @@
 //                             is closed: the day's archive file, written
 //   spawn RUN NAME COMMAND    right before a child whose program file is
 //                             NAME is started: the archiver, about to start
+//   fsync RUN NAME COMMAND    right after NAME is synced
+//   remove RUN NAME COMMAND   right after NAME is removed
+//
+// (A COMMAND of `kill -KILL $PPID` ends the program at that instant, as a
+// power cut would.)
 //
 // NAME is a file name without directory, or * for every file.
 //
@@ -170,8 +175,18 @@ ssize_t faulty_write(int fd, const void* buf, std::size_t n) {
   return w;
 }
 
+// Runs a RUN fault's command once.
+void run_once(Fault& f);
+
 int faulty_fsync(int fd) {
   Fault* f = fault_for("fsync", name_of_fd(fd));
+  if (f != nullptr && f->error == kRun) {
+    const int result = g_host.fsync(fd);
+    const int err = errno;
+    run_once(*f);
+    errno = err;
+    return result;
+  }
   if (f != nullptr && !interrupt(*f)) {
     errno = f->error;
     return -1;
@@ -273,6 +288,17 @@ int faulty_close(int fd) {
   return result;
 }
 
+int faulty_remove(int dir, const char* name, int flags) {
+  // Removals run in destructors, where the program allocates nothing:
+  // neither may this, unless a remove fault is asked for.
+  if (!any_fault_of("remove")) return g_host.remove(dir, name, flags);
+  const int result = g_host.remove(dir, name, flags);
+  const int err = errno;
+  if (Fault* f = fault_for("remove", base_name(name)); f != nullptr && f->error == kRun && result == 0) run_once(*f);
+  errno = err;
+  return result;
+}
+
 int faulty_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
                  const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
   if (Fault* f = fault_for("spawn", base_name(path)); f != nullptr && f->error == kRun) run_once(*f);
@@ -321,6 +347,7 @@ void install_faults(const char* wanted) {
   platform::system_calls.rename = faulty_rename;
   platform::system_calls.set_lease = faulty_set_lease;
   platform::system_calls.close = faulty_close;
+  platform::system_calls.remove = faulty_remove;
   platform::system_calls.spawn = faulty_spawn;
   // Counted from here: the parsing above allocated too.
   g_allocations_to_failure = failing_allocation;

@@ -2,7 +2,8 @@
 // the names the archivers use (another user's, 0666, symbolic links to
 // root's files, dangling ones, hard links of the day's file or of root's
 // files), undo records, arj's ARJTEMP.$00, and the day's file swapped for
-// a link or a FIFO once written and closed. In a sticky 1777 or 1775
+// a link or a FIFO once written and closed (refused, told of, and the
+// run's own lines packed all the same). In a sticky 1777 or 1775
 // directory, a group-writable 2775 one and one of the owner's own; with
 // zip, 7z, arj, gzip and xz; run as root on root's log, as the log's owner
 // and as root on the owner's log (which works as the owner). Each swap happens at a seam of the test build
@@ -172,9 +173,11 @@ void judge_attack(const Attack& c, const Identity& owner) {
   const Result o = rel::run_to_end(site.launch(c.faults));
   EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
   EXPECT_EQ(o.err, replaced(c.err, site.logs_));
-  // arj and 7z tell what they did; the program itself writes nothing there.
+  // arj and 7z tell what they did, when they ran (a refused run starts no
+  // archiver); the program itself writes nothing there.
   const bool talkative = c.archiver.rfind("arj", 0) == 0 || c.archiver.rfind("7z", 0) == 0;
-  if (!talkative || c.exit_code != 0) {
+  const bool archiver_ran = c.exit_code == 0 || (!c.archive.empty() && c.archived);
+  if (!talkative || !archiver_ran) {
     EXPECT_EQ(o.out, "");
   }
   // Nothing of a file the run's user could not read went anywhere.
@@ -238,6 +241,19 @@ std::string swap_day_file_for(const std::string& what) {
   return "close RUN " + kDay + " " + make + " && mv -f x " + kDay;
 }
 
+// After a swap before a name-based archiver: the swapped name was refused
+// (and is told of), but the run's lines are packed from its own descriptor,
+// and the day's file is back under its name for the day's next run, the
+// run's own again, a regular file of its lines.
+void day_file_is_the_runs_again(Site& s) {
+  const auto left = facts_of(s.at(kDay));
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(S_ISREG(left->mode)) << "the swapped-in name is still there";
+  EXPECT_EQ(slurp(s.at(kDay)), archived_lines());
+}
+
+const std::string kSwappedRefusal = "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n";
+
 TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
   const std::string untrusted = kUntrusted;
   const std::vector<Attack> attacks = {
@@ -287,15 +303,11 @@ TEST_F(Planted, RunsAsRootOnRootsLogUseNothingPlantedOrSwapped) {
        }},
       {"the day's file swapped for a FIFO before xz: no open that waits", Place::Sticky, Runner::RootOnRootsLog, "xz",
        [](Site&) {}, swap_day_file_for("FIFO"), 0, "", "OLDLOG.BK.xz"},
-      {"the day's file swapped for a link to root's secret before zip", Place::Sticky, Runner::RootOnRootsLog, "zip -q",
-       [](Site&) {}, swap_day_file_for("../secret"), 11,
-       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false,
-       [](Site& s) {
-         EXPECT_FALSE(test_support::exists(s.at("OLDLOG.zip")));
-         const auto left = facts_of(s.at(kDay));
-         ASSERT_TRUE(left);
-         EXPECT_TRUE(S_ISLNK(left->mode)) << "the swapped-in link put back where it was";
-       }},
+      {"the day's file swapped for a link to root's secret before zip: the run's lines packed all the same",
+       Place::Sticky, Runner::RootOnRootsLog, "zip -q", [](Site&) {}, swap_day_file_for("../secret"), 11,
+       kSwappedRefusal, "OLDLOG.zip", true, day_file_is_the_runs_again},
+      {"the day's file swapped for a FIFO before 7z", Place::Sticky, Runner::RootOnRootsLog, "7z a", [](Site&) {},
+       swap_day_file_for("FIFO"), 11, kSwappedRefusal, "OLDLOG.7z", true, day_file_is_the_runs_again},
       {"names planted while zip runs: it works in a directory of the run's own", Place::Sticky, Runner::RootOnRootsLog,
        "zip -q", [](Site&) {}, "spawn RUN zip ln -s ../secret OLDLOG.zip && touch planted-meanwhile", 0, "",
        "OLDLOG.zip", true,
@@ -336,11 +348,10 @@ TEST_F(Planted, RunsAsTheLogsOwnerUseNothingAnotherMemberPlantedOrSwapped) {
        },
        "", 13, untrusted + "logweed: OLDLOG.zip in {here}: owned by uid 4242\n", "", false},
       {"the day's file swapped for a link to the owner's private file in a 2775 directory", Place::GroupShared,
-       Runner::Owner, "zip -q", [](Site&) {}, swap_day_file_for("../private"), 11,
-       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false},
+       Runner::Owner, "zip -q", [](Site&) {}, swap_day_file_for("../private"), 11, kSwappedRefusal, "OLDLOG.zip", true,
+       day_file_is_the_runs_again},
       {"the same with 7z in a sticky 1775 directory", Place::Sticky, Runner::Owner, "7z a", [](Site&) {},
-       swap_day_file_for("../private"), 11,
-       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false},
+       swap_day_file_for("../private"), 11, kSwappedRefusal, "OLDLOG.7z", true, day_file_is_the_runs_again},
       {"the same with gzip: it reads the run's own descriptor", Place::GroupShared, Runner::Owner, "gzip", [](Site&) {},
        swap_day_file_for("../private"), 0, "", "OLDLOG.BK.gz"},
       {"the owner's own 0666 OLDLOG.BK.xz is narrowed to the log's bits", Place::GroupShared, Runner::Owner, "xz",
@@ -370,13 +381,10 @@ TEST_F(Planted, RunsAsRootOnTheOwnersLogWorkAsTheOwnerAndUseNothingPlantedOrSwap
       {"root's cron line trims the owner's log in the sticky directory", Place::Sticky, Runner::RootOnOwnersLog,
        "zip -q", [](Site&) {}, "", 0, "", "OLDLOG.zip"},
       {"the owner swaps the day's file for a link to root's secret before zip", Place::Sticky, Runner::RootOnOwnersLog,
-       "zip -q", [](Site&) {}, swap_day_file_for("../secret"), 11,
-       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false,
-       [](Site& s) { EXPECT_FALSE(test_support::exists(s.at("OLDLOG.zip"))); }},
+       "zip -q", [](Site&) {}, swap_day_file_for("../secret"), 11, kSwappedRefusal, "OLDLOG.zip", true,
+       day_file_is_the_runs_again},
       {"the same before arj", Place::Sticky, Runner::RootOnOwnersLog, "arj a", [](Site&) {},
-       swap_day_file_for("../secret"), 11,
-       "LogWeed Shell Error: " + kDay + " in {here} is no longer the file the run wrote\n", "", false,
-       [](Site& s) { EXPECT_FALSE(test_support::exists(s.at("OLDLOG.arj"))); }},
+       swap_day_file_for("../secret"), 11, kSwappedRefusal, "OLDLOG.arj", true, day_file_is_the_runs_again},
       {"the same before gzip: it reads the run's own descriptor", Place::Sticky, Runner::RootOnOwnersLog, "gzip",
        [](Site&) {}, swap_day_file_for("../secret"), 0, "", "OLDLOG.BK.gz"},
       {"the day's file swapped for a FIFO before xz: no open that waits", Place::Sticky, Runner::RootOnOwnersLog, "xz",

@@ -1,13 +1,15 @@
 // Concurrent runs serialise on the locks: two or three runs on one log (a
 // duplicated cron line, a manual run alongside the nightly one), and two
 // runs on two logs sharing the day's archive file (two logs of one type
-// trimmed from one directory in the same minute). In whatever order they
+// trimmed from one directory in the same minute), and runs of two types
+// whose archivers share one archive (OLDLOG.zip). In whatever order they
 // get the locks, every line of the logs ends up exactly once in a log or in
 // the archive.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,6 +92,44 @@ TEST(TakingTurns, RunsOnTwoLogsSharingTheArchiveFileLoseAndDoubleNoLine) {
     run_together({launch(s.dir(), {"/a", "7", "binkd.log", "BK"}), launch(s.dir(), {"/a", "7", "other.log", "BK"})});
     EXPECT_TRUE(rel::each_line_once(
         lines, {slurp(s.path("binkd.log")), slurp(s.path("other.log")), slurp(s.path(archive_name("BK")))}));
+  }
+}
+
+// A BK and a TI log in one directory, trimmed at the same minute with zip
+// as the archiver: both runs' zip work on OLDLOG.zip. They take turns from
+// the archiver's start to its end, so the archive holds both day files,
+// every time: in the directory itself, and in a sticky one, where zip works
+// in a directory of the run's own and the archive is moved there and back.
+// (Without the turns, one entry was lost nearly every time.)
+TEST(TakingTurns, RunsOfTwoTypesSharingTheArchiversArchiveKeepBothEntries) {
+  constexpr int kStarts = 10;
+  std::string bk, ti;
+  for (int day = 1; day <= 22; ++day) {
+    bk += day_block("BK", day, 400, "binkd");
+    ti += day_block("TI", day, 400, "ticker");
+  }
+  for (const bool sticky : {false, true}) {
+    for (int attempt = 1; attempt <= kStarts; ++attempt) {
+      SCOPED_TRACE(std::string(sticky ? "a sticky directory" : "the directory itself") + ", start " +
+                   std::to_string(attempt));
+      Scratch s;
+      const std::string here = sticky ? s.path("shared") : s.dir();
+      if (sticky) {
+        ASSERT_EQ(::mkdir(here.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(here.c_str(), 01777), 0);
+      }
+      spit(here + "/LOGWEED.CFG", "ARCHIVER zip -q\r\n");
+      spit(here + "/binkd.log", bk);
+      spit(here + "/tick.log", ti);
+      run_together({launch(here, {"/a", "7", "binkd.log", "BK"}), launch(here, {"/a", "7", "tick.log", "TI"})});
+      for (const std::string type : {"BK", "TI"}) {
+        const std::string day = archive_name(type);
+        const Result packed = test_support::run(test_support::tool(here, {"unzip", "-p", "OLDLOG.zip", day}));
+        EXPECT_EQ(packed.exit_code, 0) << day << " is not in OLDLOG.zip: " << packed.describe();
+        EXPECT_TRUE(packed.out == slurp(here + "/" + day)) << day << " is not whole in OLDLOG.zip";
+      }
+      EXPECT_TRUE(work_files_in(here).empty());
+    }
   }
 }
 

@@ -136,19 +136,24 @@ TEST_F(RunFiles, ARecordLeftByAKilledRunPutsTheArchiveBackWhileItsLogIsTheSameFi
   const auto found = platform::identity_of("LOG", true);
   ASSERT_TRUE(found);
   const platform::FileIdentity id = *found;
+  if (id.birth_ns == 0) GTEST_SKIP() << "the scratch directory's file system keeps no birth time";
   struct Case {
     const char* what;
     std::uint64_t inode;
+    std::int64_t birth_ns;
     std::string want;
   };
   const Case cases[] = {
-      {"the log as it was: its lines go from the archive", id.ino, "earlier\r\n"},
-      {"the log replaced: the lines stay", id.ino + 1, "earlier\r\nkilled run\r\n"},
+      {"the log as it was: its lines go from the archive", id.ino, id.birth_ns, "earlier\r\n"},
+      {"the log replaced: the lines stay", id.ino + 1, id.birth_ns, "earlier\r\nkilled run\r\n"},
+      {"the log replaced by a file given its inode: the lines stay", id.ino, id.birth_ns - 1,
+       "earlier\r\nkilled run\r\n"},
+      {"a record without a birth time, by an earlier program: the inode tells", id.ino, 0, "earlier\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spit("2212126.DB", "earlier\r\nkilled run\r\n");
-    spit("2212126.DB.undo", undo_record_text({9, id.dev, c.inode, dir_ + "/LOG"}));
+    spit("2212126.DB.undo", undo_record_text({9, id.dev, c.inode, c.birth_ns, dir_ + "/LOG"}));
     LogSource log;
     log.open("LOG", true);
     {
