@@ -106,7 +106,7 @@ OtherWriters other_writers_of(const Ownership& directory) {
   return {};
 }
 
-OtherWriters acl_writers_in(std::string_view acl) {
+OtherWriters acl_writers_in(std::string_view acl, std::optional<unsigned> besides_user) {
   // Linux xattr ACL layout: a 4-byte version, then 8-byte entries of tag
   // (2 bytes), permissions (2) and id (4), all little-endian.
   constexpr std::size_t kHeader = 4, kEntry = 8;
@@ -122,7 +122,7 @@ OtherWriters acl_writers_in(std::string_view acl) {
     const unsigned tag = number(at, 2), perm = number(at + 2, 2), id = number(at + 4, 4);
     if (tag == kMask) mask_writes = (perm & kWrite) != 0;
     if ((perm & kWrite) == 0 || id == 0 || named.kind != OtherWriters::Kind::None) continue;
-    if (tag == kNamedUser) named = {OtherWriters::Kind::Owner, user_name(id)};
+    if (tag == kNamedUser && id != besides_user) named = {OtherWriters::Kind::Owner, user_name(id)};
     if (tag == kNamedGroup) named = {OtherWriters::Kind::Group, group_name(id)};
   }
   return mask_writes ? named : OtherWriters{};

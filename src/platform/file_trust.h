@@ -52,8 +52,9 @@ struct OtherWriters {
 OtherWriters other_writers_of(const Ownership& directory);
 // The same for the writers an ACL adds (the raw system.posix_acl_access
 // value): a non-root named user or group with write permission that the
-// ACL mask does not clear.
-OtherWriters acl_writers_in(std::string_view acl);
+// ACL mask does not clear; a named user that is besides_user does not
+// count.
+OtherWriters acl_writers_in(std::string_view acl, std::optional<unsigned> besides_user = std::nullopt);
 // Both checks for the directory at path (links followed): mode and owner
 // first, then the ACL unless the directory is sticky. Fails when the
 // directory cannot be stat'ed.

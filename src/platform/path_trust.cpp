@@ -11,8 +11,8 @@ namespace logweed::platform {
 namespace {
 
 // A named user or group of the directory's access list with write
-// permission (Linux's xattr layout: a 4-byte version, then 8-byte entries
-// of tag, permissions and id, little-endian), unless the mask clears it.
+// permission, unless the mask clears it. Read whole: an access list too
+// long for a fixed buffer must not pass for none.
 OtherWriters acl_writers_besides(const Directory& dir, unsigned user) {
   std::vector<char> acl(256);
   for (;;) {
@@ -24,23 +24,7 @@ OtherWriters acl_writers_besides(const Directory& dir, unsigned user) {
     if (errno != ERANGE) return {};  // no access list (ENODATA) or none possible (ENOTSUP)
     acl.resize(acl.size() * 4);
   }
-  constexpr std::size_t kHeader = 4, kEntry = 8;
-  constexpr unsigned kNamedUser = 0x02, kNamedGroup = 0x08, kMask = 0x10, kWrite = 0x02;
-  const auto number = [&acl](std::size_t at, std::size_t bytes) {
-    unsigned value = 0;
-    for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(acl[at + i]);
-    return value;
-  };
-  bool mask_writes = true;
-  OtherWriters named;
-  for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
-    const unsigned tag = number(at, 2), perm = number(at + 2, 2), id = number(at + 4, 4);
-    if (tag == kMask) mask_writes = (perm & kWrite) != 0;
-    if ((perm & kWrite) == 0 || id == 0 || named.kind != OtherWriters::Kind::None) continue;
-    if (tag == kNamedUser && id != user) named = {OtherWriters::Kind::Owner, user_name(id)};
-    if (tag == kNamedGroup) named = {OtherWriters::Kind::Group, group_name(id)};
-  }
-  return mask_writes ? named : OtherWriters{};
+  return acl_writers_in(std::string_view(acl.data(), acl.size()), user);
 }
 
 OtherWriters mode_writers_besides(const FileStat& facts, unsigned user) {
