@@ -152,7 +152,10 @@ TEST(AclWritersIn, ANamedUserOrGroupOtherThanRootsThatTheMaskLetsWrite) {
   // The user a run works as does not count among the writers of a path
   // it walks; a group, and another user beside it, still do.
   const auto entries = [](unsigned named_user) {
-    return acl_bytes({{kUserObj, 7, kNone}, {kNamedUser, 7, named_user}, {kGroupObj, 5, kNone}, {kMask, 7, kNone},
+    return acl_bytes({{kUserObj, 7, kNone},
+                      {kNamedUser, 7, named_user},
+                      {kGroupObj, 5, kNone},
+                      {kMask, 7, kNone},
                       {kOthers, 5, kNone}});
   };
   EXPECT_EQ(platform::acl_writers_in(entries(nobody), nobody).kind, OtherWriters::Kind::None);
