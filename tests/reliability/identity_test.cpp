@@ -43,29 +43,12 @@ using test_support::Scratch;
 using test_support::slurp;
 using test_support::spit;
 using test_support::TestUser;
+using test_support::tree_snapshot;
 
 std::string sample_log() {
   std::string s;
   for (int day = 10; day <= 22; ++day) s += day_block("BK", day, 30, "entry");
   return s;
-}
-
-// Every name under a directory: type, mode, owner and a hash of its bytes
-// (a link's target), so that a refused run is seen to leave all as it was.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string path = it->path().string();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    std::ostringstream kind;
-    kind << std::oct << st.st_mode << std::dec << " " << st.st_uid << ":" << st.st_gid << " " << st.st_nlink;
-    if (S_ISREG(st.st_mode)) kind << " #" << std::hash<std::string>{}(slurp(path));
-    if (S_ISLNK(st.st_mode)) kind << " -> " << fs::read_symlink(path, ec).string();
-    files[path.substr(dir.size())] = kind.str();
-  }
-  return files;
 }
 
 struct Facts {
@@ -290,12 +273,12 @@ TEST_F(RootRun, RootsCronLineTrimsTheOwnersLogAsTheOwner) {
 TEST_F(RootRun, RootsCronLineWithACompressorAndADryRun) {
   Site site(owner());
   spit(site.at("mail/LOGWEED.CFG"), "ARCHIVER gzip -9\r\n");
-  const auto before = snapshot(site.s.dir());
+  const auto before = tree_snapshot(site.s.dir());
   const Result dry = rel::run_to_end(site.launch({"--dry-run", "/a", "7", "binkd.log", "BK"}));
   ASSERT_EQ(dry.exit_code, 0) << dry.describe();
   EXPECT_NE(dry.out.find("Would run: /usr/bin/gzip -9 -c, reading " + archive_name("BK")), std::string::npos)
       << dry.out;
-  EXPECT_EQ(snapshot(site.s.dir()), before) << "a dry run changes nothing";
+  EXPECT_EQ(tree_snapshot(site.s.dir()), before) << "a dry run changes nothing";
   const Result o = rel::run_to_end(site.launch(kTrim));
   ASSERT_EQ(o.exit_code, 0) << o.describe();
   EXPECT_EQ(o.out + o.err, "");
@@ -495,13 +478,13 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
     Site site(owner());
     c.setup(site, owner(), member());
     if (HasFatalFailure()) return;
-    const auto before = snapshot(site.s.dir());
+    const auto before = tree_snapshot(site.s.dir());
     const Result o = rel::run_to_end(site.launch(c.args));
     EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
     EXPECT_EQ(o.err, c.error + "logweed: " + c.detail(site, owner(), member()) + "\n");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err.find("SWORDFISH"), std::string::npos) << "no word of a file the owner may not read";
-    EXPECT_EQ(snapshot(site.s.dir()), before) << "every file as it was";
+    EXPECT_EQ(tree_snapshot(site.s.dir()), before) << "every file as it was";
     EXPECT_FALSE(test_support::exists(site.report())) << "no archiver ran";
   }
 }

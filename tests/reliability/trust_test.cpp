@@ -47,6 +47,7 @@ using logweed::test_support::Running;
 using logweed::test_support::Scratch;
 using logweed::test_support::slurp;
 using logweed::test_support::spit;
+using logweed::test_support::tree_snapshot;
 using logweed::test_support::work_files_in;
 
 // A uid and gid that no account has: a user other than the test's and nobody.
@@ -56,29 +57,6 @@ std::string sample_log() {
   std::string s;
   for (int day = 10; day <= 22; ++day) s += day_block("BK", day, 30, "entry");
   return s;
-}
-
-// Every name under a directory with its type, mode, owner, inode, length
-// and a hash of its bytes (a link's target): what a refused run must leave
-// exactly as it was.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string path = it->path().string();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    std::ostringstream kind;
-    kind << std::oct << st.st_mode << std::dec << " " << st.st_uid << ":" << st.st_gid << " " << st.st_ino;
-    if (S_ISREG(st.st_mode)) {
-      const std::string bytes = slurp(path);
-      kind << " " << bytes.size() << " bytes #" << std::hash<std::string>{}(bytes);
-    } else if (S_ISLNK(st.st_mode)) {
-      kind << " -> " << fs::read_symlink(path, ec).string();
-    }
-    files[path.substr(dir.size())] = kind.str();
-  }
-  return files;
 }
 
 // A site as a sysop has it: the log and LOGWEED.CFG in logs/ (the current
@@ -137,12 +115,12 @@ void judge_refusals(const std::vector<Refusal>& cases, const std::optional<Ident
       l.as = as;
       l.program = test_support::copy_of_program(site.s.dir());
     }
-    const auto before = snapshot(site.s.dir());
+    const auto before = tree_snapshot(site.s.dir());
     const Result o = rel::run_to_end(l);
     EXPECT_EQ(o.exit_code, c.exit_code) << o.describe();
     EXPECT_EQ(o.err, c.error + ("logweed: " + c.detail(site, *other) + "\n"));
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(snapshot(site.s.dir()), before) << "every file as it was";
+    EXPECT_EQ(tree_snapshot(site.s.dir()), before) << "every file as it was";
     EXPECT_TRUE(work_files_in(site.at(c.dir)).empty());
     EXPECT_TRUE(work_files_in(site.at("logs")).empty());
   }

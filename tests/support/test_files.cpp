@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 
 namespace logweed::test_support {
@@ -58,6 +60,28 @@ std::vector<std::string> work_files_in(const std::string& dir) {
     if (n.size() > 7 && n.compare(0, 3, "TMP") == 0 && n.compare(n.size() - 4, 4, ".$$$") == 0) found.push_back(n);
   }
   return found;
+}
+
+std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = it->path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    std::ostringstream kind;
+    kind << std::oct << st.st_mode << std::dec << " " << st.st_uid << ":" << st.st_gid << " " << st.st_ino << " "
+         << st.st_nlink;
+    if (S_ISREG(st.st_mode)) {
+      const std::string bytes = slurp(path);
+      kind << " " << bytes.size() << " bytes #" << std::hash<std::string>{}(bytes);
+    } else if (S_ISLNK(st.st_mode)) {
+      kind << " -> " << fs::read_symlink(path, ec).string();
+    }
+    files[path.substr(dir.size())] = kind.str();
+  }
+  return files;
 }
 
 }  // namespace logweed::test_support

@@ -1,6 +1,7 @@
 // File helpers for tests: whole files as bytes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,9 @@ std::vector<std::string> names_in(const std::string& dir);
 void copy_file(const std::string& from, const std::string& to);
 // The program's work files (TMPn.$$$) in a directory, sorted.
 std::vector<std::string> work_files_in(const std::string& dir);
+// Every name under a directory, by its path below it, with its type, mode,
+// owner, inode, link count, length and a hash of its bytes (a link's
+// target): what a refused run must leave exactly as it was.
+std::map<std::string, std::string> tree_snapshot(const std::string& dir);
 
 }  // namespace logweed::test_support
