@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <system_error>
 
 #include "platform/held_signals.h"
@@ -32,16 +33,24 @@ bool CacheDropper::drop(const Fd& file, std::uint64_t from, std::uint64_t to) {
     } catch (const std::system_error&) {
       failed_ = true;
       return false;
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+      return false;
     }
   }
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ != file.get() || from_ == to_) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Another file's range is dropped first: it names that file alone.
+    done_.wait(lock, [this, &file] { return fd_ == file.get() || (from_ == to_ && !working_); });
+    // A range of the same file still waiting grows to take this one in.
+    if (fd_ == file.get() && from_ != to_) {
+      from_ = std::min(from_, from);
+      to_ = std::max(to_, to);
+    } else {
       fd_ = file.get();
       from_ = from;
+      to_ = to;
     }
-    from_ = std::min(from_, from);
-    to_ = std::max(to_, to);
   }
   asked_.notify_one();
   return true;
