@@ -146,8 +146,8 @@ __attribute__((target("avx2"), flatten)) AlikeRun skip_alike_32(const char* s, s
 
 #if defined(__x86_64__)
 __attribute__((target("avx512f,avx512bw"), flatten)) AlikeRun skip_alike_64(const char* s, std::size_t n,
-                                                                           std::size_t pos,
-                                                                           const LineStretch& stretch) {
+                                                                            std::size_t pos,
+                                                                            const LineStretch& stretch) {
   return skip_alike<bytes::byte_masks_64>(s, n, pos, stretch);
 }
 #endif

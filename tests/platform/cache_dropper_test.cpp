@@ -2,6 +2,8 @@
 // what was asked for leaves the page cache, whether asked for at once or in
 // ranges that join while the worker is busy, and the reader hands out the
 // same lines as ever.
+#include "platform/cache_dropper.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cache_dropper.h"
 #include "platform/fd.h"
 #include "platform/in_file.h"
 #include "support/scratch.h"
@@ -30,7 +31,7 @@ std::string cached_file(const test_support::Scratch& scratch, std::size_t size) 
   text.resize(size - 1);
   text += '\n';
   scratch.write("log", text);
-  const std::string path = scratch.path("log");
+  std::string path = scratch.path("log");
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::vector<char> buf(kMiB);
   ::fsync(fd);
