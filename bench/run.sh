@@ -162,8 +162,8 @@ cp "$here/masks/ten.msk" "$WORK/ten.msk"
 cp "$here/masks/hundred.msk" "$WORK/hundred.msk"
 
 # --- Timing -----------------------------------------------------------------
-# Results: name -> space-separated samples of wall, cpu and rss.
-declare -A WALL CPU RSS
+# Results: name -> space-separated samples of wall, cpu, its system part, and rss.
+declare -A WALL CPU SYS RSS
 
 uncache() { local f; for f; do dd if="$f" iflag=nocache count=0 status=none; done; }   # FILE...: out of the page cache
 
@@ -203,6 +203,7 @@ measure() {
     read -r u s m < <(tail -n 1 "$WORK/.time")
     WALL[$name]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.4f", b-a}') "
     CPU[$name]+="$(awk -v a="$u" -v b="$s" 'BEGIN{printf "%.2f", a+b}') "
+    SYS[$name]+="$s "
     RSS[$name]+="$m "
 }
 
@@ -235,6 +236,7 @@ export FAKETIME_LIB TODAY BIN
 median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{v[NR]=$1} END{ if (NR%2) print v[(NR+1)/2]; else printf "%.4f\n", (v[NR/2]+v[NR/2+1])/2 }'; }
 med_wall() { median <<<"${WALL[$1]}"; }
 med_cpu() { median <<<"${CPU[$1]}"; }
+med_sys() { median <<<"${SYS[$1]}"; }
 max_rss() { tr ' ' '\n' <<<"${RSS[$1]}" | awk 'NF' | sort -n | tail -n 1; }
 
 # traced [VAR=VALUE...] ARGS...: one run of the program in $WORK under
@@ -310,7 +312,7 @@ rounds() {
     for ((round = 0; round <= RUNS; round++)); do
         ROUND=$round
         for j in "$@"; do job "$j"; done
-        if [ "$round" = 0 ]; then WALL=(); CPU=(); RSS=(); fi   # the warm-up does not count
+        if [ "$round" = 0 ]; then WALL=(); CPU=(); SYS=(); RSS=(); fi   # the warm-up does not count
         echo "run.sh: round $round done" >&2
     done
 }
@@ -497,18 +499,18 @@ for SIZE in "${SIZE_LIST[@]}"; do
         w=$(med_wall "logweed:$t"); c=$(med_cpu "logweed:$t")
         pw=$(med_wall "cp+sync:$t"); pc=$(med_cpu "mawk|grep:$t")
         row "$t whole job: wall / cp+sync" "$(paired WALL "logweed:$t" "cp+sync:$t")" 1.3 "$w s / $pw s"
-        row "$t whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t" "mawk|grep:$t")" 0.3 "$c s / $pc s"
+        row "$t whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t" "mawk|grep:$t")" 0.2 "$c s / $pc s"
     done
     for t in "${LF_TYPES[@]}"; do
         row "$t LF log: CPU / the same log in CR LF" "$(paired CPU "logweed:$t-lf" "logweed:$t")" 1.15 \
             "$(med_cpu "logweed:$t-lf") s / $(med_cpu "logweed:$t") s"
-        row "$t CR LF: wall / durable floor" "$(paired WALL "logweed:$t" "floor:$t")" 1.3 \
+        row "$t CR LF, /a and 10 masks: wall / durable floor" "$(paired WALL "logweed:$t" "floor:$t")" 1.1 \
             "$(med_wall "logweed:$t") s / $(med_wall "floor:$t") s"
-        row "$t LF, /a and 10 masks: wall / durable floor" "$(paired WALL "logweed:$t-lf" "floor:$t-lf")" 1.15 \
+        row "$t LF, /a and 10 masks: wall / durable floor" "$(paired WALL "logweed:$t-lf" "floor:$t-lf")" 1.1 \
             "$(med_wall "logweed:$t-lf") s / $(med_wall "floor:$t-lf") s"
-        row "$t LF, no /a, no masks: wall / durable copy of kept" "$(paired WALL "plain:$t-lf" "keptcopy:$t-lf")" 1.2 \
+        row "$t LF, no /a, no masks: wall / durable copy of kept" "$(paired WALL "plain:$t-lf" "keptcopy:$t-lf")" 1.1 \
             "$(med_wall "plain:$t-lf") s / $(med_wall "keptcopy:$t-lf") s (cut at byte ${CUT[$t-lf]})"
-        row "$t LF whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t-lf" "mawk|grep:$t-lf")" 0.3 \
+        row "$t LF whole job: CPU / mawk|grep CPU" "$(paired CPU "logweed:$t-lf" "mawk|grep:$t-lf")" 0.2 \
             "$(med_cpu "logweed:$t-lf") s / $(med_cpu "mawk|grep:$t-lf") s"
     done
     if [ "$TERMINAL" = 1 ]; then
@@ -523,9 +525,9 @@ for SIZE in "${SIZE_LIST[@]}"; do
         row "BK on a terminal: wall / (no terminal + pauses)" "$(ratio "$TERM_WALL" "$bound")" 1.05 \
             "$TERM_WALL s / ($w s + the flash ${TERM_FLASH} s + the growing window ${TERM_GROW} s)"
     fi
-    row "BK LF of $YEARS_DAYS days, /a and 10 masks: wall / durable floor" "$(paired WALL logweed:BK-years floor:BK-years)" 1.15 \
+    row "BK LF of $YEARS_DAYS days, /a and 10 masks: wall / durable floor" "$(paired WALL logweed:BK-years floor:BK-years)" 1.1 \
         "$(med_wall logweed:BK-years) s / $(med_wall floor:BK-years) s"
-    row "BK LF of $YEARS_DAYS days: CPU / mawk|grep CPU" "$(paired CPU logweed:BK-years "mawk|grep:BK-years")" 0.3 \
+    row "BK LF of $YEARS_DAYS days: CPU / mawk|grep CPU" "$(paired CPU logweed:BK-years "mawk|grep:BK-years")" 0.2 \
         "$(med_cpu logweed:BK-years) s / $(med_cpu "mawk|grep:BK-years") s (mawk keeps from the first $(date -d "$SAVE" '+%d %b'), $YEARS_DAYS days back)"
     row "recalculation (30 empty days) / found at once" "$(paired WALL hole-recalc hole-at-once)" 1.1 \
         "wall $(med_wall hole-recalc) s / $(med_wall hole-at-once) s; CPU $(med_cpu hole-recalc) s / $(med_cpu hole-at-once) s"
@@ -542,6 +544,12 @@ for SIZE in "${SIZE_LIST[@]}"; do
         if [ "$m" -gt "$peak" ]; then peak=$m; peak_job=$j; fi
     done
     row "peak RSS, MiB (every run on the $SIZE logs)" "$(mib "$peak")" 8 "$peak KiB, the largest in $peak_job"
+    # What the kernel's part of a run's CPU leaves of the CPU goal: its
+    # reads, buffered writes, the write-back the run starts and the freeing
+    # of the old log's pages, against the same share of the pipeline's CPU.
+    for t in "${LF_TYPES[@]}"; do
+        echo "$t LF whole job, the system's part of the CPU: $(med_sys "logweed:$t-lf") s of $(med_cpu "logweed:$t-lf") s, alone $(awk -v a="$(med_sys "logweed:$t-lf")" -v b="$(med_cpu "mawk|grep:$t-lf")" 'BEGIN{printf "%.3f", a / b}') of mawk|grep's CPU"
+    done
     [ -n "$COUNTER_CALLS" ] && echo "live counter on a terminal: $COUNTER_CALLS"
     echo "for comparison: removing a synced copy of the BK log takes $(med_wall rm:BK) s here; a run pays it when the new log takes the old one's place"
     if [ -n "$BIG_TRACE" ]; then
@@ -562,7 +570,7 @@ room_for() {
     echo "run.sh: not enough room for $2 ($((room / 1024)) MiB free): left out" >&2
     return 1
 }
-WALL=(); CPU=(); RSS=()
+WALL=(); CPU=(); SYS=(); RSS=()
 # The 4 GiB log, when asked.
 if [ "$BIG" = 1 ] && room_for $((14 * 1024 * 1024)) "the 4 GiB log"; then
     big=$DIR/BK-4G.log

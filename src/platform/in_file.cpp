@@ -37,7 +37,11 @@ void InFile::adopt(Fd file) {
   error_.reset();
 }
 
-void InFile::close() { fd_.reset(); }
+void InFile::close() {
+  // The worker uses the descriptor until it is done.
+  dropper_.wait();
+  fd_.reset();
+}
 
 Status InFile::status() const {
   if (error_) return *error_;
@@ -140,8 +144,12 @@ void InFile::forget_behind() {
   // Only what is new since the last call, and that in large steps: each
   // call walks the whole range it is given.
   if (upto < forgotten_ + (8u << 20)) return;
-  ::posix_fadvise(fd_.get(), static_cast<off_t>(forgotten_), static_cast<off_t>(upto - forgotten_),
-                  POSIX_FADV_DONTNEED);
+  // The page cache holds a file in folios of up to 2 MiB, and one that the
+  // last step's end cut through stayed: each step begins that far back.
+  constexpr std::uint64_t kLargestFolio = 2u << 20;
+  const std::uint64_t from = forgotten_ > kLargestFolio ? forgotten_ - kLargestFolio : 0;
+  if (!dropper_.drop(fd_, from, upto))
+    ::posix_fadvise(fd_.get(), static_cast<off_t>(from), static_cast<off_t>(upto - from), POSIX_FADV_DONTNEED);
   forgotten_ = upto;
 }
 

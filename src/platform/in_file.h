@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cache_dropper.h"
 #include "platform/fd.h"
 #include "platform/result.h"
 
@@ -72,7 +73,8 @@ class InFile {
   [[nodiscard]] bool has_unread() const { return begin_ < end_; }
   // POSIX_FADV_DONTNEED for the bytes before the read position, so their
   // pages leave the page cache gradually rather than all at once when a
-  // replaced file is finally closed.
+  // replaced file is finally closed. The kernel's freeing of them runs on a
+  // worker thread (platform/cache_dropper.h) while the reading goes on.
   void forget_behind();
 
  private:
@@ -93,6 +95,7 @@ class InFile {
   bool begins_inside_ = false;
   bool ends_inside_ = false;
   std::optional<SystemError> error_;
+  CacheDropper dropper_;  // last: its worker ends before the file is closed
 };
 
 }  // namespace logweed::platform

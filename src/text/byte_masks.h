@@ -55,6 +55,16 @@ __attribute__((target("avx2"))) inline ByteMasks byte_masks_32(const char* s) {
   m.sub = bits_64(_mm256_cmpeq_epi8(a, sub_v), _mm256_cmpeq_epi8(b, sub_v));
   return m;
 }
+
+// The same with AVX-512BW: one compare a mask.
+__attribute__((target("avx512f,avx512bw"))) inline ByteMasks byte_masks_64(const char* s) {
+  const __m512i v = _mm512_loadu_si512(s);
+  ByteMasks m;
+  m.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+  m.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+  m.sub = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x1A));
+  return m;
+}
 #endif
 
 inline ByteMasks byte_masks_16(const char* s) {

@@ -93,6 +93,7 @@ SearchOutcome SaveDateSearch::search() {
   std::uint64_t archived = 0;  // the archive holds the log up to here
   read_lines_to_end(log_.file(), [&](const LinePiece& piece) {
     any_line = true;
+    if (!terms_.dry_run) log_.file().forget_behind();
     const std::size_t cut = feed_->feed(piece.bytes, piece.begins_inside_line);
     if (archive_) archive_->write(piece.bytes.substr(0, cut));
     if (cut == kNone) {

@@ -43,6 +43,9 @@ struct SearchTerms {
   CalDate save_date;
   CalDate today;
   int days_to_keep = 0;
+  // A dry run leaves the log's pages in the page cache; a trim drops them
+  // behind the reading, as the log is replaced.
+  bool dry_run = false;
 };
 
 struct SearchResult {

@@ -152,7 +152,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   display.begin(s, masking, log.starting_size());
   const StartEntries start = start_entries_now(s, masking);
   display.searching();
-  const SearchTerms terms{s.log_type, s.save_date, s.today, s.days_to_keep};
+  const SearchTerms terms{s.log_type, s.save_date, s.today, s.days_to_keep, s.dry_run};
   SaveDateSearch search(log, family, terms, archive ? &*archive : nullptr, kept, display);
   SearchOutcome searched = search.search();
   for (bool copy = true;;) {
