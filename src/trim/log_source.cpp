@@ -136,13 +136,18 @@ void LogSource::open(const std::string& name, bool take_turns, const LogExpectat
   name_ = name;
   if (expect.refusal) throw *expect.refusal;  // trim_log meets it first
   for (;;) {
-    refuse_untrusted_link(name_);
-    if (!platform::is_regular_file(name_))
-      stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_) + origin);
-    open_in_its_directory();
-    ownership_ = stop_on(platform::ownership_of(file_), ErrorNumber::LogOpen, name_);
-    refuse_unexpected_owner(name_, ownership_, expect);
-    refuse_unkeepable_owner(name_, ownership_, expect.began_as_root);
+    try {
+      refuse_untrusted_link(name_);
+      if (!platform::is_regular_file(name_)) stop_with_error(ErrorNumber::LogMissing, missing_file_detail(name_));
+      open_in_its_directory();
+      ownership_ = stop_on(platform::ownership_of(file_), ErrorNumber::LogOpen, name_);
+      refuse_unexpected_owner(name_, ownership_, expect);
+      refuse_unkeepable_owner(name_, ownership_, expect.began_as_root);
+    } catch (ErrorStop& stop) {
+      // A name DBRIDGE.PRM gave: every line about it says where it came from.
+      stop.detail += origin;
+      throw;
+    }
     if (!take_turns) break;
     take_lock(lock_, file_, name_);
     if (platform::names_file(name_, true, file_) && directory_.names(entry_, file_)) break;

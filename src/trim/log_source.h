@@ -51,8 +51,8 @@ class LogSource {
   // (locking failed). In a run that began as root the log must be the
   // expected owner's (error 1): the file whose owner the run took, or one
   // of the same owner that another run put in its place meanwhile. origin
-  // ends the detail line of a log that is not there: where its name came
-  // from, when not from the command line.
+  // ends the detail line of a log that is not there or cannot be opened:
+  // where its name came from, when not from the command line.
   void open(const std::string& name, bool take_turns, const LogExpectation& expect = {},
             const std::string& origin = {});
 

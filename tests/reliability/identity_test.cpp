@@ -449,7 +449,8 @@ TEST_F(RootRun, RefusesWhatTheOwnerOrItsGroupPlanted) {
        kLogOpen,
        2,
        [](const Site& s, const TestUser& o, const TestUser&) {
-         return "roots.log in " + s.at("mail") + ": owned by root, not by " + o.name() + ", whose DBRIDGE.PRM names it";
+         return "roots.log in " + s.at("mail") + ": owned by root, not by " + o.name() +
+                ", whose DBRIDGE.PRM names it; named on line 41 of DBRIDGE.PRM in " + s.at("mail");
        }},
       {"a log name that carries a terminal escape",
        [](Site& s, const TestUser&, const TestUser&) { s.own("mail", 0, 0); },
@@ -572,7 +573,8 @@ TEST_F(RootRun, TheDbridgeFormFindsALogByItsDosPathAsTheLogsOwner) {
        2,
        [](const Site& s, const TestUser& o) {
          return kLogOpen + "logweed: " + s.at("roots/mail/mail.log") + ": owned by root, not by " + o.name() +
-                ", whom this run works as\n";
+                ", whom this run works as; named on line 41 of DBRIDGE.PRM in " + s.at("mail") +
+                " as C:\\MAIL\\MAIL.LOG, drive C: being " + s.at("roots") + " by the DRIVE line of LOGWEED.CFG\n";
        }},
   };
   for (const Case& c : cases) {

@@ -227,7 +227,7 @@ TEST_F(AsRoot, RefusesWhatAnotherUserCouldHavePutThereOrChanged) {
        2,
        [](const Site& s, const Identity& u) {
          return "binkd.log in " + s.at("logs") + ": owned by root, not by " + user_text(u) +
-                ", whose DBRIDGE.PRM names it";
+                ", whose DBRIDGE.PRM names it; named on line 41 of DBRIDGE.PRM in " + s.at("logs");
        }},
       {"an archiver of another user's along PATH",
        [](Site& s, const Identity& u) { s.own("bin/packer", u.uid, u.gid); }, trim, kUntrusted, 13,
