@@ -4,6 +4,7 @@
 // and returns its exit code.
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,20 @@ struct ErrorStop {
 // allocates nothing: its detail fits in the string itself.
 inline ErrorStop out_of_memory_stop(bool after_replacement = false) {
   return ErrorStop{ErrorNumber::WorkFileWrite, "out of memory", after_replacement};
+}
+
+// Runs a step that comes once the new log has taken the old one's place:
+// every stop it meets, running out of memory included, says so.
+template <class Step>
+auto after_the_replacement(Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (ErrorStop& stop) {
+    stop.after_replacement = true;
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory_stop(true);
+  }
 }
 
 }  // namespace logweed

@@ -160,7 +160,7 @@ void copy_appended_lines(const Replacement& r, LastLine last, const Deadline& un
 
 void carry_over_after_rename(const Replacement& r, Lease& new_lease, bool wrote, const Deadline& until) {
   platform::OutFile& out = new_log(r);
-  try {
+  after_the_replacement([&] {
     // The new log's descriptor, or after a copy beside the log, the copy's:
     // both open, and leased when the run could take the lease.
     platform::Status open = out.flush();
@@ -174,12 +174,7 @@ void carry_over_after_rename(const Replacement& r, Lease& new_lease, bool wrote,
     // The directory fsync makes the rename durable; where the file system
     // refuses it, the rename has still happened.
     r.log.directory().sync().ignore();
-  } catch (ErrorStop& stop) {
-    stop.after_replacement = true;
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw out_of_memory_stop(true);
-  }
+  });
 }
 
 }  // namespace logweed

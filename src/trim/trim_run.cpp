@@ -188,7 +188,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
   }
   platform::FileLock new_log_lock;
   replace_log({log, kept, entries, archive ? &*archive : nullptr, s.log_type, names, new_log_lock});
-  try {
+  return after_the_replacement([&]() -> TrimOutcome {
     display.closed();
     if (!archive) return Trimmed{};
     // The archiver runs with the locks held; the day's file is removed only
@@ -208,12 +208,7 @@ TrimOutcome trim_log(const Settings& s, RunDisplay& display, const ArchiverLaunc
                               day_archive_rules(log)};
     const bool archived = run_archiver(day);
     return Trimmed{archived ? ArchiverResult::Succeeded : ArchiverResult::Failed};
-  } catch (ErrorStop& stop) {
-    stop.after_replacement = true;
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw out_of_memory_stop(true);
-  }
+  });
 }
 
 }  // namespace logweed
