@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "platform/file_trust.h"
 #include "platform/fs.h"
+#include "platform/name_case.h"
 
 namespace logweed {
 
@@ -35,14 +36,6 @@ std::string examples_directory() {
 }
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 // "A, B or C"
 std::string either(const std::vector<std::string>& items) {
@@ -118,7 +111,7 @@ std::optional<std::string> keyed_value(const std::string& line, std::string_view
   std::size_t end = start;
   while (end < line.size() && !is_space(line[end])) ++end;
   const std::string_view word = std::string_view(line).substr(start, end - start);
-  if (word.empty() || word.front() == ';' || !equal_ignoring_case(word, key)) return std::nullopt;
+  if (word.empty() || word.front() == ';' || !platform::same_ignoring_case(word, key)) return std::nullopt;
   if (mode == LookupMode::Presence) return std::string(word);
   // Strip only the leading keyword; a path containing the same word keeps it.
   std::size_t value = end;
@@ -159,7 +152,7 @@ std::uint64_t parse_memory_value(std::string_view value) {
   return n;
 }
 
-bool parse_yes(std::string_view value) { return equal_ignoring_case(value, "YES"); }
+bool parse_yes(std::string_view value) { return platform::same_ignoring_case(value, "YES"); }
 
 ArchiverSetting split_archiver_value(std::string_view value) {
   ArchiverSetting s;

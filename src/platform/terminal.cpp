@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/held_signals.h"
+#include "platform/name_case.h"
 
 namespace logweed::platform {
 
@@ -45,15 +46,6 @@ void set_modes(const termios& modes) {
 // background they belong to whoever is in the foreground.
 bool in_foreground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Writes all bytes, retrying short writes and EINTR.
 Status write_all_to(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -80,7 +72,7 @@ bool term_can_show_display(const char* term) {
 bool terminal_can_show_display() { return term_can_show_display(std::getenv("TERM")); }
 
 bool codeset_is_utf8(std::string_view codeset) {
-  return equal_ignoring_case(codeset, "UTF-8") || equal_ignoring_case(codeset, "UTF8");
+  return same_ignoring_case(codeset, "UTF-8") || same_ignoring_case(codeset, "UTF8");
 }
 
 bool locale_is_utf8() {
